@@ -1,0 +1,420 @@
+#include "engine/font_repair.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "engine/word_sum.h"
+
+namespace refit::engine {
+namespace {
+
+constexpr std::uint32_t kNameHeaderSize = 6;
+constexpr std::uint32_t kNameRecordSize = 12;
+// The byte counts a table must have for the fields the pass reads or writes in it.
+constexpr std::uint32_t kMaxpNeeds = 6;   // numGlyphs at 4
+constexpr std::uint32_t kPostNeeds = 16;  // isFixedPitch at 12
+constexpr std::uint32_t kHeadNeeds = 54;  // checkSumAdjustment at 8, indexToLocFormat at 50
+
+std::string ErrorText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+bool SeekTo(std::FILE* file, std::uint64_t position) {
+  return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+std::string TooShort(const char* tag, std::uint32_t length, const char* what, std::uint32_t needs) {
+  return std::string("table '") + tag + "' is " + std::to_string(length) +
+         " bytes, too short for " + what + " (" + std::to_string(needs) + " bytes needed)";
+}
+
+// Gives the pass's read buffer back however the pass ends.
+class ReadBufferLease {
+ public:
+  explicit ReadBufferLease(unsigned char*& buffer) : buffer_(buffer) {}
+  ReadBufferLease(const ReadBufferLease&) = delete;
+  ReadBufferLease& operator=(const ReadBufferLease&) = delete;
+  ~ReadBufferLease() {
+    std::free(buffer_);
+    buffer_ = nullptr;
+  }
+
+ private:
+  unsigned char*& buffer_;
+};
+
+}  // namespace
+
+std::FILE* OpenHostFile(const char* path, const char* mode) {
+  bool update = std::strpbrk(mode, "+wa") != nullptr;
+  struct stat status;
+  if (update && ::stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+      (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return std::fopen(path, mode);
+}
+
+void WriteToStandardOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void* AllocateReadBuffer(std::size_t size) {
+  return std::malloc(size);
+}
+
+unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end) {
+  constexpr std::size_t kChunk = 4096;
+  constexpr std::size_t kKeep = sizeof kBrandPattern - 1;
+  if (end <= begin || !SeekTo(file, begin)) return 0;
+  unsigned char chunk[kKeep + kChunk];
+  std::size_t kept = 0;
+  unsigned matches = 0;
+  for (std::uint64_t remaining = end - begin; remaining > 0;) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, remaining));
+    std::size_t got = std::fread(chunk + kept, 1, want, file);
+    if (got == 0) break;
+    remaining -= got;
+    const unsigned char* const filled = chunk + kept + got;
+    // The last bytes of the previous chunk come first, so a match across chunks is found; the
+    // pattern cannot overlap itself, so no match is counted twice.
+    for (const unsigned char* at = chunk;;) {
+      at = std::search(at, filled, std::begin(kBrandPattern), std::end(kBrandPattern));
+      if (at == filled) break;
+      ++matches;
+      at += sizeof kBrandPattern;
+    }
+    kept = std::min<std::size_t>(kKeep, static_cast<std::size_t>(filled - chunk));
+    std::memmove(chunk, filled - kept, kept);
+  }
+  return matches;
+}
+
+template <NameOffsetMode Mode>
+RepairOutcome FontRepairEngine<Mode>::RepairFont(std::string path) {
+  return Run(std::move(path), /*write=*/true);
+}
+
+template <NameOffsetMode Mode>
+RepairOutcome FontRepairEngine<Mode>::CheckFont(std::string path) {
+  return Run(std::move(path), /*write=*/false);
+}
+
+template <NameOffsetMode Mode>
+RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
+  RepairOutcome outcome;
+  outcome.dry_run = !write;
+  staged_.Clear();
+
+  errno = 0;
+  std::FILE* file = opener_(path.c_str(), "r+b");
+  if (file == nullptr) {
+    int error = errno;
+    Print("The file 'data2' was not opened\n");
+    outcome.error = "cannot open the file for update";
+    if (error != 0) outcome.error += ": " + ErrorText(error);
+    return outcome;
+  }
+  Print("The file 'data2' was opened\n");
+  outcome.opened = true;
+
+  bool ok = false;
+  try {
+    ok = RepairOpenFile(file, outcome);
+    if (ok) outcome.bytes_changed = staged_.ChangesBytes();
+  } catch (const std::bad_alloc&) {
+    outcome.error = "out of memory";
+    ok = false;
+  }
+  // A font that is already right is not written at all: the writes would change no byte.
+  bool writing = ok && write && outcome.bytes_changed;
+  if (writing && !staged_.Commit(file)) {
+    outcome.error = "write error: " + ErrorText(errno);
+    ok = false;
+  }
+  if (std::fclose(file) != 0 && writing && ok) {
+    outcome.error = "write error while closing the file: " + ErrorText(errno);
+    ok = false;
+  }
+  staged_.Clear();
+  outcome.ok = ok;
+  if (!ok) outcome.bytes_changed = false;
+  return outcome;
+}
+
+template <NameOffsetMode Mode>
+bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outcome) {
+  TableDirectory directory;
+  if (!ReadTableDirectory(file, directory, outcome.error)) return false;
+  outcome.table_count = static_cast<unsigned>(directory.records.size());
+  if (!RepairNameTable(file, directory, outcome)) return false;
+  // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
+  if (Mode == NameOffsetMode::Rebase || outcome.name_rewritten) {
+    if (!RepairTables(file, outcome)) return false;
+  }
+  if (std::ferror(file)) {
+    outcome.error = "read error";
+    return false;
+  }
+  return true;
+}
+
+template <NameOffsetMode Mode>
+bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirectory& directory,
+                                             RepairOutcome& outcome) {
+  const TableRecord* name = FindTable(directory, "name");
+  if (name == nullptr) {
+    outcome.name_action = NameAction::kNoNameTable;
+    return true;
+  }
+  if (name->length < kNameHeaderSize) {
+    outcome.error = TooShort("name", name->length, "the naming table header", kNameHeaderSize);
+    return false;
+  }
+  if (!SeekTo(file, name->offset)) {
+    outcome.error = "cannot seek to the naming table";
+    return false;
+  }
+  ReadBE16(file);  // format: neither tested nor used
+  const std::uint16_t count = ReadBE16(file);
+  const std::uint64_t string_offset_at = std::uint64_t{name->offset} + 4;
+  const std::uint16_t string_offset = ReadBE16(file);
+  const std::uint32_t storage_start = kNameHeaderSize + kNameRecordSize * std::uint32_t{count};
+  if (storage_start > name->length) {
+    outcome.error = "the naming table's " + std::to_string(count) + " name records need " +
+                    std::to_string(storage_start) + " bytes, but the table is " +
+                    std::to_string(name->length) + " bytes long";
+    return false;
+  }
+  outcome.name_count = count;
+  outcome.string_offset = {string_offset, string_offset};
+  const std::int32_t delta =
+      static_cast<std::int32_t>(storage_start) - static_cast<std::int32_t>(string_offset);
+  outcome.name_delta = delta;
+  if constexpr (Mode == NameOffsetMode::Rebase) this->m_nNameDelta = delta;
+
+  // The brand word is looked for in the string storage only: from its start to the table's end.
+  if (string_offset < name->length) {
+    outcome.brand_matches = CountBrandMatches(file, std::uint64_t{name->offset} + string_offset,
+                                              std::uint64_t{name->offset} + name->length);
+  }
+
+  NameAction action;
+  if (outcome.brand_matches == 0) {
+    action = NameAction::kNoBrand;
+  } else if (storage_start > 0xFFFF) {
+    action = NameAction::kStorageStartTooFar;
+  } else if constexpr (Mode == NameOffsetMode::Rebase) {
+    action = delta == 0 ? NameAction::kAlreadyStandard : NameAction::kRebased;
+  } else {
+    action = CheckRepack(file, count, storage_start, name->length);
+  }
+  outcome.name_action = action;
+  if (action != NameAction::kRebased && action != NameAction::kRepacked) return true;
+
+  staged_.Stage(string_offset_at, 2, storage_start, string_offset);
+  if (!SeekTo(file, string_offset_at + 2)) {
+    outcome.error = "cannot seek to the name records";
+    return false;
+  }
+  RewriteNameRecords(file, count);
+  outcome.name_rewritten = true;
+  outcome.string_offset.after = storage_start;
+  return true;
+}
+
+template <NameOffsetMode Mode>
+NameAction FontRepairEngine<Mode>::CheckRepack(std::FILE* file, std::uint16_t count,
+                                               std::uint32_t storage_start,
+                                               std::uint32_t table_length) {
+  // Repacking is right only when each string already follows the one before it: the offsets
+  // are the running sums of the lengths. Otherwise records would point at other strings.
+  std::uint64_t running = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    for (int field = 0; field < 4; ++field) ReadBE16(file);  // platform, encoding, language, name
+    std::uint16_t length = ReadBE16(file);
+    std::uint16_t offset = ReadBE16(file);
+    if (offset != running) return NameAction::kNotBackToBack;
+    running += length;
+  }
+  if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
+  return NameAction::kRepacked;
+}
+
+template <NameOffsetMode Mode>
+void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t count) {
+  std::uint32_t running = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    for (int field = 0; field < 4; ++field) ReadBE16(file);  // platform, encoding, language, name
+    const std::uint16_t length = ReadBE16(file);
+    const long offset_at = std::ftell(file);
+    const std::uint16_t old_offset = ReadBE16(file);
+    std::uint32_t new_offset;
+    if constexpr (Mode == NameOffsetMode::Rebase) {
+      new_offset =
+          (std::uint32_t{old_offset} - static_cast<std::uint32_t>(this->m_nNameDelta)) & 0xFFFF;
+    } else {
+      new_offset = running & 0xFFFF;
+    }
+    running += length;
+    if (offset_at >= 0) {
+      staged_.Stage(static_cast<std::uint64_t>(offset_at), 2, new_offset, old_offset);
+    }
+  }
+}
+
+template <NameOffsetMode Mode>
+bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcome) {
+  outcome.table_pass_run = true;
+  m_pReadBuffer = static_cast<unsigned char*>(allocator_(kReadBufferSize));
+  if (m_pReadBuffer == nullptr) {
+    Print("Can not alloc memory for reading buffer\n ");
+    outcome.error = "out of memory: cannot take the 20000-byte read buffer";
+    return false;
+  }
+  ReadBufferLease lease(m_pReadBuffer);
+
+  TableDirectory directory;
+  if (!ReadTableDirectory(file, directory, outcome.error)) return false;
+  const TableRecord* loca = FindTable(directory, "loca");
+  const TableRecord* maxp = FindTable(directory, "maxp");
+  const TableRecord* post = FindTable(directory, "post");
+  const TableRecord* head = FindTable(directory, "head");
+  // Every field the pass writes must lie inside its own table.
+  if (maxp && maxp->length < kMaxpNeeds) {
+    outcome.error = TooShort("maxp", maxp->length, "numGlyphs", kMaxpNeeds);
+    return false;
+  }
+  if (post && post->length < kPostNeeds) {
+    outcome.error = TooShort("post", post->length, "isFixedPitch", kPostNeeds);
+    return false;
+  }
+  if (head && head->length < kHeadNeeds) {
+    outcome.error = TooShort("head", head->length, "the font header", kHeadNeeds);
+    return false;
+  }
+
+  // numGlyphs: the number of 'loca' entries less one, in the format head.indexToLocFormat gives.
+  if (maxp == nullptr) {
+    outcome.num_glyphs_note = "no 'maxp'";
+  } else if (loca == nullptr) {
+    outcome.num_glyphs_note = "no 'loca'";
+  } else if (head == nullptr) {
+    outcome.num_glyphs_note = "no 'head' to give the 'loca' format";
+  } else {
+    SeekTo(file, std::uint64_t{head->offset} + 50);
+    const std::uint16_t format = ReadBE16(file);
+    std::uint32_t entries = 0;
+    if (format == 0) {
+      entries = loca->length / 2;
+    } else if (format == 1) {
+      entries = loca->length / 4;
+    } else {
+      outcome.num_glyphs_note = "unknown indexToLocFormat " + std::to_string(format);
+    }
+    if (format <= 1 && entries < 2) {
+      outcome.num_glyphs_note = "'loca' holds fewer than two entries";
+    } else if (format <= 1) {
+      const std::uint32_t glyphs = (entries - 1) & 0xFFFF;
+      SeekTo(file, std::uint64_t{maxp->offset} + 4);
+      const std::uint16_t old_glyphs = ReadBE16(file);
+      staged_.Stage(std::uint64_t{maxp->offset} + 4, 2, glyphs, old_glyphs);
+      outcome.num_glyphs = FieldChange{old_glyphs, glyphs};
+      char line[40];
+      std::snprintf(line, sizeof line, "TotalChar = %d \n", static_cast<int>(glyphs));
+      Print(line);
+    }
+  }
+
+  if (post) {
+    SeekTo(file, std::uint64_t{post->offset} + 12);
+    const std::uint32_t old_pitch = ReadBE32(file);
+    staged_.Stage(std::uint64_t{post->offset} + 12, 4, 0, old_pitch);
+    outcome.fixed_pitch = FieldChange{old_pitch, 0};
+  }
+  std::uint32_t old_adjustment = 0;
+  if (head) {
+    SeekTo(file, std::uint64_t{head->offset} + 8);
+    old_adjustment = ReadBE32(file);
+    staged_.Stage(std::uint64_t{head->offset} + 8, 4, 0, old_adjustment);
+  }
+
+  // Table sums see the naming rewrite, numGlyphs, isFixedPitch and a zero checkSumAdjustment.
+  std::vector<std::uint32_t> sums(directory.records.size());
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    sums[k] = TableChecksum(file, directory.records[k].offset, directory.records[k].length);
+  }
+  outcome.checksums_changed = 0;
+  for (std::size_t k = 0; k < sums.size(); ++k) {
+    const std::uint32_t old_sum = directory.records[k].check_sum;
+    staged_.Stage(kOffsetTableSize + kTableRecordSize * k + 4, 4, sums[k], old_sum);
+    if (sums[k] != old_sum) ++outcome.checksums_changed;
+  }
+  // The whole-file sum sees the new directory as well.
+  const std::uint32_t adjustment = FileChecksumAdjustment(file);
+  if (head) {
+    staged_.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
+    outcome.adjustment = FieldChange{old_adjustment, adjustment};
+  }
+  if (std::ferror(file)) {
+    outcome.error = "read error in the table pass";
+    return false;
+  }
+  return true;
+}
+
+template <NameOffsetMode Mode>
+std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_t offset,
+                                                   std::uint64_t length) {
+  // Outside a table pass there is no pass buffer; take one for this sum only.
+  std::unique_ptr<unsigned char[]> own;
+  unsigned char* buffer = m_pReadBuffer;
+  if (buffer == nullptr) {
+    own.reset(new unsigned char[kReadBufferSize]);
+    buffer = own.get();
+  }
+  std::uint32_t sum = 0;
+  if (!SeekTo(file, offset)) return sum;
+  // Blocks of kReadBufferSize bytes, a multiple of 4, so every block starts a word; bytes the
+  // file does not have count as zero.
+  for (std::uint64_t remaining = length; remaining > 0;) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize, remaining));
+    std::size_t got = std::fread(buffer, 1, want, file);
+    sum += SumWordBytes(buffer, got, 0);
+    if (got < want) break;
+    remaining -= got;
+  }
+  return sum;
+}
+
+template <NameOffsetMode Mode>
+std::uint32_t FontRepairEngine<Mode>::TableChecksum(std::FILE* file, std::uint32_t offset,
+                                                    std::uint32_t length) {
+  return SumFileRange(file, offset, length) + staged_.SumDelta(offset, length);
+}
+
+template <NameOffsetMode Mode>
+std::uint32_t FontRepairEngine<Mode>::FileChecksumAdjustment(std::FILE* file) {
+  std::uint64_t size = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long end = std::ftell(file);
+    if (end > 0) size = static_cast<std::uint64_t>(end);
+  }
+  const std::uint32_t sum = SumFileRange(file, 0, size) + staged_.SumDelta(0, size);
+  return kChecksumAdjustmentBase - sum;
+}
+
+template class FontRepairEngine<NameOffsetMode::Rebase>;
+template class FontRepairEngine<NameOffsetMode::Repack>;
+
+}  // namespace refit::engine

@@ -1,0 +1,137 @@
+// The in-place TrueType repair engine.
+//
+// `RepairFont` repairs one font file where it lies: it finds the naming table through the table
+// directory, looks for the brand word in the naming strings and, where the string storage does
+// not start right after the name records, moves its start there and rewrites the record offsets
+// (`NameOffsetMode` says how). Then the table pass sets maxp.numGlyphs from 'loca', clears
+// post.isFixedPitch, recomputes every table checksum and head.checkSumAdjustment.
+//
+// Every check comes before every write: the engine reads and checks what it needs, stages the
+// writes it decides on, and makes them only when all checks have passed. A file that fails is
+// left byte for byte as it was and the outcome says why.
+#ifndef TTFREFIT_ENGINE_FONT_REPAIR_H_
+#define TTFREFIT_ENGINE_FONT_REPAIR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/field_io.h"
+#include "engine/repair_outcome.h"
+#include "engine/staged_writes.h"
+#include "engine/table_record.h"
+
+namespace refit::engine {
+
+// How the engine opens its file, with the signature of std::fopen. The command line opens host
+// paths; the dialog programs hand paths in their own notation and pass an opener that maps them.
+using FileOpener = std::FILE* (*)(const char* path, const char* mode);
+
+// Takes the read buffer of a table pass; the engine gives it back with std::free.
+using BufferAllocator = void* (*)(std::size_t size);
+
+// Where the engine's console lines go.
+using ConsoleSink = std::function<void(std::string_view text)>;
+
+inline constexpr std::size_t kReadBufferSize = 20000;
+inline constexpr std::uint32_t kChecksumAdjustmentBase = 0xB1B0AFBA;
+
+// The default opener: std::fopen, except that a file none of whose write permission bits is set
+// is not opened for update, also not for the superuser, so a read-only font stays untouched.
+std::FILE* OpenHostFile(const char* path, const char* mode);
+
+// The default console: standard output.
+void WriteToStandardOutput(std::string_view text);
+
+// The default allocator: std::malloc.
+void* AllocateReadBuffer(std::size_t size);
+
+namespace detail {
+template <NameOffsetMode Mode>
+struct NameDeltaState {};
+// Only the Rebase engine needs D between the naming step and the record rewrite.
+template <>
+struct NameDeltaState<NameOffsetMode::Rebase> {
+  std::int32_t m_nNameDelta = 0;
+};
+}  // namespace detail
+
+// The engine, in one of its two naming-table behaviours. It is small and holds no file between
+// calls, so a dialog can carry it as a member; one object repairs one file at a time, and
+// separate objects can repair separate files at once.
+template <NameOffsetMode Mode>
+class FontRepairEngine : public detail::NameDeltaState<Mode> {
+ public:
+  static constexpr NameOffsetMode kMode = Mode;
+
+  FontRepairEngine() = default;
+
+  void SetFileOpener(FileOpener opener) { opener_ = opener ? opener : OpenHostFile; }
+  // An empty sink silences the console lines.
+  void SetConsole(ConsoleSink sink) { console_ = std::move(sink); }
+  void SetBufferAllocator(BufferAllocator allocator) {
+    allocator_ = allocator ? allocator : AllocateReadBuffer;
+  }
+
+  // Repairs the font at `path` in place. Under Rebase, outcome.name_rewritten is the result the
+  // upgrade program counts: true exactly when the naming table was rewritten.
+  RepairOutcome RepairFont(std::string path);
+
+  // Does everything RepairFont does except the writes, and reports what would change. The file
+  // is opened for update as RepairFont opens it, so the same files fail, but nothing is written
+  // and its modification time stays as it was.
+  RepairOutcome CheckFont(std::string path);
+
+  // The naming-table rewrite: with the stream on the first of `count` name records, stages each
+  // record's new offset. Rebase: old offset - m_nNameDelta; Repack: the sum of the lengths of the
+  // records before it. Both modulo 65536.
+  void RewriteNameRecords(std::FILE* file, std::uint16_t count);
+
+  // The table pass on the open stream: numGlyphs, isFixedPitch, every table checksum and
+  // head.checkSumAdjustment, staged. False, with outcome.error set, when the font fails a check.
+  bool RepairTables(std::FILE* file, RepairOutcome& outcome);
+
+  // The sum of the big-endian words of one table, its last partial word completed with zero
+  // bytes, as the table will be once the staged writes are made.
+  std::uint32_t TableChecksum(std::FILE* file, std::uint32_t offset, std::uint32_t length);
+
+  // 0xB1B0AFBA less the word sum of the whole file (the last partial word completed with zero
+  // bytes), as the file will be once the staged writes are made.
+  std::uint32_t FileChecksumAdjustment(std::FILE* file);
+
+  // The read buffer of the table pass: kReadBufferSize bytes, taken at the start of each pass and
+  // given back at its end; null between passes.
+  unsigned char* m_pReadBuffer = nullptr;
+
+ private:
+  RepairOutcome Run(std::string path, bool write);
+  bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
+  bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
+  NameAction CheckRepack(std::FILE* file, std::uint16_t count, std::uint32_t storage_start,
+                         std::uint32_t table_length);
+  std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
+  void Print(std::string_view text) const {
+    if (console_) console_(text);
+  }
+
+  FileOpener opener_ = OpenHostFile;
+  BufferAllocator allocator_ = AllocateReadBuffer;
+  ConsoleSink console_ = WriteToStandardOutput;
+  StagedWrites staged_;
+};
+
+using RebaseEngine = FontRepairEngine<NameOffsetMode::Rebase>;
+using RepackEngine = FontRepairEngine<NameOffsetMode::Repack>;
+
+extern template class FontRepairEngine<NameOffsetMode::Rebase>;
+extern template class FontRepairEngine<NameOffsetMode::Repack>;
+
+// Counts the occurrences of kBrandPattern in the file range [begin, end).
+unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end);
+
+}  // namespace refit::engine
+
+#endif  // TTFREFIT_ENGINE_FONT_REPAIR_H_

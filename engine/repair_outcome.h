@@ -1,0 +1,74 @@
+// What one repair of one font file did, or would do, and why it failed when it failed.
+#ifndef TTFREFIT_ENGINE_REPAIR_OUTCOME_H_
+#define TTFREFIT_ENGINE_REPAIR_OUTCOME_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace refit::engine {
+
+// Which of the two naming-table behaviours the engine has (see FontRepairEngine).
+enum class NameOffsetMode {
+  Rebase,  // the upgrade program: keeps every string in place, moves the storage start
+  Repack,  // the file-list program: points the records at strings stored back to back
+};
+
+// What happened to the naming table.
+enum class NameAction {
+  kNotReached,           // the file failed before the naming step
+  kNoNameTable,          // the directory has no 'name' record
+  kNoBrand,              // the brand word is not in the string storage
+  kAlreadyStandard,      // Rebase: the string storage already starts after the last record
+  kNotBackToBack,        // Repack: the strings are not stored back to back in record order
+  kRepackWouldOverflow,  // Repack: the repacked strings would run past the table's end
+  kStorageStartTooFar,   // the standard storage start does not fit the 16-bit stringOffset
+  kRebased,              // Rebase: stringOffset set to the standard place, offsets moved to match
+  kRepacked,             // Repack: stringOffset set to the standard place, offsets repacked
+};
+
+// A field that the table pass sets, before and after.
+struct FieldChange {
+  std::uint32_t before = 0;
+  std::uint32_t after = 0;
+  bool changed() const { return before != after; }
+};
+
+struct RepairOutcome {
+  bool dry_run = false;  // analysed only; nothing was written
+  bool opened = false;   // the file was opened for update
+  bool ok = false;       // every check passed and (unless dry_run) every write was made
+  std::string error;     // why the file failed; empty when ok
+
+  // The naming step.
+  NameAction name_action = NameAction::kNotReached;
+  bool name_rewritten = false;  // the naming table was (or would be) rewritten
+  unsigned brand_matches = 0;   // occurrences of the brand word in the string storage
+  std::uint16_t name_count = 0;
+  FieldChange string_offset;    // the naming table's stringOffset
+  std::int32_t name_delta = 0;  // D: the standard storage start less stringOffset
+
+  // The table pass.
+  bool table_pass_run = false;
+  std::optional<FieldChange> num_glyphs;   // maxp.numGlyphs, when it was set
+  std::string num_glyphs_note;             // why numGlyphs was left alone
+  std::optional<FieldChange> fixed_pitch;  // post.isFixedPitch, when it was set
+  std::optional<FieldChange> adjustment;   // head.checkSumAdjustment, when it was set
+  unsigned table_count = 0;
+  unsigned checksums_changed = 0;  // directory checksums that differ from the ones in the file
+
+  bool bytes_changed = false;  // at least one byte of the file differs (or would differ)
+};
+
+// The brand word "雁丘" as it appears in naming strings of the Windows platform: UTF-16BE.
+inline constexpr unsigned char kBrandPattern[4] = {0x96, 0xC1, 0x4E, 0x18};
+
+std::string_view NameActionName(NameAction action);  // "rebased", "no_brand", ...
+
+// One line for people: what was done (or would be done) to the font, or why it failed.
+std::string DescribeOutcome(const RepairOutcome& outcome);
+
+}  // namespace refit::engine
+
+#endif  // TTFREFIT_ENGINE_REPAIR_OUTCOME_H_

@@ -1,0 +1,93 @@
+#include "engine/staged_writes.h"
+
+#include <algorithm>
+
+#include "engine/field_io.h"
+#include "engine/word_sum.h"
+
+namespace refit::engine {
+namespace {
+
+unsigned char FieldByte(std::uint32_t value, unsigned width, unsigned index) {
+  return static_cast<unsigned char>(value >> (8 * (width - 1 - index)) & 0xFF);
+}
+
+}  // namespace
+
+void StagedWrites::Stage(std::uint64_t position, unsigned width, std::uint32_t value,
+                         std::uint32_t old_value) {
+  fields_.push_back({position, width, value, old_value});
+  settled_ = false;
+}
+
+void StagedWrites::Clear() {
+  fields_.clear();
+  changes_.clear();
+  settled_ = true;
+}
+
+void StagedWrites::Settle() const {
+  if (settled_) return;
+  struct Staged {
+    std::uint64_t position;
+    std::size_t order;
+    unsigned char before;
+    unsigned char after;
+  };
+  std::vector<Staged> bytes;
+  bytes.reserve(fields_.size() * 4);
+  for (std::size_t f = 0; f < fields_.size(); ++f) {
+    const Field& field = fields_[f];
+    for (unsigned i = 0; i < field.width; ++i) {
+      bytes.push_back({field.position + i, f, FieldByte(field.old_value, field.width, i),
+                       FieldByte(field.value, field.width, i)});
+    }
+  }
+  std::sort(bytes.begin(), bytes.end(), [](const Staged& a, const Staged& b) {
+    return a.position != b.position ? a.position < b.position : a.order < b.order;
+  });
+  changes_.clear();
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Every field read its old value from the untouched file, so the first entry of a position
+    // holds the byte as it stands; the last staged write to it decides the byte as it will be.
+    std::size_t last = i;
+    while (last + 1 < bytes.size() && bytes[last + 1].position == bytes[i].position) ++last;
+    if (bytes[i].before != bytes[last].after) {
+      changes_.push_back({bytes[i].position, bytes[i].before, bytes[last].after});
+    }
+    i = last + 1;
+  }
+  settled_ = true;
+}
+
+std::uint32_t StagedWrites::SumDelta(std::uint64_t begin, std::uint64_t length) const {
+  Settle();
+  auto first = std::lower_bound(
+      changes_.begin(), changes_.end(), begin,
+      [](const ByteChange& change, std::uint64_t position) { return change.position < position; });
+  std::uint32_t delta = 0;
+  for (auto it = first; it != changes_.end() && it->position - begin < length; ++it) {
+    unsigned place = static_cast<unsigned>((it->position - begin) & 3);
+    delta += WordByteWeight(it->after, place) - WordByteWeight(it->before, place);
+  }
+  return delta;
+}
+
+bool StagedWrites::ChangesBytes() const {
+  Settle();
+  return !changes_.empty();
+}
+
+bool StagedWrites::Commit(std::FILE* file) const {
+  for (const Field& field : fields_) {
+    if (std::fseek(file, static_cast<long>(field.position), SEEK_SET) != 0) return false;
+    if (field.width == 2) {
+      WriteBE16(file, field.value);
+    } else {
+      WriteBE32(file, field.value);
+    }
+  }
+  return std::fflush(file) == 0 && std::ferror(file) == 0;
+}
+
+}  // namespace refit::engine
