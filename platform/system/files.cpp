@@ -1,0 +1,360 @@
+// File search, attributes and the wildcard rule over the host file system.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "afx_string.h"
+#include "standin_system.h"
+#include "system_internal.h"
+#include "win32_system.h"
+
+namespace refit::standin {
+
+namespace {
+
+enum class TokenKind { kLiteral, kStar, kDosStar, kDosQm, kDosDot };
+
+struct Token {
+  TokenKind kind;
+  std::string text;  // upper-cased character, for literals
+};
+
+std::vector<std::string> UpperCharacters(std::string_view s) {
+  std::string buf(s);
+  refit::platform::MbcsUpperInPlace(buf.data(), buf.size());
+  std::vector<std::string> chars;
+  for (const char* p = buf.c_str(); *p;) {
+    int n = refit::platform::MbcsCharLength(p);
+    chars.emplace_back(p, static_cast<std::size_t>(n));
+    p += n;
+  }
+  return chars;
+}
+
+// The pattern in the system's own terms: "*.*" is "*"; '*' before a dot becomes the star that
+// stops short of the last dot; '?' the question mark that may match nothing before a dot or at
+// the end; a dot before '*' or '?', or at the end, the dot that may match the end of a name.
+std::vector<Token> Tokenize(std::string_view pattern) {
+  if (pattern == "*.*") return {{TokenKind::kStar, ""}};
+  std::vector<std::string> chars = UpperCharacters(pattern);
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const std::string& c = chars[i];
+    const std::string next = i + 1 < chars.size() ? chars[i + 1] : "";
+    if (c == "*") {
+      tokens.push_back({next == "." ? TokenKind::kDosStar : TokenKind::kStar, ""});
+    } else if (c == "?") {
+      tokens.push_back({TokenKind::kDosQm, ""});
+    } else if (c == "." && (next == "*" || next == "?" || next.empty())) {
+      tokens.push_back({TokenKind::kDosDot, ""});
+    } else {
+      tokens.push_back({TokenKind::kLiteral, c});
+    }
+  }
+  return tokens;
+}
+
+}  // namespace
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  const std::vector<Token> tokens = Tokenize(pattern);
+  const std::vector<std::string> chars = UpperCharacters(name);
+  const std::size_t t_count = tokens.size(), n_count = chars.size();
+  std::size_t last_dot = n_count;  // n_count: no dot
+  for (std::size_t i = 0; i < n_count; ++i) {
+    if (chars[i] == ".") last_dot = i;
+  }
+  // reach[t][n]: tokens from t on can match the characters from n on.
+  std::vector<std::vector<char>> reach(t_count + 1, std::vector<char>(n_count + 1, 0));
+  reach[t_count][n_count] = 1;
+  for (std::size_t t = t_count; t-- > 0;) {
+    const Token& tok = tokens[t];
+    for (std::size_t n = n_count + 1; n-- > 0;) {
+      bool ok = false;
+      switch (tok.kind) {
+        case TokenKind::kLiteral:
+          ok = n < n_count && chars[n] == tok.text && reach[t + 1][n + 1];
+          break;
+        case TokenKind::kStar:
+          ok = reach[t + 1][n] || (n < n_count && reach[t][n + 1]);
+          break;
+        case TokenKind::kDosStar:
+          // May take characters up to, but not including, the name's last dot.
+          ok = reach[t + 1][n] || (n < n_count && n != last_dot && reach[t][n + 1]);
+          break;
+        case TokenKind::kDosQm:
+          if (n == n_count || chars[n] == ".") {
+            std::size_t u = t;
+            while (u < t_count && tokens[u].kind == TokenKind::kDosQm) ++u;
+            ok = reach[u][n];
+          } else {
+            ok = reach[t + 1][n + 1];
+          }
+          break;
+        case TokenKind::kDosDot:
+          ok = (n < n_count && chars[n] == "." && reach[t + 1][n + 1]) ||
+               (n == n_count && reach[t + 1][n]);
+          break;
+      }
+      reach[t][n] = ok ? 1 : 0;
+    }
+  }
+  return reach[0][0] != 0;
+}
+
+namespace {
+
+FILETIME ToFileTime(const struct timespec& ts) {
+  // 100-nanosecond intervals since 1601-01-01.
+  const std::uint64_t v = (static_cast<std::uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
+                          static_cast<std::uint64_t>(ts.tv_nsec) / 100;
+  return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFF), static_cast<DWORD>(v >> 32)};
+}
+
+DWORD AttributesOf(const struct stat& st, const std::string& host_name) {
+  DWORD a = 0;
+  if (S_ISDIR(st.st_mode)) {
+    a |= FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    a |= FILE_ATTRIBUTE_ARCHIVE;
+  }
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  if (host_name.size() > 1 && host_name[0] == '.' && host_name != "..") {
+    a |= FILE_ATTRIBUTE_HIDDEN;
+  }
+  return a;
+}
+
+std::string BaseName(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+bool StatHost(const std::string& host, struct stat* st) {
+  return ::stat(host.c_str(), st) == 0 || ::lstat(host.c_str(), st) == 0;
+}
+
+void FillFindData(WIN32_FIND_DATAA* data, const std::string& ansi_name, const struct stat* st,
+                  DWORD attributes) {
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = attributes;
+  if (st) {
+    data->ftCreationTime = ToFileTime(st->st_mtim);
+    data->ftLastAccessTime = ToFileTime(st->st_atim);
+    data->ftLastWriteTime = ToFileTime(st->st_mtim);
+    if (!S_ISDIR(st->st_mode)) {
+      const std::uint64_t size = static_cast<std::uint64_t>(st->st_size);
+      data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+      data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
+    }
+  }
+  std::memcpy(data->cFileName, ansi_name.c_str(), ansi_name.size() + 1);
+}
+
+struct FindState {
+  std::vector<WIN32_FIND_DATAA> entries;
+  std::size_t next = 0;
+};
+
+// Live search handles, so a stale or foreign handle is refused rather than followed.
+std::set<FindState*>& LiveHandles() {
+  static std::set<FindState*> handles;
+  return handles;
+}
+
+FindState* LookUp(HANDLE h) {
+  auto* state = static_cast<FindState*>(h);
+  return LiveHandles().count(state) ? state : nullptr;
+}
+
+// Splits a search pattern at its last separator (at a character boundary): the folder part
+// keeps its separator ("C:\fonts\"), or is "X:" or empty.
+void SplitPattern(const std::string& pattern, std::string* folder, std::string* name) {
+  std::size_t cut = std::string::npos;
+  for (const char* p = pattern.c_str(); *p; p = CharNextA(p)) {
+    if (*p == '\\' || *p == '/') cut = static_cast<std::size_t>(p - pattern.c_str());
+  }
+  if (cut == std::string::npos) {
+    const bool has_drive = pattern.size() >= 2 && pattern[1] == ':';
+    *folder = has_drive ? pattern.substr(0, 2) : "";
+    *name = has_drive ? pattern.substr(2) : pattern;
+    return;
+  }
+  *folder = pattern.substr(0, cut + 1);
+  *name = pattern.substr(cut + 1);
+}
+
+}  // namespace
+
+}  // namespace refit::standin
+
+using namespace refit::standin;
+
+HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
+  internal::Notify("FindFirstFileA", file_name ? file_name : "");
+  if (!file_name || !find_data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string folder, pattern;
+  SplitPattern(file_name, &folder, &pattern);
+  if (pattern.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string folder_path = folder.empty() ? "." : folder;
+  std::optional<HostPath> dir = MapToHost(folder_path);
+  if (!dir) return INVALID_HANDLE_VALUE;  // the mapping set the error (not ready, ...)
+  struct stat dir_st;
+  if (!dir->exists || dir->is_nul || ::stat(dir->host.c_str(), &dir_st) != 0 ||
+      !S_ISDIR(dir_st.st_mode)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto state = std::make_unique<FindState>();
+  if (internal::NamesEqualNoCase(pattern, "nul")) {
+    // The null device answers in every existing folder.
+    WIN32_FIND_DATAA data;
+    FillFindData(&data, pattern, nullptr, FILE_ATTRIBUTE_ARCHIVE);
+    state->entries.push_back(data);
+  } else {
+    internal::SplitPath split;
+    const bool is_root = internal::Split(folder_path, &split, false) && split.components.empty();
+    if (!is_root) {
+      // Folders other than a drive's root list "." and ".." first.
+      struct stat parent_st;
+      const std::string parent = dir->host == "/" ? "/" : dir->host + "/..";
+      const struct stat* dot_stats[2] = {&dir_st,
+                                         StatHost(parent, &parent_st) ? &parent_st : &dir_st};
+      const char* dot_names[2] = {".", ".."};
+      for (int i = 0; i < 2; ++i) {
+        if (!MatchesWildcard(pattern, dot_names[i])) continue;
+        WIN32_FIND_DATAA data;
+        FillFindData(&data, dot_names[i], dot_stats[i], AttributesOf(*dot_stats[i], dot_names[i]));
+        state->entries.push_back(data);
+      }
+    }
+    DIR* d = ::opendir(dir->host.c_str());
+    if (!d) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    struct Found {
+      std::string key;  // upper-cased host name, for the listing order
+      std::string host_name;
+      std::string ansi_name;
+    };
+    std::vector<Found> found;
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string ansi = Utf8ToAnsi(name);
+      if (ansi.size() >= MAX_PATH) continue;  // no room in cFileName
+      if (!MatchesWildcard(pattern, ansi)) continue;
+      std::string key = ansi;
+      refit::platform::MbcsUpperInPlace(key.data(), key.size());
+      found.push_back({AnsiToUtf8(key), name, std::move(ansi)});
+    }
+    ::closedir(d);
+    // Listed in the order of upper-cased names (as an NTFS folder lists them), byte order
+    // breaking ties, so every run sees the same order.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+      return a.key != b.key ? a.key < b.key : a.host_name < b.host_name;
+    });
+    const std::string base = dir->host == "/" ? "" : dir->host;
+    for (const Found& f : found) {
+      struct stat st;
+      const std::string host = base + "/" + f.host_name;
+      if (!StatHost(host, &st)) continue;  // vanished while listing
+      WIN32_FIND_DATAA data;
+      FillFindData(&data, f.ansi_name, &st, AttributesOf(st, f.host_name));
+      state->entries.push_back(data);
+    }
+  }
+  if (state->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *find_data = state->entries[0];
+  state->next = 1;
+  FindState* raw = state.release();
+  LiveHandles().insert(raw);
+  SetLastError(ERROR_SUCCESS);
+  return raw;
+}
+
+BOOL FindNextFileA(HANDLE find_file, LPWIN32_FIND_DATAA find_data) {
+  internal::Notify("FindNextFileA");
+  FindState* state = LookUp(find_file);
+  if (!state || !find_data) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (state->next >= state->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *find_data = state->entries[state->next++];
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE find_file) {
+  internal::Notify("FindClose");
+  FindState* state = LookUp(find_file);
+  if (!state) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  LiveHandles().erase(state);
+  delete state;
+  return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR file_name) {
+  internal::Notify("GetFileAttributesA", file_name ? file_name : "");
+  if (!file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  std::optional<HostPath> host = MapToHost(file_name);
+  if (!host) return INVALID_FILE_ATTRIBUTES;
+  if (host->is_nul) return FILE_ATTRIBUTE_ARCHIVE;
+  struct stat st;
+  if (!host->exists || !StatHost(host->host, &st)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return AttributesOf(st, BaseName(host->host));
+}
+
+BOOL SetFileAttributesA(LPCSTR file_name, DWORD attributes) {
+  internal::Notify("SetFileAttributesA", file_name ? file_name : "");
+  if (!file_name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::optional<HostPath> host = MapToHost(file_name);
+  if (!host) return FALSE;
+  if (host->is_nul) return TRUE;
+  struct stat st;
+  if (!host->exists || ::stat(host->host.c_str(), &st) != 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (::chmod(host->host.c_str(), mode) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}

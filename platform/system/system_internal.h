@@ -1,0 +1,47 @@
+// What the system services' source files share among themselves.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin_system.h"
+#include "win32_types.h"
+
+namespace refit::standin::internal {
+
+bool IsValidUtf8(std::string_view s);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+void AppendUtf8(std::string& out, unsigned code_point);
+// Whether the four-byte character at `p` is an escaped host byte.
+bool IsEscapeCharacter(const char* p);
+
+// Tells the call observer, if any, that `call` started.
+void Notify(std::string_view call, std::string_view argument = {});
+
+// The drive of `letter` (any case) in the settings, or null.
+const DriveInfo* FindDrive(char letter);
+
+// Stand-in path split into its drive and normalised components ("." and ".." resolved against
+// the current directory for relative paths). Fails (with the last error set) for paths that
+// name no drive or climb above the drive root.
+struct SplitPath {
+  char drive = 0;                       // upper case
+  std::vector<std::string> components;  // ANSI, as given
+  bool trailing_separator = false;
+};
+bool Split(std::string_view ansi_path, SplitPath* out, bool clamp_at_root);
+std::string Join(const SplitPath& path);  // "C:\a\b" (or "C:\" for the root)
+
+// Case-insensitive comparison of two ANSI names (multibyte-aware upper-casing).
+bool NamesEqualNoCase(std::string_view a, std::string_view b);
+
+// The font list key's values (name, data) for the platform's key, without observer calls.
+std::vector<std::pair<std::string, std::string>> FontListValues(DWORD platform_id);
+
+// Registry and font table state lives in their own files; SetRoot drops it through these.
+void ResetRegistry();
+void ResetFontTable();
+
+}  // namespace refit::standin::internal
