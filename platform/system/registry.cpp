@@ -402,14 +402,26 @@ void FillFontKeyFromFontconfig(RegKey* key) {
   if (set) FcFontSetDestroy(set);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
-  // One value per file (its first face), in file order; a repeated family name takes its style
-  // as Windows names do ("Family Bold (TrueType)"), and a name still taken is left out.
-  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
-    return a.file != b.file ? a.file < b.file : a.index < b.index;
+  // One value per file (its first face). The plain family name goes to a regular face where
+  // there is one; a family name already taken gets its style as Windows names do ("Family Bold
+  // (TrueType)"), and a name still taken is left out. Values are listed by name.
+  auto is_regular = [](const std::string& style) {
+    return style.empty() || style == "Regular" || style == "Book" || style == "Normal" ||
+           style == "Roman";
+  };
+  std::sort(faces.begin(), faces.end(), [&](const Face& a, const Face& b) {
+    if (a.file != b.file) return a.file < b.file;
+    return a.index < b.index;
   });
   std::set<std::string> files;
+  std::vector<Face> firsts;
   for (const Face& f : faces) {
-    if (!files.insert(f.file).second) continue;
+    if (files.insert(f.file).second) firsts.push_back(f);
+  }
+  std::stable_sort(firsts.begin(), firsts.end(), [&](const Face& a, const Face& b) {
+    return is_regular(a.style) && !is_regular(b.style);
+  });
+  for (const Face& f : firsts) {
     std::optional<std::string> path = MapFromHost(f.file);
     if (!path) continue;
     std::string name = Utf8ToAnsi(f.family + " (TrueType)");
@@ -417,6 +429,8 @@ void FillFontKeyFromFontconfig(RegKey* key) {
     if (key->FindValue(name)) continue;
     key->values.push_back(RegValue{name, REG_SZ, *path + std::string(1, '\0')});
   }
+  std::sort(key->values.begin(), key->values.end(),
+            [](const RegValue& a, const RegValue& b) { return a.name < b.name; });
 }
 
 void EnsureLoaded() {

@@ -395,6 +395,12 @@ bool Split(std::string_view ansi_path, SplitPath* out, bool clamp_at_root) {
     AppendComponents(std::string_view(cwd).substr(std::min<std::size_t>(2, cwd.size())), raw);
   AppendComponents(rest, raw);
   out->drive = drive;
+  out->drive_spelling = drive;
+  if (ansi_path.size() >= 2 && ansi_path[1] == ':') {
+    out->drive_spelling = ansi_path[0];
+  } else if (!cwd.empty()) {
+    out->drive_spelling = cwd[0];
+  }
   for (const std::string& c : raw) {
     if (c == ".") continue;
     if (c == "..") {
@@ -414,7 +420,7 @@ bool Split(std::string_view ansi_path, SplitPath* out, bool clamp_at_root) {
 
 std::string Join(const SplitPath& path) {
   std::string s;
-  s += path.drive;
+  s += path.drive_spelling ? path.drive_spelling : path.drive;
   s += ":\\";
   for (std::size_t i = 0; i < path.components.size(); ++i) {
     if (i) s += '\\';

@@ -28,6 +28,7 @@ const DriveInfo* FindDrive(char letter);
 // name no drive or climb above the drive root.
 struct SplitPath {
   char drive = 0;                       // upper case
+  char drive_spelling = 0;              // as the caller wrote it
   std::vector<std::string> components;  // ANSI, as given
   bool trailing_separator = false;
 };

@@ -1,0 +1,231 @@
+// File search over a real folder, CFileFind, the null device, and file attributes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "afx_file_find.h"
+#include "standin_system.h"
+#include "win32_system.h"
+
+namespace {
+
+using refit::standin::DriveType;
+using refit::standin::RootBuilder;
+using refit::standin::Utf8ToAnsi;
+
+std::vector<std::string> FindAll(const std::string& pattern, DWORD* error = nullptr) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (error) *error = GetLastError();
+    return names;
+  }
+  do {
+    names.push_back(data.cFileName);
+  } while (FindNextFileA(h, &data));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(h));
+  return names;
+}
+
+class SystemFind : public testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = root_.AddDrive('C');
+    root_.AddDrive('A', DriveType::kRemovable, "", /*has_media=*/false);
+    root_.AddFile("C:/fonts/x.TTF", "x");
+    root_.AddFile("C:/fonts/b.ttf", "b");
+    root_.AddFile("C:/fonts/notes.txt", "");
+    root_.AddFile("C:/fonts/.hidden.ttf", "");
+    root_.AddFile("C:/fonts/Sub/deep.ttf", "");
+    root_.AddFile("C:/fonts/old.ttf.bak", "");
+    root_.AddFolder("C:/empty");
+    root_.Activate();
+  }
+
+  RootBuilder root_;
+  std::string c_;
+};
+
+TEST_F(SystemFind, MatchesFolderEntriesWithoutCase) {
+  const struct {
+    const char* pattern;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"C:\\fonts\\*.ttf", {".hidden.ttf", "b.ttf", "x.TTF"}},
+      {"c:\\FONTS\\*.TTF", {".hidden.ttf", "b.ttf", "x.TTF"}},
+      {"C:/fonts/*.*",
+       {".", "..", ".hidden.ttf", "b.ttf", "notes.txt", "old.ttf.bak", "Sub", "x.TTF"}},
+      {"C:\\fonts\\s*", {"Sub"}},
+      {"C:\\fonts\\X.ttf", {"x.TTF"}},
+      {"C:\\*", {"empty", "fonts"}},  // a drive's root has no "." and ".."
+      {"C:\\empty\\*.*", {".", ".."}},
+      {"C:\\fonts\\nul", {"nul"}},
+      {"C:\\NUL", {"NUL"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(FindAll(c.pattern), c.names);
+  }
+}
+
+TEST_F(SystemFind, FailuresSayWhy) {
+  const struct {
+    const char* pattern;
+    DWORD error;
+  } cases[] = {
+      {"C:\\fonts\\*.otf", ERROR_FILE_NOT_FOUND},
+      {"C:\\empty\\*.ttf", ERROR_FILE_NOT_FOUND},
+      {"C:\\missing\\*.*", ERROR_PATH_NOT_FOUND},
+      {"C:\\missing\\nul", ERROR_PATH_NOT_FOUND},  // nul answers only in existing folders
+      {"C:\\fonts\\x.TTF\\nul", ERROR_PATH_NOT_FOUND},
+      {"A:\\*.*", ERROR_NOT_READY},  // removable drive without media
+      {"A:\\nul", ERROR_NOT_READY},
+      {"Q:\\*.*", ERROR_PATH_NOT_FOUND},
+      {"C:\\fonts\\", ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    DWORD error = 0;
+    EXPECT_TRUE(FindAll(c.pattern, &error).empty());
+    EXPECT_EQ(error, c.error);
+  }
+  WIN32_FIND_DATAA data;
+  EXPECT_FALSE(FindNextFileA(INVALID_HANDLE_VALUE, &data));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(FindClose(reinterpret_cast<HANDLE>(&data)));
+}
+
+TEST_F(SystemFind, RelativePatternsUseTheCurrentDirectory) {
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\fonts"));
+  EXPECT_EQ(FindAll("*.ttf"), (std::vector<std::string>{".hidden.ttf", "b.ttf", "x.TTF"}));
+  EXPECT_EQ(FindAll("Sub\\*.ttf"), std::vector<std::string>{"deep.ttf"});
+  EXPECT_EQ(FindAll("C:*.txt"), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(SystemFind, FindDataCarriesAttributesSizeAndTime) {
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA("C:\\fonts\\b.ttf", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.nFileSizeLow, 1u);
+  EXPECT_EQ(data.nFileSizeHigh, 0u);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_ARCHIVE);
+  // Seconds since 1601 put any file written now well after 2020 (13.2e9 s).
+  const std::uint64_t t = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                          data.ftLastWriteTime.dwLowDateTime;
+  EXPECT_GT(t / 10000000ull, 13200000000ull);
+  FindClose(h);
+  h = FindFirstFileA("C:\\fonts\\Sub", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  FindClose(h);
+}
+
+TEST_F(SystemFind, CFileFindVisitsEveryEntryTheLastIncluded) {
+  CFileFind finder;
+  std::vector<std::string> paths, dots, folders;
+  BOOL more = finder.FindFile("c:\\fonts\\*.*");
+  ASSERT_TRUE(more);
+  while (more) {
+    more = finder.FindNextFile();
+    if (finder.IsDots()) {
+      dots.push_back(std::string(finder.GetFileName()));
+      continue;
+    }
+    paths.push_back(std::string(finder.GetFilePath()));
+    if (finder.IsDirectory()) folders.push_back(std::string(finder.GetFileName()));
+  }
+  EXPECT_EQ(dots, (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(folders, std::vector<std::string>{"Sub"});
+  EXPECT_EQ(paths, (std::vector<std::string>{"c:\\fonts\\.hidden.ttf", "c:\\fonts\\b.ttf",
+                                             "c:\\fonts\\notes.txt", "c:\\fonts\\old.ttf.bak",
+                                             "c:\\fonts\\Sub", "c:\\fonts\\x.TTF"}));
+  EXPECT_FALSE(finder.FindNextFile());
+
+  // A drive root keeps its backslash once; the null device answers for existing folders.
+  ASSERT_TRUE(finder.FindFile("c:\\*.*"));
+  finder.FindNextFile();
+  EXPECT_STREQ(finder.GetFilePath(), "c:\\empty");
+  EXPECT_STREQ(finder.GetRoot(), "c:\\");
+  EXPECT_TRUE(finder.FindFile("C:\\FONTS\\SUB\\nul"));
+  EXPECT_FALSE(finder.FindFile("C:\\FONTS\\NONE\\nul"));
+  EXPECT_FALSE(finder.FindFile("A:\\nul"));
+  ASSERT_TRUE(finder.FindFile("C:\\fonts\\Sub\\*.ttf"));
+  EXPECT_FALSE(finder.FindNextFile()) << "the only match is the last one";
+  EXPECT_STREQ(finder.GetFileName(), "deep.ttf");
+  EXPECT_STREQ(finder.GetFileTitle(), "deep");
+}
+
+// Names GBK cannot spell, and names that are not UTF-8 at all, are found, listed and opened
+// through the names the search gives back.
+TEST_F(SystemFind, EveryHostNameIsFoundAndOpened) {
+  const std::string names[] = {"한글.ttf", "\U0001F600.ttf", "雁丘.ttf",
+                               std::string("\xFF\xFE.ttf"), "\xE9t\xE9.ttf"};
+  for (const std::string& n : names) root_.AddFile("C:/intl/" + n, n);
+  std::vector<std::string> found = FindAll("C:\\intl\\*.ttf");
+  ASSERT_EQ(found.size(), std::size(names));
+  for (const std::string& n : names) {
+    SCOPED_TRACE(testing::PrintToString(n));
+    const std::string ansi = Utf8ToAnsi(n);
+    EXPECT_NE(std::find(found.begin(), found.end(), ansi), found.end());
+    std::FILE* f = refit::standin::OpenStandInFile(("C:\\intl\\" + ansi).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[64] = {};
+    const std::size_t got = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, got), n);
+    EXPECT_EQ(GetFileAttributesA(("C:\\intl\\" + ansi).c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  }
+}
+
+class SystemAttributes : public SystemFind {};
+
+TEST_F(SystemAttributes, MapHostModesAndNames) {
+  ASSERT_EQ(::chmod((c_ + "/fonts/b.ttf").c_str(), 0444), 0);
+  const struct {
+    const char* path;
+    DWORD attributes;
+  } cases[] = {
+      {"C:\\fonts\\x.ttf", FILE_ATTRIBUTE_ARCHIVE},
+      {"C:\\fonts\\b.ttf", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY},
+      {"C:\\fonts\\.hidden.ttf", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+      {"C:\\fonts\\sub", FILE_ATTRIBUTE_DIRECTORY},
+      {"C:\\", FILE_ATTRIBUTE_DIRECTORY},
+      {"C:\\fonts\\missing", INVALID_FILE_ATTRIBUTES},
+      {"A:\\x", INVALID_FILE_ATTRIBUTES},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetFileAttributesA(c.path), c.attributes) << c.path;
+}
+
+TEST_F(SystemAttributes, NormalMakesAReadOnlyFileWritable) {
+  const std::string host = c_ + "/fonts/b.ttf";
+  ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
+  EXPECT_TRUE(SetFileAttributesA("c:\\FONTS\\B.TTF", FILE_ATTRIBUTE_NORMAL));
+  struct stat st;
+  ASSERT_EQ(::stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "the owner gets write permission, nothing else changes";
+  EXPECT_EQ(GetFileAttributesA("C:\\fonts\\b.ttf"), FILE_ATTRIBUTE_ARCHIVE);
+  // The file can be opened for update now, as the repair does.
+  std::FILE* f = refit::standin::OpenStandInFile("C:\\fonts\\b.ttf", "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  EXPECT_TRUE(
+      SetFileAttributesA("C:\\fonts\\b.ttf", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_EQ(::stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_EQ(GetFileAttributesA("C:\\fonts\\b.ttf"),
+            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+
+  EXPECT_FALSE(SetFileAttributesA("C:\\fonts\\missing.ttf", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(SetFileAttributesA("A:\\x.ttf", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+}
+
+}  // namespace
