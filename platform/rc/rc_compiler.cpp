@@ -1,5 +1,6 @@
 #include "rc_compiler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -231,9 +232,15 @@ CompiledScript CompileScript(const std::string& script_path, const CompileOption
   result.module = std::move(parsed.module);
   result.module.name =
       options.module_name.empty() ? fs::path(script_path).stem().string() : options.module_name;
-  result.dependencies = preprocessor.files_read();
-  result.dependencies.insert(result.dependencies.end(), parsed.files_read.begin(),
-                             parsed.files_read.end());
+  const std::vector<std::string>* lists[] = {&preprocessor.files_read(), &parsed.files_read};
+  for (const std::vector<std::string>* files : lists) {
+    for (const std::string& file : *files) {
+      if (std::find(result.dependencies.begin(), result.dependencies.end(), file) ==
+          result.dependencies.end()) {
+        result.dependencies.push_back(file);
+      }
+    }
+  }
   result.warnings = std::move(parsed.warnings);
   return result;
 }
