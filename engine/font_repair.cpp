@@ -147,7 +147,11 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   }
   staged_.Clear();
   outcome.ok = ok;
-  if (!ok) outcome.bytes_changed = false;
+  if (!ok) {
+    // Nothing was written.
+    outcome.name_rewritten = false;
+    outcome.bytes_changed = false;
+  }
   return outcome;
 }
 
@@ -215,6 +219,9 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     action = NameAction::kStorageStartTooFar;
   } else if constexpr (Mode == NameOffsetMode::Rebase) {
     action = delta == 0 ? NameAction::kAlreadyStandard : NameAction::kRebased;
+  } else if (!SeekTo(file, string_offset_at + 2)) {
+    outcome.error = "cannot seek to the name records";
+    return false;
   } else {
     action = CheckRepack(file, count, storage_start, name->length);
   }

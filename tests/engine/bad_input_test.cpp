@@ -1,0 +1,169 @@
+// Fonts the engine must refuse: nothing is written, the outcome says why, and the caller can go
+// on with the next file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "tests/engine/repair_fixture.h"
+#include "tests/support/font_builder.h"
+#include "tests/support/sfnt_reader.h"
+
+namespace refit::test {
+namespace {
+
+void PutU16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value >> 8);
+  bytes[at + 1] = static_cast<char>(value);
+}
+void PutU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  PutU16(bytes, at, value >> 16);
+  PutU16(bytes, at + 2, value & 0xFFFF);
+}
+std::size_t RecordOf(const std::string& bytes, std::string_view tag) {
+  std::size_t record = 12;
+  while (bytes.substr(record, 4) != tag) record += 16;
+  return record;
+}
+// Sets a table's directory length.
+void SetLength(std::string& bytes, std::string_view tag, std::uint32_t length) {
+  PutU32(bytes, RecordOf(bytes, tag) + 12, length);
+}
+
+struct BadCase {
+  const char* label;
+  std::string bytes;
+  const char* reason;  // words the error must contain
+};
+
+std::vector<BadCase> BadCases() {
+  // A brand font that needs the naming repair, with wrong checksums: anything written shows.
+  FontOptions options;
+  options.storage_gap = 4;
+  options.checksums = Checksums::kWrong;
+  const std::string good = BuildFont(options).bytes;
+  const SfntView view = ReadSfnt(good);
+  std::vector<BadCase> cases;
+  auto edited = [&](const char* label, const char* reason, auto edit) {
+    std::string bytes = good;
+    edit(bytes);
+    cases.push_back({label, bytes, reason});
+  };
+  cases.push_back({"empty file", "", "empty"});
+  cases.push_back({"shorter than the offset table", good.substr(0, 7), "too short"});
+  cases.push_back({"truncated in the directory", good.substr(0, 40), "past the end of the file"});
+  cases.push_back({"truncated in the tables", good.substr(0, good.size() / 2), "past the end"});
+  std::mt19937 random(42);
+  std::string garbage(3000, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  cases.push_back({"garbage", garbage, "not a TrueType font"});
+  edited("a font collection header", "not a TrueType font",
+         [](std::string& b) { b.replace(0, 4, "ttcf"); });
+  edited("numTables 0", "no tables", [](std::string& b) { PutU16(b, 4, 0); });
+  edited("numTables 65535", "table directory", [](std::string& b) { PutU16(b, 4, 65535); });
+  edited("a record past the end", "'glyf'",
+         [&](std::string& b) { SetLength(b, "glyf", static_cast<std::uint32_t>(b.size())); });
+  edited("an offset near 2^32", "'post'",
+         [](std::string& b) { PutU32(b, RecordOf(b, "post") + 8, 0xFFFFFFF0u); });
+  edited("a table over the directory", "overlaps the table directory",
+         [](std::string& b) { PutU32(b, RecordOf(b, "cmap") + 8, 16); });
+  edited("a naming table too short for its header", "naming table header",
+         [](std::string& b) { SetLength(b, "name", 4); });
+  edited("count past the naming table", "name records",
+         [&](std::string& b) { PutU16(b, view.Find("name")->offset + 2, 2000); });
+  edited("a 'maxp' too short for numGlyphs", "'maxp'",
+         [](std::string& b) { SetLength(b, "maxp", 5); });
+  edited("a 'post' too short for isFixedPitch", "'post'",
+         [](std::string& b) { SetLength(b, "post", 12); });
+  edited("a 'head' too short", "'head'", [](std::string& b) { SetLength(b, "head", 50); });
+  return cases;
+}
+
+TEST(EngineBadInput, AFontThatFailsACheckIsLeftByteForByte) {
+  for (const BadCase& c : BadCases()) {
+    for (bool rebase : {true, false}) {
+      RepairRun run = rebase ? Rebase(c.bytes) : Repack(c.bytes);
+      const std::string label = std::string(c.label) + (rebase ? " (rebase)" : " (repack)");
+      EXPECT_TRUE(run.outcome.opened) << label;
+      EXPECT_FALSE(run.outcome.ok) << label;
+      EXPECT_FALSE(run.outcome.name_rewritten) << label;
+      EXPECT_NE(run.outcome.error.find(c.reason), std::string::npos)
+          << label << ": the error was \"" << run.outcome.error << "\"";
+      EXPECT_EQ(run.after, run.before) << label;
+    }
+  }
+}
+
+TEST(EngineBadInput, ACheckFailingInTheTablePassUndoesNoNamingWrite) {
+  // The naming table needs the repair and the rewrite is decided before the table pass finds
+  // 'post' too short; the decided rewrite must never reach the file.
+  FontOptions options;
+  options.storage_gap = 4;
+  std::string bytes = BuildFont(options).bytes;
+  SetLength(bytes, "post", 12);
+  RepairRun run = Rebase(bytes);
+  EXPECT_FALSE(run.outcome.ok);
+  EXPECT_EQ(run.after, run.before);
+}
+
+void* FailingAllocator(std::size_t) {
+  return nullptr;
+}
+
+TEST(EngineBadInput, AFailedAllocationFailsThatFileOnly) {
+  ScratchDir dir;
+  FontOptions options;
+  options.storage_gap = 4;
+  const std::string bytes = BuildFont(options).bytes;
+  WriteFontFile(dir.File("first.ttf"), bytes);
+  WriteFontFile(dir.File("second.ttf"), bytes);
+  engine::RebaseEngine repair;
+  std::string console;
+  repair.SetConsole([&](std::string_view text) { console += text; });
+  repair.SetBufferAllocator(FailingAllocator);
+  engine::RepairOutcome outcome = repair.RepairFont(dir.File("first.ttf"));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("out of memory"), std::string::npos) << outcome.error;
+  EXPECT_EQ(console, "The file 'data2' was opened\nCan not alloc memory for reading buffer\n ");
+  EXPECT_EQ(ReadFileBytes(dir.File("first.ttf")), bytes);
+  EXPECT_EQ(repair.m_pReadBuffer, nullptr);
+
+  // The process goes on, and the same engine repairs the next file.
+  repair.SetBufferAllocator(nullptr);
+  outcome = repair.RepairFont(dir.File("second.ttf"));
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.name_rewritten);
+  EXPECT_NE(ReadFileBytes(dir.File("second.ttf")), bytes);
+}
+
+TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
+  ScratchDir dir;
+  const std::string bytes = BuildFont().bytes;
+  WriteFontFile(dir.File("read-only.ttf"), bytes);
+  ASSERT_EQ(::chmod(dir.File("read-only.ttf").c_str(), 0444), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder.ttf").c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{dir.File("missing.ttf"), "No such file"},
+                        Case{dir.File("read-only.ttf"), "Permission denied"},
+                        Case{dir.File("folder.ttf"), "directory"}}) {
+    for (bool dry_run : {false, true}) {
+      engine::RepackEngine repair;
+      std::string console;
+      repair.SetConsole([&](std::string_view text) { console += text; });
+      engine::RepairOutcome outcome =
+          dry_run ? repair.CheckFont(c.path) : repair.RepairFont(c.path);
+      EXPECT_FALSE(outcome.opened) << c.path;
+      EXPECT_FALSE(outcome.ok) << c.path;
+      EXPECT_NE(outcome.error.find(c.reason), std::string::npos) << c.path << ": " << outcome.error;
+      EXPECT_EQ(console, "The file 'data2' was not opened\n") << c.path;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), bytes);
+  EXPECT_FALSE(FileExists(dir.File("missing.ttf")));
+}
+
+}  // namespace
+}  // namespace refit::test

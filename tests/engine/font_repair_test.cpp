@@ -1,0 +1,176 @@
+// RepairFont as callers see it: the console lines, the opener seam, dry runs, the outcome text,
+// and separate engines working at once.
+#include "engine/font_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/engine/repair_fixture.h"
+#include "tests/support/font_builder.h"
+#include "tests/support/sfnt_reader.h"
+
+namespace refit::test {
+namespace {
+
+using engine::NameOffsetMode;
+
+FontOptions NeedsRepair() {
+  FontOptions options;
+  options.storage_gap = 4;
+  options.checksums = Checksums::kWrong;
+  options.maxp_num_glyphs = 1;
+  return options;
+}
+
+TEST(EngineRepairFont, ConsoleLinesGoToStandardOutputByDefault) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("font.ttf"), BuildFont(NeedsRepair()).bytes);
+  engine::RebaseEngine repair;
+  testing::internal::CaptureStdout();
+  repair.RepairFont(dir.File("font.ttf"));
+  repair.RepairFont(dir.File("missing.ttf"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "The file 'data2' was opened\nTotalChar = 4 \nThe file 'data2' was not opened\n");
+
+  repair.SetConsole(nullptr);
+  testing::internal::CaptureStdout();
+  repair.RepairFont(dir.File("font.ttf"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// An opener that stands for a front end with its own path notation.
+std::string OpenedAs;
+std::string HostFolder;
+std::FILE* MapDrivePath(const char* path, const char* mode) {
+  OpenedAs = std::string(path) + " " + mode;
+  std::string host = path;
+  if (host.rfind("C:\\FONTS\\", 0) != 0) return nullptr;
+  return std::fopen((HostFolder + "/" + host.substr(9)).c_str(), mode);
+}
+
+TEST(EngineRepairFont, OpensThroughTheOpenerItIsGiven) {
+  ScratchDir dir;
+  HostFolder = dir.path();
+  WriteFontFile(dir.File("song.ttf"), BuildFont(NeedsRepair()).bytes);
+  engine::RebaseEngine repair;
+  repair.SetConsole(nullptr);
+  repair.SetFileOpener(MapDrivePath);
+  engine::RepairOutcome outcome = repair.RepairFont("C:\\FONTS\\song.ttf");
+  EXPECT_EQ(OpenedAs, "C:\\FONTS\\song.ttf r+b");
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.name_rewritten);
+  EXPECT_FALSE(repair.RepairFont(dir.File("song.ttf")).opened);  // a host path means nothing here
+}
+
+TEST(EngineRepairFont, ADryRunPredictsTheRepairAndWritesNothing) {
+  const FontOptions fonts[] = {NeedsRepair(), FontOptions{}};
+  for (const FontOptions& options : fonts) {
+    ScratchDir dir;
+    const std::string path = dir.File("font.ttf");
+    const std::string bytes = BuildFont(options).bytes;
+    WriteFontFile(path, bytes);
+    const struct timespec written = BackdateFile(path);
+    engine::RebaseEngine repair;
+    repair.SetConsole(nullptr);
+    engine::RepairOutcome predicted = repair.CheckFont(path);
+    EXPECT_TRUE(predicted.dry_run);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_TRUE(SameTime(ModificationTime(path), written));
+
+    engine::RepairOutcome done = repair.RepairFont(path);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(predicted.ok, done.ok);
+    EXPECT_EQ(predicted.name_action, done.name_action);
+    EXPECT_EQ(predicted.name_rewritten, done.name_rewritten);
+    EXPECT_EQ(predicted.bytes_changed, done.bytes_changed);
+    EXPECT_EQ(predicted.checksums_changed, done.checksums_changed);
+    ASSERT_TRUE(predicted.adjustment && done.adjustment);
+    EXPECT_EQ(predicted.adjustment->after, done.adjustment->after);
+    EXPECT_EQ(predicted.num_glyphs->after, done.num_glyphs->after);
+    EXPECT_EQ(ReadFileBytes(path) != bytes, done.bytes_changed);
+  }
+}
+
+TEST(EngineRepairFont, AFontAlreadyRightIsNotWrittenAtAll) {
+  ScratchDir dir;
+  const std::string path = dir.File("font.ttf");
+  WriteFontFile(path, BuildFont().bytes);
+  const struct timespec written = BackdateFile(path);
+  engine::RebaseEngine repair;
+  repair.SetConsole(nullptr);
+  engine::RepairOutcome outcome = repair.RepairFont(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.table_pass_run);
+  EXPECT_FALSE(outcome.bytes_changed);
+  EXPECT_TRUE(SameTime(ModificationTime(path), written));
+}
+
+TEST(EngineRepairFont, OutcomeTextSaysWhatWasDone) {
+  struct Case {
+    bool rebase;
+    FontOptions options;
+    const char* text;
+  };
+  FontOptions plain;
+  plain.names = PlainFontNames();
+  FontOptions shared = NeedsRepair();
+  shared.string_layout = StringLayout::kShared;
+  shared.names[3].bytes = shared.names[0].bytes;
+  const Case cases[] = {
+      {true, NeedsRepair(),
+       "repaired: naming table rebased (stringOffset 118 -> 114, 9 records); numGlyphs 4 (was 1); "
+       "10 of 10 table checksums rewritten; checkSumAdjustment rewritten"},
+      {false, NeedsRepair(),
+       "repaired: naming table repacked (stringOffset 118 -> 114, 9 records); numGlyphs 4 (was 1); "
+       "10 of 10 table checksums rewritten; checkSumAdjustment rewritten"},
+      {true, FontOptions{},
+       "unchanged: naming table left alone (string storage already at the standard place); "
+       "numGlyphs 4; table checksums right"},
+      {false, plain, "unchanged: naming table left alone (no brand word); table pass not run"},
+      {false, shared,
+       "unchanged: naming table left alone (strings not stored back to back in record order); "
+       "table pass not run"},
+  };
+  for (const Case& c : cases) {
+    RepairRun run =
+        c.rebase ? Rebase(BuildFont(c.options).bytes) : Repack(BuildFont(c.options).bytes);
+    EXPECT_EQ(engine::DescribeOutcome(run.outcome), c.text);
+  }
+  RepairRun bad = Rebase("not a font at all");
+  EXPECT_EQ(engine::DescribeOutcome(bad.outcome),
+            "failed: not a TrueType font: unknown sfnt version 0x6E6F7420");
+}
+
+TEST(EngineRepairFont, SeparateEnginesRepairSeparateFilesAtOnce) {
+  ScratchDir dir;
+  const std::string bytes = BuildFont(NeedsRepair()).bytes;
+  constexpr int kThreads = 8;
+  for (int i = 0; i < kThreads; ++i) WriteFontFile(dir.File(std::to_string(i) + ".ttf"), bytes);
+  std::vector<std::string> consoles(kThreads);
+  std::vector<engine::RepairOutcome> outcomes(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      engine::RepackEngine repair;
+      repair.SetConsole([&consoles, i](std::string_view text) { consoles[i] += text; });
+      for (int round = 0; round < 20; ++round) {
+        outcomes[i] = repair.RepairFont(dir.File(std::to_string(i) + ".ttf"));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string once = "The file 'data2' was opened\nTotalChar = 4 \n";
+  std::string twenty;
+  for (int round = 0; round < 20; ++round) twenty += once;
+  const std::string expected = ReadFileBytes(dir.File("0.ttf"));
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_TRUE(outcomes[i].ok) << outcomes[i].error;
+    EXPECT_EQ(consoles[i], twenty) << i;
+    EXPECT_EQ(ReadFileBytes(dir.File(std::to_string(i) + ".ttf")), expected) << i;
+  }
+  EXPECT_NE(expected, bytes);
+}
+
+}  // namespace
+}  // namespace refit::test
