@@ -15,6 +15,14 @@
 
 #include "win32_types.h"
 
+// The character type of the multibyte build.
+using TCHAR = char;
+using LPTSTR = char*;
+using LPCTSTR = const char*;
+#ifndef _T
+#define _T(x) x
+#endif
+
 namespace refit::platform {
 
 // Length in bytes of the character that starts at `s` (1, 2 or 4; 0 at the terminating NUL).
@@ -413,6 +421,8 @@ class CStringArray {
     return old;
   }
   void Copy(const CStringArray& src) { v_ = src.v_; }
+  CString* GetData() { return v_.data(); }
+  const CString* GetData() const { return v_.data(); }
 
  private:
   std::vector<CString> v_;

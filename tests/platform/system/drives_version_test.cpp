@@ -1,7 +1,11 @@
 // Drives, the Windows directory and the version the stand-in system reports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "standin_system.h"
@@ -170,6 +174,50 @@ TEST(SystemVersion, ObserverSeesCallsInOrder) {
   GetDriveTypeA("C:\\");
   EXPECT_EQ(calls, (std::vector<std::string>{"GetVersionExA()", "SetFileAttributesA(C:\\x.ttf)",
                                              "GetDriveTypeA(C:\\)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The root comes from TTFREFIT_ROOT, else a per-user folder created with default settings.
+TEST(SystemRoot, ComesFromTheEnvironmentOrThePerUserFolder) {
+  RootBuilder scratch;  // a place for the folders this test makes; removed with it
+  const std::string saved_root = std::getenv("TTFREFIT_ROOT") ? std::getenv("TTFREFIT_ROOT") : "";
+  const std::string saved_xdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+
+  ::unsetenv("TTFREFIT_ROOT");
+  ::setenv("XDG_DATA_HOME", (scratch.root() + "/data").c_str(), 1);
+  refit::standin::SetRoot("");
+  const std::string per_user = scratch.root() + "/data/ttfrefit/root";
+  EXPECT_EQ(refit::standin::Root(), per_user);
+  std::ifstream settings(per_user + "/standin.conf");
+  ASSERT_TRUE(settings.good()) << "the per-user root is created with its settings file";
+  std::stringstream text;
+  text << settings.rdbuf();
+  EXPECT_EQ(text.str(), refit::standin::DefaultSettingsText());
+  EXPECT_EQ(GetDriveTypeA("C:\\"), DRIVE_FIXED);
+  EXPECT_EQ(refit::standin::MapToHost("C:\\")->host, "/");
+
+  ::setenv("TTFREFIT_ROOT", (scratch.root() + "/explicit").c_str(), 1);
+  refit::standin::SetRoot("");
+  EXPECT_EQ(refit::standin::Root(), scratch.root() + "/explicit");
+  struct stat st;
+  EXPECT_EQ(::stat((scratch.root() + "/explicit").c_str(), &st), 0);
+  EXPECT_NE(::stat((scratch.root() + "/explicit/standin.conf").c_str(), &st), 0)
+      << "a root named by the environment is used as it is";
+  EXPECT_EQ(GetDriveTypeA("C:\\"), DRIVE_FIXED) << "without settings, the defaults hold";
+
+  if (saved_root.empty()) {
+    ::unsetenv("TTFREFIT_ROOT");
+  } else {
+    ::setenv("TTFREFIT_ROOT", saved_root.c_str(), 1);
+  }
+  if (saved_xdg.empty()) {
+    ::unsetenv("XDG_DATA_HOME");
+  } else {
+    ::setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  }
 }
 
 }  // namespace
