@@ -22,8 +22,11 @@ namespace refit::standin {
 // converter cannot spell, travel as escape characters of the code page's unassigned four-byte
 // range (see docs/standin-system.md), so any host file name has an ANSI spelling.
 std::string Utf8ToAnsi(std::string_view utf8);
-// The inverse of Utf8ToAnsi; nullopt when `ansi` holds a byte sequence that is not a character
-// of the code page (such a string names no host file).
+// The ANSI spelling of one host file name: Utf8ToAnsi, and a backslash (which a Windows name
+// cannot hold) as an escape character too, so the name stays one path component.
+std::string HostNameToAnsi(std::string_view host_name);
+// The inverse of Utf8ToAnsi and HostNameToAnsi; nullopt when `ansi` holds a byte sequence that is
+// not a character of the code page (such a string names no host file).
 std::optional<std::string> AnsiToUtf8Exact(std::string_view ansi);
 // ANSI text for people: always valid UTF-8; escape characters and invalid sequences show as
 // U+FFFD.
@@ -76,6 +79,8 @@ const Settings& CurrentSettings();
 Settings ParseSettings(std::string_view text, const std::string& root,
                        std::vector<std::string>* errors);
 std::string DefaultSettingsText();
+// Problems found in the root's settings file when it was read ("line N: ...").
+std::vector<std::string> SettingsErrors();
 
 // ---- Paths ----
 struct HostPath {

@@ -23,15 +23,17 @@ namespace {
 // GB18030's four-byte characters are numbered linearly: (b1-0x81)*12600 + (b2-0x30)*1260 +
 // (b3-0x81)*10 + (b4-0x30). Numbers 0 to 39419 spell the Basic Multilingual Plane, numbers from
 // 189000 the supplementary planes; the numbers between are unassigned. Host bytes that are not
-// UTF-8 (always 0x80-0xFF) travel as the numbers kEscapeBase + (byte - 0x80).
+// UTF-8 (always 0x80-0xFF) travel as the numbers kEscapeBase + (byte - 0x80); a backslash in a
+// host file name (which Windows names cannot hold) as kBackslashEscape.
 constexpr unsigned kEscapeBase = 39420;
+constexpr unsigned kBackslashEscape = kEscapeBase + 0x80;
 
 unsigned FourByteNumber(const unsigned char* p) {
   return (p[0] - 0x81u) * 12600u + (p[1] - 0x30u) * 1260u + (p[2] - 0x81u) * 10u + (p[3] - 0x30u);
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {
-  unsigned n = kEscapeBase + (byte - 0x80u);
+  unsigned n = byte == '\\' ? kBackslashEscape : kEscapeBase + (byte - 0x80u);
   out += static_cast<char>(0x81 + n / 12600);
   n %= 12600;
   out += static_cast<char>(0x30 + n / 1260);
@@ -44,6 +46,7 @@ void AppendEscape(std::string& out, unsigned char byte) {
 int EscapedByte(const unsigned char* p) {
   unsigned n = FourByteNumber(p);
   if (n >= kEscapeBase && n < kEscapeBase + 0x80) return static_cast<int>(0x80 + n - kEscapeBase);
+  if (n == kBackslashEscape) return '\\';
   return -1;
 }
 
@@ -161,7 +164,8 @@ std::optional<std::string> DecodeAnsi(std::string_view ansi, bool lenient) {
     if (len == 4) {
       int byte = EscapedByte(p + i);
       if (lenient) {
-        out += kReplacement;
+        // Shown as U+FFFD, an escaped backslash as the full-width reverse solidus.
+        out += byte == '\\' ? "\xEF\xBC\xBC" : kReplacement;
       } else {
         out += static_cast<char>(byte);
       }
@@ -204,6 +208,20 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       continue;
     }
     AppendEscape(out, p[i++]);  // not UTF-8
+  }
+  return out;
+}
+
+std::string HostNameToAnsi(std::string_view host_name) {
+  if (host_name.find('\\') == std::string_view::npos) return Utf8ToAnsi(host_name);
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= host_name.size(); ++i) {
+    if (i == host_name.size() || host_name[i] == '\\') {
+      out += Utf8ToAnsi(host_name.substr(start, i - start));
+      if (i < host_name.size()) AppendEscape(out, '\\');
+      start = i + 1;
+    }
   }
   return out;
 }

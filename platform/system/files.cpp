@@ -253,7 +253,7 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
     while (dirent* e = ::readdir(d)) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
-      std::string ansi = Utf8ToAnsi(name);
+      std::string ansi = HostNameToAnsi(name);
       if (ansi.size() >= MAX_PATH) continue;  // no room in cFileName
       if (!MatchesWildcard(pattern, ansi)) continue;
       std::string key = ansi;

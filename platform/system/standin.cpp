@@ -27,6 +27,7 @@ struct State {
   std::string root;
   Settings settings;
   std::string current_directory;  // absolute stand-in path, ANSI
+  std::vector<std::string> errors;
 };
 
 State& RawState() {
@@ -141,9 +142,18 @@ void LoadState(State& s, const std::string& root) {
       out << text;
     }
   }
-  std::vector<std::string> errors;
-  s.settings = ParseSettings(text, root, &errors);
-  s.current_directory = s.settings.current_directory;
+  s.settings = ParseSettings(text, root, &s.errors);
+  // The current directory must be an absolute stand-in path; relative paths resolve on it.
+  std::string& cwd = s.settings.current_directory;
+  for (char& c : cwd) {
+    if (c == '/') c = '\\';
+  }
+  if (cwd.size() < 3 || cwd[1] != ':' || cwd[2] != '\\' ||
+      !std::isalpha(static_cast<unsigned char>(cwd[0]))) {
+    s.errors.push_back("current_directory must be an absolute path such as C:\\: '" + cwd + "'");
+    cwd = "C:\\";
+  }
+  s.current_directory = cwd;
   s.loaded = true;
 }
 
@@ -446,7 +456,8 @@ std::string ResolveComponent(const std::string& dir, const std::string& ansi_nam
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (internal::NamesEqualNoCase(Utf8ToAnsi(name), ansi_name) && (best.empty() || name < best)) {
+    if (internal::NamesEqualNoCase(HostNameToAnsi(name), ansi_name) &&
+        (best.empty() || name < best)) {
       best = name;
     }
   }
@@ -528,7 +539,7 @@ std::optional<std::string> MapFromHost(const std::string& host_path) {
   while (pos < rest.size()) {
     std::size_t slash = rest.find('/', pos);
     if (slash == std::string::npos) slash = rest.size();
-    if (slash > pos) split.components.push_back(Utf8ToAnsi(rest.substr(pos, slash - pos)));
+    if (slash > pos) split.components.push_back(HostNameToAnsi(rest.substr(pos, slash - pos)));
     pos = slash + 1;
   }
   return internal::Join(split);

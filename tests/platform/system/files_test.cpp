@@ -164,15 +164,20 @@ TEST_F(SystemFind, CFileFindVisitsEveryEntryTheLastIncluded) {
 // Names GBK cannot spell, and names that are not UTF-8 at all, are found, listed and opened
 // through the names the search gives back.
 TEST_F(SystemFind, EveryHostNameIsFoundAndOpened) {
-  const std::string names[] = {"한글.ttf", "\U0001F600.ttf", "雁丘.ttf",
-                               std::string("\xFF\xFE.ttf"), "\xE9t\xE9.ttf"};
-  for (const std::string& n : names) root_.AddFile("C:/intl/" + n, n);
+  const std::string names[] = {
+      "한글.ttf",       "\U0001F600.ttf", "雁丘.ttf", "\xE9t\xE9.ttf", std::string("\xFF\xFE.ttf"),
+      "back\\slash.ttf"};
+  root_.AddFolder("C:/intl");
+  for (const std::string& n : names) {
+    std::ofstream(c_ + "/intl/" + n, std::ios::binary) << n;  // the builder would split at '\\'
+  }
   std::vector<std::string> found = FindAll("C:\\intl\\*.ttf");
   ASSERT_EQ(found.size(), std::size(names));
   for (const std::string& n : names) {
     SCOPED_TRACE(testing::PrintToString(n));
-    const std::string ansi = Utf8ToAnsi(n);
+    const std::string ansi = refit::standin::HostNameToAnsi(n);
     EXPECT_NE(std::find(found.begin(), found.end(), ansi), found.end());
+    EXPECT_EQ(CString(ansi.c_str()).Find('\\'), -1) << "the name stays one path component";
     std::FILE* f = refit::standin::OpenStandInFile(("C:\\intl\\" + ansi).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     char buf[64] = {};
