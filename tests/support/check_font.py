@@ -1,43 +1,57 @@
-"""Reads a font with fontTools, with checksum checking, and prints a report, one fact a line.
+"""Reads a font with fontTools and prints a report, one fact a line.
 
-Used by the tests to check what the engine wrote with a reader nobody here wrote.
-Run it with Debian's /usr/bin/python3, which has python3-fonttools.
+"ok 1" means fontTools read every table with checksum checking on and found every checksum
+right; the facts after it (glyph counts, names, ...) are read without checksum checking, so they
+are there for a font with wrong checksums as well. Used by the tests to check what the engine
+wrote with a reader nobody here wrote. Run it with Debian's /usr/bin/python3.
 """
 import struct
 import sys
 
 from fontTools.ttLib import TTFont
-from fontTools.ttLib.sfnt import calcChecksum
+
+
+def checksums(path):
+    # checkChecksums=2 makes fontTools raise on a table whose checksum is wrong; a table's
+    # checksum is only checked when its data is read, so read them all.
+    font = TTFont(path, checkChecksums=2)
+    for tag in font.reader.keys():
+        font.reader[tag]
+
+
+def facts(path):
+    font = TTFont(path)
+    found = {"tables": sorted(str(tag) for tag in font.reader.keys())}
+    with open(path, "rb") as f:
+        data = f.read()
+    padded = data + b"\0" * (-len(data) % 4)
+    total = sum(struct.unpack(">%dL" % (len(padded) // 4), padded)) & 0xFFFFFFFF
+    found["file_sum"] = total
+    found["file_sum_right"] = total == 0xB1B0AFBA
+    if "maxp" in font:
+        found["num_glyphs"] = font["maxp"].numGlyphs
+    if "loca" in font and "head" in font and "maxp" in font:
+        found["loca_glyphs"] = len(font["loca"].locations) - 1
+    if "post" in font:
+        found["is_fixed_pitch"] = font["post"].isFixedPitch
+    if "name" in font:
+        found["names"] = [
+            [n.platformID, n.platEncID, n.langID, n.nameID, n.string.hex()]
+            for n in font["name"].names
+        ]
+    return found
 
 
 def main(path):
     report = {"ok": True, "error": None}
     try:
-        # checkChecksums=2 makes fontTools raise on the first table whose checksum is wrong;
-        # a table's checksum is only checked when its data is read, so read them all.
-        font = TTFont(path, checkChecksums=2, lazy=False)
-        for tag in font.reader.keys():
-            font.reader[tag]
-        report["tables"] = sorted(str(tag) for tag in font.reader.keys())
-        with open(path, "rb") as f:
-            data = f.read()
-        padded = data + b"\0" * (-len(data) % 4)
-        total = sum(struct.unpack(">%dL" % (len(padded) // 4), padded)) & 0xFFFFFFFF
-        report["file_sum"] = total
-        report["file_sum_right"] = total == 0xB1B0AFBA
-        report["head_adjustment"] = font["head"].checkSumAdjustment if "head" in font else None
-        if "maxp" in font:
-            report["num_glyphs"] = font["maxp"].numGlyphs
-        if "loca" in font and "head" in font and "maxp" in font:
-            report["loca_glyphs"] = len(font["loca"].locations) - 1
-        if "post" in font:
-            report["is_fixed_pitch"] = font["post"].isFixedPitch
-        if "name" in font:
-            report["names"] = [
-                [n.platformID, n.platEncID, n.langID, n.nameID, n.string.hex()]
-                for n in font["name"].names
-            ]
+        checksums(path)
     except Exception as error:  # any failure to read is a finding, reported as such
+        report["ok"] = False
+        report["error"] = "%s: %s" % (type(error).__name__, error)
+    try:
+        report.update(facts(path))
+    except Exception as error:
         report["ok"] = False
         report["error"] = "%s: %s" % (type(error).__name__, error)
     for key, value in report.items():

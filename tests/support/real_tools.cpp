@@ -32,6 +32,13 @@ std::string FromHex(const std::string& hex) {
 
 }  // namespace
 
+void PrintTo(const NameString& name, std::ostream* out) {
+  *out << "(" << name.platform_id << "," << name.encoding_id << "," << name.language_id << ","
+       << name.name_id << ") ";
+  static const char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : name.bytes) *out << kHex[c >> 4] << kHex[c & 15];
+}
+
 FontToolsReport CheckWithFontTools(const std::string& path) {
   FontToolsReport report;
   if (!Executable(kPython)) return report;

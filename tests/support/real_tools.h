@@ -4,6 +4,7 @@
 #define TTFREFIT_TESTS_SUPPORT_REAL_TOOLS_H_
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct NameString {
   std::string bytes;
   bool operator==(const NameString&) const = default;
 };
+void PrintTo(const NameString& name, std::ostream* out);
 
 struct FontToolsReport {
   bool ran = false;             // the script ran and reported
