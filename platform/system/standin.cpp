@@ -323,6 +323,10 @@ const Settings& CurrentSettings() {
   return St().settings;
 }
 
+std::vector<std::string> SettingsErrors() {
+  return St().errors;
+}
+
 void SetCallObserver(CallObserver observer) {
   Observer() = std::move(observer);
 }

@@ -81,6 +81,24 @@ TEST(SystemDrives, DefaultSettingsMapDriveCToTheHostRoot) {
                         "line 7: platform must be a number"}));
 }
 
+TEST(SystemDrives, SettingsFileProblemsAreKeptAndHarmless) {
+  RootBuilder root;
+  root.AddDrive('C');
+  root.SetSetting("current_directory = fonts");
+  root.SetSetting("version_query = sometimes");
+  root.Activate();
+  EXPECT_EQ(refit::standin::SettingsErrors(),
+            (std::vector<std::string>{
+                "line 4: version_query must be ok, fails_extended or fails",
+                "current_directory must be an absolute path such as C:\\: 'fonts'"}));
+  char buf[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, buf);
+  EXPECT_STREQ(buf, "C:\\");
+  OSVERSIONINFOEXA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  EXPECT_TRUE(GetVersionExA(&v));
+}
+
 TEST(SystemDrives, WindowsDirectoryComesWithoutTrailingBackslash) {
   const struct {
     const char* setting;
