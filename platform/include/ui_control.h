@@ -1,0 +1,197 @@
+// What a control class needs from the user-interface core: registration by class name (so a
+// dialog template can name it), per-window data, drawing into the window's cells, notifying
+// the parent, taking part in the action script, and running a nested input loop (drop-down
+// lists, menus). The built-in classes (Button, Static, ListBox, Edit, msctls_progress32) are
+// written on this header; further classes (SysTreeView32, ComboBoxEx32, ...) add themselves as
+// new files in the same way. See docs/platform.md, "Adding a control class".
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "presentation.h"
+#include "resource_table.h"
+#include "win32_user.h"
+
+namespace refit::platform::ui {
+
+// ---- Script actions ----
+
+// The result of an action that a control class was asked to carry out.
+struct ActionOutcome {
+  enum class Status { kDone, kNotSupported, kFailed };
+  Status status = Status::kNotSupported;
+  std::string message;  // for kFailed: what was found, e.g. "no entry \"x\" in list box 1002"
+
+  static ActionOutcome Done() { return {Status::kDone, {}}; }
+  static ActionOutcome NotSupported() { return {Status::kNotSupported, {}}; }
+  static ActionOutcome Failed(std::string message) { return {Status::kFailed, std::move(message)}; }
+};
+
+// Called for an action naming a control of this class (select, type, expand, ...), after the
+// core checked that the control exists in the active dialog. The action's text arguments are
+// UTF-8; ActionTextAnsi converts the text argument. kNotSupported lets the core try its
+// generic handling and then report that the control does not take the action.
+using ScriptActionHook = ActionOutcome (*)(HWND control, const ScriptAction& action);
+
+// A verb of the action script that is not tied to one control class, e.g. a dialog of the
+// layer's own; the core looks these up after its own verbs.
+using ScriptVerbHandler = ActionOutcome (*)(const ScriptAction& action);
+void RegisterScriptVerb(std::string_view verb, ScriptVerbHandler handler);
+
+// The action's text argument (after the control id) converted to ANSI.
+std::string ActionTextAnsi(const ScriptAction& action);
+// The dialog that actions address: the topmost shown dialog that is not a message box.
+HWND ScriptTargetDialog();
+// Control `id` of the target dialog, or null with `error` describing what was found.
+HWND FindScriptControl(int id, std::string* error);
+
+// ---- Control classes ----
+
+struct ControlClass {
+  std::string_view name;  // window class name, compared case-insensitively
+  WNDPROC proc = nullptr;
+  UINT style = 0;  // CS_* bits
+  ScriptActionHook script_action = nullptr;
+};
+
+// Registers (or replaces) a class; also reachable through RegisterClassA.
+void RegisterControlClass(const ControlClass& control_class);
+
+struct ControlClassRegistrar {
+  explicit ControlClassRegistrar(const ControlClass& control_class) {
+    RegisterControlClass(control_class);
+  }
+};
+
+// Per-window data of a control, owned by the core and released when the window is destroyed.
+void SetWindowData(HWND hwnd, std::shared_ptr<void> data);
+std::shared_ptr<void> GetWindowDataPtr(HWND hwnd);
+template <typename T>
+T* WindowData(HWND hwnd) {
+  return static_cast<T*>(GetWindowDataPtr(hwnd).get());
+}
+
+// The object of a class library that stands for the window (its CWnd), or null.
+void SetWindowObject(HWND hwnd, void* object);
+void* GetWindowObject(HWND hwnd);
+
+// Called for every window after WM_NCDESTROY, before its handle becomes invalid.
+using WindowDestroyedHook = void (*)(HWND hwnd);
+void AddWindowDestroyedHook(WindowDestroyedHook hook);
+
+// The next window created on this thread is handed to `hook` right after it exists and before
+// any message reaches it (so a class library object can attach itself first).
+void HookNextWindowCreate(std::function<void(HWND)> hook);
+
+// ---- Geometry ----
+
+// Pixel metrics: one cell is kCellWidth x kCellHeight pixels; one horizontal dialog unit is 2
+// pixels (4 units a column), one vertical dialog unit 2 pixels (8 units a row).
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+struct CellRect {
+  int col = 0;
+  int row = 0;
+  int cols = 0;
+  int rows = 0;
+};
+
+// The cells of a window's client area: its size in cells (col and row 0).
+CellRect ClientCells(HWND hwnd);
+// The client pixel position of the centre of client cell col,row.
+POINT CellCenter(HWND hwnd, int col, int row);
+// The client cell that holds client pixel `point`.
+void PointToCell(HWND hwnd, POINT point, int* col, int* row);
+// The screen cell rectangle of a window (for hit tests and popups placed under a control).
+CellRect ScreenCells(HWND hwnd);
+
+// ---- Drawing ----
+
+// Draws into the cells of a window through a device context from BeginPaint or GetDC.
+// Coordinates are client cells; everything is clipped to the window and its parents.
+class Painter {
+ public:
+  explicit Painter(HDC hdc);
+  bool valid() const { return valid_; }
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+
+  void Fill(const CellRect& rect, char32_t ch, CellAttr attr);
+  void Put(int col, int row, char32_t ch, CellAttr attr);
+  // Writes text from col, at most `max_cols` columns (-1: to the client's right edge); returns
+  // the column after the text.
+  int Text(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
+  // Label text with "&" mnemonics: "&&" draws one ampersand, "&X" underlines X.
+  int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
+  // A box of line characters around `rect`.
+  void Frame(const CellRect& rect, CellAttr attr);
+
+ private:
+  void* surface_ = nullptr;
+  bool valid_ = false;
+  int origin_col_ = 0;
+  int origin_row_ = 0;
+  int cols_ = 0;
+  int rows_ = 0;
+  CellRect clip_;  // in surface cells
+};
+
+// The attributes a control's cells start from: `role`, greyed when the window is disabled.
+CellAttr ControlAttr(HWND hwnd, CellRole role);
+bool HasFocus(HWND hwnd);
+
+// ANSI text (the code page) as cells' code points, for drawing.
+std::u32string AnsiToCells(std::string_view ansi);
+// Columns the text takes.
+int TextColumns(std::u32string_view text);
+// A label without its "&" marks, and the index of its mnemonic character (-1 when none).
+struct PlainLabel {
+  std::u32string text;
+  int mnemonic = -1;
+};
+PlainLabel StripMnemonic(std::u32string_view label);
+// The mnemonic of a label as an upper-case character, or 0.
+char32_t MnemonicOf(std::string_view ansi_label);
+// Breaks text into lines of at most `width` columns: at blanks where there are some, between
+// any two wide characters, and inside a word longer than a line; "\n" and "\r\n" end lines.
+std::vector<std::u32string> WrapText(std::u32string_view text, int width);
+
+// ---- Icons ----
+
+// An icon drawn from a resource picture; the core keeps one handle per resource.
+HICON IconFromResource(const res::IconResource* icon);
+// An icon drawn as up to two rows of symbols (for the shell's icons and the system icons);
+// destroyed with DestroyIcon.
+HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row = {});
+// The resource id of an icon made from a resource (0 for any other icon).
+int IconResourceId(HICON icon);
+// Draws an icon with its top-left corner at client cell col,row (4 x 2 cells for 32 x 32).
+void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols = 4, int max_rows = 2);
+
+// ---- Notifications ----
+
+// WM_COMMAND to the parent: (id, code) and the control's handle.
+void NotifyParentCommand(HWND control, UINT code);
+// WM_NOTIFY to the parent, with hwndFrom and idFrom filled in; returns the parent's result.
+LRESULT NotifyParent(HWND control, NMHDR* header);
+
+// ---- Input ----
+
+// Runs a nested input loop: every input event goes to `handler` first (true: it used the
+// event); unused events are handled as usual. Ends when `done` returns true. An event that
+// belongs to the enclosing loop (e.g. an action for another window) may be put back with
+// PutBackEvent so that the loop after this one sees it first.
+void RunInputLoop(const std::function<bool()>& done,
+                  const std::function<bool(const InputEvent&)>& handler);
+void PutBackEvent(InputEvent event);
+// Handles one event as the top-level loop would (keys to the focus, clicks hit-tested).
+void DispatchInput(const InputEvent& event);
+
+// Transcript helper: ANSI fields are converted to UTF-8.
+void TranscriptAnsi(std::initializer_list<std::string_view> fields);
+
+}  // namespace refit::platform::ui
