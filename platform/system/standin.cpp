@@ -568,6 +568,15 @@ std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
     errno = ENOENT;
     return nullptr;
   }
+  // A read-only file (owner's write bit clear) is not opened for writing, whoever runs the
+  // program: on the stand-in system the attribute protects the file as it does on Windows.
+  struct stat status;
+  if (std::strpbrk(mode, "+wa") != nullptr && ::stat(host->host.c_str(), &status) == 0 &&
+      S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    errno = EACCES;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   std::FILE* f = std::fopen(host->host.c_str(), mode);
   if (!f) SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
   return f;

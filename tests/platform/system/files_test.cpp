@@ -226,6 +226,15 @@ TEST_F(SystemAttributes, NormalMakesAReadOnlyFileWritable) {
   EXPECT_EQ(st.st_mode & 0222, 0u);
   EXPECT_EQ(GetFileAttributesA("C:\\fonts\\b.ttf"),
             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  // A read-only file is not opened for writing, also when the superuser runs the program; it
+  // still opens for reading.
+  for (const char* mode : {"r+b", "wb", "ab"}) {
+    EXPECT_EQ(refit::standin::OpenStandInFile("C:\\fonts\\b.ttf", mode), nullptr) << mode;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << mode;
+  }
+  std::FILE* reading = refit::standin::OpenStandInFile("C:\\fonts\\b.ttf", "rb");
+  ASSERT_NE(reading, nullptr);
+  std::fclose(reading);
 
   EXPECT_FALSE(SetFileAttributesA("C:\\fonts\\missing.ttf", FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
