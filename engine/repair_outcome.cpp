@@ -51,9 +51,11 @@ std::string NamePart(const RepairOutcome& outcome) {
     case NameAction::kRepacked:
       return std::string("naming table ") +
              (outcome.name_action == NameAction::kRebased ? "rebased" : "repacked") +
-             " (stringOffset " + std::to_string(outcome.string_offset.before) + " -> " +
-             std::to_string(outcome.string_offset.after) + ", " +
-             std::to_string(outcome.name_count) + " records)";
+             (outcome.string_offset.changed()
+                  ? " (stringOffset " + std::to_string(outcome.string_offset.before) + " -> " +
+                        std::to_string(outcome.string_offset.after)
+                  : " (stringOffset already " + std::to_string(outcome.string_offset.after)) +
+             ", " + std::to_string(outcome.name_count) + " records)";
   }
   return "";
 }
