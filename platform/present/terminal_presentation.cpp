@@ -1,0 +1,494 @@
+#include "terminal_presentation.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "terminal_input.h"
+#include "terminal_restore.h"
+#include "terminal_style.h"
+
+// term.h defines the terminfo capability names as macros; these would shadow our own names.
+#undef lines
+#undef columns
+
+namespace refit::platform {
+namespace {
+
+using terminal::CellLook;
+using terminal::ClickTracker;
+using terminal::ColourDepth;
+using terminal::RawKey;
+
+// How long ncurses waits for the rest of an escape sequence after ESC.
+constexpr int kEscapeSequenceDelayMs = 25;
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// ncursesw writes wide characters in the locale's encoding. A process started with no locale
+// settings at all is taken to run on a UTF-8 terminal, as nearly every terminal is today; an
+// explicit "C" or other setting is kept.
+void ChooseLocale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool ascii =
+      std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
+  if (ascii && !EnvSet("LC_ALL") && !EnvSet("LC_CTYPE") && !EnvSet("LANG")) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+// An fd on the terminal: a duplicate of `fd` when it is a tty, else /dev/tty opened anew.
+int TerminalFd(int fd, std::string* error) {
+  if (fd >= 0 && isatty(fd)) {
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0) return copy;
+  }
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0 && error != nullptr) {
+    *error = std::string("no terminal to draw on: /dev/tty: ") + std::strerror(errno);
+  }
+  return tty;
+}
+
+// Checks that TERM names a terminal ncurses can drive, without ncurses' own message and exit.
+bool CheckTerminalType(int fd, std::string* error) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    *error = "TERM is not set";
+    return false;
+  }
+  int status = 0;
+  if (setupterm(term, fd, &status) != OK) {
+    *error = std::string("unknown terminal type \"") + term + "\"";
+    return false;
+  }
+  const bool addressable = !terminal::TerminalString("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    *error = std::string("terminal \"") + term + "\" cannot place the cursor";
+    return false;
+  }
+  return true;
+}
+
+attr_t VideoAttributes(const CellLook& look) {
+  attr_t attrs = A_NORMAL;
+  if (look.attrs & terminal::kLookBold) attrs |= A_BOLD;
+  if (look.attrs & terminal::kLookDim) attrs |= A_DIM;
+  if (look.attrs & terminal::kLookReverse) attrs |= A_REVERSE;
+  if (look.attrs & terminal::kLookUnderline) attrs |= A_UNDERLINE;
+  return attrs;
+}
+
+// The columns ncurses would give a character in this locale (-1 for one it cannot print).
+int LocaleWidth(char32_t ch) {
+  return wcwidth(static_cast<wchar_t>(ch));
+}
+
+class TerminalPresentation;
+TerminalPresentation* g_active = nullptr;
+void ShutdownAtExit();
+
+class TerminalPresentation final : public Presentation {
+ public:
+  ~TerminalPresentation() override { Shutdown(); }
+
+  bool Start(const PresentationOptions& options, std::string* error);
+
+  std::string_view Name() const override { return "terminal"; }
+  GridSize ScreenSize() override { return {cols_, rows_}; }
+  void DrawCell(int col, int row, const Cell& cell) override;
+  void DrawRun(int col, int row, const Cell* cells, int count) override;
+  void Flush() override;
+  InputEvent NextEvent() override;
+  void Shutdown() override;
+
+ private:
+  enum class ReadResult { kKey, kTimeout, kClosed };
+  ReadResult Read(RawKey* raw, int timeout_ms);
+  void TakeSize(int cols, int rows);
+  bool SyncSize();
+  bool TooSmall() const;
+  void PaintRow(int row);
+  void PaintNotice(GridSize need);
+  void Put(int col, int row, char32_t ch, const CellAttr& attr);
+  short PairFor(int fg, int bg);
+
+  SCREEN* screen_ = nullptr;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  int out_fd_ = -1;
+  ColourDepth depth_ = ColourDepth::kMonochrome;
+  std::map<std::pair<int, int>, short> pairs_;
+  short next_pair_ = 1;
+
+  int cols_ = 0;
+  int rows_ = 0;
+  std::vector<Cell> cells_;  // what the core drew, by row
+  std::vector<char> dirty_;  // rows to paint at the next flush
+  bool notice_shown_ = false;
+  GridSize need_;  // the size the windows needed at the last flush
+
+  std::optional<RawKey> pending_;
+  ClickTracker clicks_;
+  bool closed_ = false;
+};
+
+void ShutdownAtExit() {
+  if (g_active != nullptr) g_active->Shutdown();
+}
+
+bool TerminalPresentation::Start(const PresentationOptions& options, std::string* error) {
+  std::string scratch;
+  if (error == nullptr) error = &scratch;
+  if (g_active != nullptr) {
+    *error = "the terminal is already in use";
+    return false;
+  }
+  out_fd_ = TerminalFd(options.tty_out_fd, error);
+  if (out_fd_ < 0) return false;
+  const int in_fd = TerminalFd(options.tty_in_fd, error);
+  if (in_fd < 0) {
+    close(out_fd_);
+    out_fd_ = -1;
+    return false;
+  }
+  if (!CheckTerminalType(out_fd_, error)) {
+    close(in_fd);
+    close(out_fd_);
+    out_fd_ = -1;
+    return false;
+  }
+  out_ = fdopen(out_fd_, "w");
+  in_ = fdopen(in_fd, "r");
+  ChooseLocale();
+
+  termios modes{};
+  const bool have_modes = tcgetattr(out_fd_, &modes) == 0;
+  // Before ncurses starts, so that it leaves SIGINT and SIGTERM to us.
+  terminal::InstallSignalRestore();
+
+  screen_ = newterm(nullptr, out_, in_);
+  if (screen_ == nullptr) {
+    *error = "ncurses could not start on the terminal";
+    fclose(in_);
+    fclose(out_);
+    in_ = out_ = nullptr;
+    return false;
+  }
+  set_term(screen_);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  set_escdelay(kEscapeSequenceDelayMs);
+
+  const bool no_color = EnvSet("NO_COLOR");
+  if (has_colors() && !no_color) start_color();
+  depth_ = terminal::DepthFor(has_colors(), COLORS, no_color);
+
+  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON3_PRESSED |
+                BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED,
+            nullptr);
+  // Report presses as they come; ClickTracker finds double clicks itself.
+  mouseinterval(0);
+
+  // What a signal handler writes to give the screen back: plain video, cursor shown, keypad
+  // and mouse reports off, the main screen back.
+  std::string reset = terminal::TerminalString("sgr0") + terminal::TerminalString("cnorm") +
+                      terminal::TerminalString("rmkx");
+  if (!terminal::TerminalString("kmous").empty()) reset += "\033[?1006l\033[?1002l\033[?1000l";
+  reset += terminal::TerminalString("rmcup");
+  if (have_modes) terminal::ArmSignalRestore(out_fd_, modes, reset);
+
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) {
+    at_exit_registered = true;
+    std::atexit(ShutdownAtExit);
+  }
+  g_active = this;
+
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  TakeSize(cols, rows);
+  return true;
+}
+
+void TerminalPresentation::Shutdown() {
+  if (screen_ == nullptr) return;
+  terminal::DisarmSignalRestore();
+  set_term(screen_);
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  if (out_ != nullptr) fclose(out_);
+  if (in_ != nullptr) fclose(in_);
+  out_ = in_ = nullptr;
+  out_fd_ = -1;
+  if (g_active == this) g_active = nullptr;
+}
+
+void TerminalPresentation::TakeSize(int cols, int rows) {
+  std::vector<Cell> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+  for (int row = 0; row < std::min(rows, rows_); ++row) {
+    for (int col = 0; col < std::min(cols, cols_); ++col) {
+      cells[static_cast<std::size_t>(row) * cols + col] =
+          cells_[static_cast<std::size_t>(row) * cols_ + col];
+    }
+  }
+  cells_ = std::move(cells);
+  cols_ = cols;
+  rows_ = rows;
+  dirty_.assign(static_cast<std::size_t>(rows), 1);
+}
+
+// Picks up a size change that came while no input was read (during a long run): ncurses is
+// told at once so nothing is drawn past the edge; the core hears of it from the KEY_RESIZE
+// that ncurses queues.
+bool TerminalPresentation::SyncSize() {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return false;
+  }
+  if (size.ws_col == cols_ && size.ws_row == rows_) return false;
+  resizeterm(size.ws_row, size.ws_col);
+  TakeSize(size.ws_col, size.ws_row);
+  clearok(curscr, TRUE);
+  return true;
+}
+
+bool TerminalPresentation::TooSmall() const {
+  return need_.cols > cols_ || need_.rows > rows_;
+}
+
+void TerminalPresentation::DrawCell(int col, int row, const Cell& cell) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  cells_[static_cast<std::size_t>(row) * cols_ + col] = cell;
+  dirty_[static_cast<std::size_t>(row)] = 1;
+}
+
+void TerminalPresentation::DrawRun(int col, int row, const Cell* cells, int count) {
+  for (int i = 0; i < count; ++i) DrawCell(col + i, row, cells[i]);
+}
+
+short TerminalPresentation::PairFor(int fg, int bg) {
+  const auto key = std::make_pair(fg, bg);
+  if (const auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+  if (next_pair_ >= COLOR_PAIRS || next_pair_ == SHRT_MAX) return 0;
+  const short pair = next_pair_++;
+  init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+  pairs_.emplace(key, pair);
+  return pair;
+}
+
+void TerminalPresentation::Put(int col, int row, char32_t ch, const CellAttr& attr) {
+  const CellLook look = terminal::LookFor(attr, depth_);
+  const short pair = look.fg >= 0 ? PairFor(look.fg, look.bg) : 0;
+  const wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
+  cchar_t glyph;
+  setcchar(&glyph, text, VideoAttributes(look), pair, nullptr);
+  // The bottom-right cell reports ERR (the cursor cannot move past it) but is drawn.
+  mvwadd_wch(stdscr, row, col, &glyph);
+}
+
+void TerminalPresentation::PaintRow(int row) {
+  const Cell* line = &cells_[static_cast<std::size_t>(row) * cols_];
+  for (int col = 0; col < cols_;) {
+    const Cell& cell = line[col];
+    if (cell.width == 2 && col + 1 < cols_) {
+      const int width = LocaleWidth(cell.ch);
+      // A character this locale shows one column wide keeps its two cells with a blank; one
+      // it cannot show at all becomes a question mark.
+      Put(col, row, width == 2 || width == 1 ? cell.ch : U'?', cell.attr);
+      if (width != 2) Put(col + 1, row, U' ', line[col + 1].attr);
+      col += 2;
+      continue;
+    }
+    char32_t ch = cell.width == 1 && cell.ch != 0 ? cell.ch : U' ';
+    if (LocaleWidth(ch) != 1) ch = U'?';
+    Put(col, row, ch, cell.attr);
+    ++col;
+  }
+}
+
+// Shown instead of the windows while the terminal is smaller than they need.
+void TerminalPresentation::PaintNotice(GridSize need) {
+  const CellAttr desktop{CellRole::kDesktop, 0};
+  const CellAttr text{CellRole::kFace, 0};
+  for (int row = 0; row < rows_; ++row) {
+    for (int col = 0; col < cols_; ++col) Put(col, row, U' ', desktop);
+  }
+  char size_line[96];
+  std::snprintf(size_line, sizeof size_line, "needs %d x %d, has %d x %d", need.cols, need.rows,
+                cols_, rows_);
+  const std::u32string lines[] = {
+      DecodeUtf8("终端窗口太小"),
+      U"Terminal too small",
+      DecodeUtf8(size_line),
+      U"Please enlarge it",
+  };
+  // Each line cut to the width; the block centred as far as it fits.
+  const int count = static_cast<int>(std::size(lines));
+  const int top = std::max(0, (rows_ - count) / 2);
+  for (int i = 0; i < count && top + i < rows_; ++i) {
+    int width = 0;
+    for (char32_t ch : lines[i]) width += CharWidth(ch);
+    int col = std::max(0, (cols_ - width) / 2);
+    for (char32_t ch : lines[i]) {
+      const int w = CharWidth(ch);
+      if (col + w > cols_) break;
+      Put(col, top + i, LocaleWidth(ch) == w ? ch : U'?', text);
+      if (w == 2 && LocaleWidth(ch) != 2) Put(col + 1, top + i, U' ', text);
+      col += w;
+    }
+  }
+}
+
+void TerminalPresentation::Flush() {
+  if (screen_ == nullptr) return;
+  SyncSize();
+  need_ = RequiredScreenSize();
+  if (TooSmall()) {
+    PaintNotice(need_);
+    notice_shown_ = true;
+  } else {
+    if (notice_shown_) {
+      dirty_.assign(dirty_.size(), 1);
+      notice_shown_ = false;
+    }
+    for (int row = 0; row < rows_; ++row) {
+      if (dirty_[static_cast<std::size_t>(row)]) PaintRow(row);
+    }
+    dirty_.assign(dirty_.size(), 0);
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+TerminalPresentation::ReadResult TerminalPresentation::Read(RawKey* raw, int timeout_ms) {
+  wtimeout(stdscr, timeout_ms);
+  for (;;) {
+    wint_t ch = 0;
+    errno = 0;
+    const int status = wget_wch(stdscr, &ch);
+    if (status == ERR) {
+      if (timeout_ms >= 0) {
+        wtimeout(stdscr, -1);
+        return ReadResult::kTimeout;
+      }
+      if (errno == EINTR) continue;
+      return ReadResult::kClosed;  // end of input or a hang-up
+    }
+    wtimeout(stdscr, -1);
+    raw->is_code = status == KEY_CODE_YES;
+    raw->value = static_cast<int>(ch);
+    raw->name.clear();
+    if (raw->is_code && raw->value > KEY_MAX) {
+      if (const char* name = keyname(raw->value)) raw->name = name;
+    }
+    return ReadResult::kKey;
+  }
+}
+
+InputEvent TerminalPresentation::NextEvent() {
+  InputEvent event;
+  if (closed_ || screen_ == nullptr) {
+    event.kind = InputEvent::Kind::kEnd;
+    event.end_reason = "the terminal closed";
+    return event;
+  }
+  for (;;) {
+    RawKey raw;
+    if (pending_) {
+      raw = std::move(*pending_);
+      pending_.reset();
+    } else if (Read(&raw, -1) == ReadResult::kClosed) {
+      closed_ = true;
+      event.kind = InputEvent::Kind::kEnd;
+      event.end_reason = "the terminal closed";
+      return event;
+    }
+    if (raw.is_code && raw.value == KEY_RESIZE) {
+      int rows = 0;
+      int cols = 0;
+      getmaxyx(stdscr, rows, cols);
+      if (cols != cols_ || rows != rows_) TakeSize(cols, rows);
+      clearok(curscr, TRUE);
+      event.kind = InputEvent::Kind::kResize;
+      return event;
+    }
+    if (raw.is_code && raw.value == KEY_MOUSE) {
+      MEVENT report{};
+      if (getmouse(&report) != OK || TooSmall()) continue;
+      const std::optional<MouseInput> click =
+          clicks_.Decode(report.x, report.y, static_cast<unsigned long>(report.bstate),
+                         ClickTracker::Clock::now());
+      if (!click) continue;
+      event.kind = InputEvent::Kind::kMouse;
+      event.mouse = *click;
+      return event;
+    }
+    std::optional<KeyInput> key;
+    if (!raw.is_code && raw.value == 27) {
+      // ESC and a key right behind it is how terminals send Alt+key.
+      RawKey next;
+      const ReadResult after = Read(&next, terminal::kAltDelayMs);
+      if (after != ReadResult::kKey) {
+        key = terminal::DecodeKey(raw);
+      } else if ((!next.is_code && next.value == 27) ||
+                 (next.is_code && (next.value == KEY_RESIZE || next.value == KEY_MOUSE))) {
+        pending_ = std::move(next);
+        key = terminal::DecodeKey(raw);
+      } else {
+        key = terminal::DecodeAltKey(next);
+      }
+    } else {
+      key = terminal::DecodeKey(raw);
+    }
+    // Keys typed while the windows cannot be shown would act unseen; they are dropped.
+    if (!key || TooSmall()) continue;
+    event.kind = InputEvent::Kind::kKey;
+    event.key = *key;
+    return event;
+  }
+}
+
+std::unique_ptr<Presentation> MakeTerminal(const PresentationOptions& options, std::string* error) {
+  return MakeTerminalPresentation(options, error);
+}
+
+const PresentationRegistrar kRegistrar("terminal", MakeTerminal);
+
+}  // namespace
+
+std::unique_ptr<Presentation> MakeTerminalPresentation(const PresentationOptions& options,
+                                                       std::string* error) {
+  auto presentation = std::make_unique<TerminalPresentation>();
+  if (!presentation->Start(options, error)) return nullptr;
+  return presentation;
+}
+
+}  // namespace refit::platform
