@@ -1,6 +1,7 @@
 #include "engine/font_repair.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,28 @@ bool SeekTo(std::FILE* file, std::uint64_t position) {
 std::string TooShort(const char* tag, std::uint32_t length, const char* what, std::uint32_t needs) {
   return std::string("table '") + tag + "' is " + std::to_string(length) +
          " bytes, too short for " + what + " (" + std::to_string(needs) + " bytes needed)";
+}
+
+// Reads up to `size` bytes at `position` into `buffer`. A stream on a file descriptor is read
+// straight from the descriptor: the stream's own 4 KiB buffer would split each block into two
+// reads and copy part of it twice. The stream holds no unwritten data while the engine reads
+// (all writes come last), and every later access through the stream seeks first.
+std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
+                      std::uint64_t position) {
+  const int descriptor = ::fileno(file);
+  if (descriptor < 0) {
+    if (!SeekTo(file, position)) return 0;
+    return std::fread(buffer, 1, size, file);
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 // Gives the pass's read buffer back however the pass ends.
@@ -355,10 +378,15 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     staged_.Stage(std::uint64_t{head->offset} + 8, 4, 0, old_adjustment);
   }
 
+  // One read through the file gives the word sum of every table and of the whole file as they
+  // stand; the staged writes are added to them. The results are those of TableChecksum for
+  // each table and of FileChecksumAdjustment, at half the reading.
+  std::vector<std::uint32_t> sums;
+  std::uint32_t file_sum = 0;
+  SumTablesAndFile(file, directory, sums, file_sum);
   // Table sums see the naming rewrite, numGlyphs, isFixedPitch and a zero checkSumAdjustment.
-  std::vector<std::uint32_t> sums(directory.records.size());
   for (std::size_t k = 0; k < sums.size(); ++k) {
-    sums[k] = TableChecksum(file, directory.records[k].offset, directory.records[k].length);
+    sums[k] += staged_.SumDelta(directory.records[k].offset, directory.records[k].length);
   }
   outcome.checksums_changed = 0;
   for (std::size_t k = 0; k < sums.size(); ++k) {
@@ -367,7 +395,8 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     if (sums[k] != old_sum) ++outcome.checksums_changed;
   }
   // The whole-file sum sees the new directory as well.
-  const std::uint32_t adjustment = FileChecksumAdjustment(file);
+  const std::uint32_t adjustment =
+      kChecksumAdjustmentBase - (file_sum + staged_.SumDelta(0, directory.file_size));
   if (head) {
     staged_.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
     outcome.adjustment = FieldChange{old_adjustment, adjustment};
@@ -396,12 +425,61 @@ std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_
   for (std::uint64_t remaining = length; remaining > 0;) {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize, remaining));
-    std::size_t got = std::fread(buffer, 1, want, file);
+    std::size_t got = ReadBlock(file, buffer, want, offset + (length - remaining));
     sum += SumWordBytes(buffer, got, 0);
     if (got < want) break;
     remaining -= got;
   }
   return sum;
+}
+
+template <NameOffsetMode Mode>
+void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
+                                              std::vector<std::uint32_t>& table_sums,
+                                              std::uint32_t& file_sum) {
+  const std::vector<TableRecord>& records = directory.records;
+  table_sums.assign(records.size(), 0);
+  file_sum = 0;
+  // Tables by start; `open` holds those that the current block may still reach.
+  std::vector<std::size_t> by_start(records.size());
+  for (std::size_t k = 0; k < by_start.size(); ++k) by_start[k] = k;
+  std::sort(by_start.begin(), by_start.end(),
+            [&](std::size_t a, std::size_t b) { return records[a].offset < records[b].offset; });
+  std::vector<std::size_t> open;
+  std::size_t next = 0;
+  if (!SeekTo(file, 0)) return;
+  // Blocks of kReadBufferSize bytes, a multiple of 4, so every block starts a word of the file.
+  for (std::uint64_t at = 0; at < directory.file_size;) {
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kReadBufferSize, directory.file_size - at));
+    const std::size_t got = ReadBlock(file, m_pReadBuffer, want, at);
+    if (got == 0) break;
+    const std::uint64_t end = at + got;
+    file_sum += SumWordBytes(m_pReadBuffer, got, 0);
+    while (next < by_start.size() && records[by_start[next]].offset < end) {
+      open.push_back(by_start[next++]);
+    }
+    for (std::size_t i = 0; i < open.size();) {
+      const TableRecord& record = records[open[i]];
+      const std::uint64_t table_end = std::uint64_t{record.offset} + record.length;
+      const std::uint64_t from = std::max<std::uint64_t>(record.offset, at);
+      const std::uint64_t to = std::min<std::uint64_t>(table_end, end);
+      if (from < to) {
+        table_sums[open[i]] +=
+            SumWordBytes(m_pReadBuffer + (from - at), static_cast<std::size_t>(to - from),
+                         static_cast<unsigned>((from - record.offset) & 3));
+      }
+      if (table_end <= end) {
+        open[i] = open.back();
+        open.pop_back();
+      } else {
+        ++i;
+      }
+    }
+    if (got < want) break;
+    at = end;
+  }
+  SeekTo(file, 0);  // the stream's position, whichever way the blocks were read
 }
 
 template <NameOffsetMode Mode>

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/field_io.h"
 #include "engine/repair_outcome.h"
@@ -113,6 +114,9 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   NameAction CheckRepack(std::FILE* file, std::uint16_t count, std::uint32_t storage_start,
                          std::uint32_t table_length);
   std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
+  // The word sums of every table and of the whole file as they stand, in one read.
+  void SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
+                        std::vector<std::uint32_t>& table_sums, std::uint32_t& file_sum);
   void Print(std::string_view text) const {
     if (console_) console_(text);
   }

@@ -63,6 +63,27 @@ TEST(EngineRepairFont, OpensThroughTheOpenerItIsGiven) {
   EXPECT_FALSE(repair.RepairFont(dir.File("song.ttf")).opened);  // a host path means nothing here
 }
 
+// An opener whose streams have no file descriptor: the font lives in memory.
+std::string MemoryFont;
+std::FILE* OpenMemoryFont(const char*, const char* mode) {
+  return ::fmemopen(MemoryFont.data(), MemoryFont.size(), mode);
+}
+
+TEST(EngineRepairFont, StreamsWithoutAFileDescriptorWorkAlike) {
+  FontOptions options = NeedsRepair();
+  options.glyph_count = 3000;  // a font of several read blocks
+  const std::string bytes = BuildFont(options).bytes;
+  RepairRun on_disk = Rebase(bytes);
+  ASSERT_TRUE(on_disk.outcome.ok) << on_disk.outcome.error;
+  MemoryFont = bytes;
+  engine::RebaseEngine repair;
+  repair.SetConsole(nullptr);
+  repair.SetFileOpener(OpenMemoryFont);
+  engine::RepairOutcome outcome = repair.RepairFont("in memory");
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(MemoryFont, on_disk.after);
+}
+
 TEST(EngineRepairFont, ADryRunPredictsTheRepairAndWritesNothing) {
   const FontOptions fonts[] = {NeedsRepair(), FontOptions{}};
   for (const FontOptions& options : fonts) {
