@@ -334,6 +334,43 @@ void TerminalPresentation::PaintRow(int row) {
   }
 }
 
+// Breaks a line of the notice to `width` columns: at blanks, or anywhere inside a word that
+// is longer than a line.
+std::vector<std::u32string> WrapNotice(std::u32string_view text, int width) {
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  int line_width = 0;
+  std::size_t word_start = 0;
+  auto flush = [&] {
+    while (!line.empty() && line.back() == U' ') line.pop_back();
+    lines.push_back(std::move(line));
+    line.clear();
+    line_width = 0;
+  };
+  while (word_start < text.size()) {
+    std::size_t word_end = text.find(U' ', word_start);
+    if (word_end == std::u32string_view::npos) word_end = text.size();
+    const std::u32string_view word = text.substr(word_start, word_end - word_start);
+    int word_width = 0;
+    for (char32_t ch : word) word_width += CharWidth(ch);
+    const int gap = line.empty() ? 0 : 1;
+    if (line_width + gap + word_width > width && !line.empty()) flush();
+    if (!line.empty()) {
+      line += U' ';
+      ++line_width;
+    }
+    for (char32_t ch : word) {
+      const int w = CharWidth(ch);
+      if (line_width + w > width && !line.empty()) flush();
+      line += ch;
+      line_width += w;
+    }
+    word_start = word_end + 1;
+  }
+  if (!line.empty() || lines.empty()) flush();
+  return lines;
+}
+
 // Shown instead of the windows while the terminal is smaller than they need.
 void TerminalPresentation::PaintNotice(GridSize need) {
   const CellAttr desktop{CellRole::kDesktop, 0};
@@ -342,16 +379,20 @@ void TerminalPresentation::PaintNotice(GridSize need) {
     for (int col = 0; col < cols_; ++col) Put(col, row, U' ', desktop);
   }
   char size_line[96];
-  std::snprintf(size_line, sizeof size_line, "needs %d x %d, has %d x %d", need.cols, need.rows,
-                cols_, rows_);
-  const std::u32string lines[] = {
+  std::snprintf(size_line, sizeof size_line, "needs %d×%d, has %d×%d", need.cols, need.rows, cols_,
+                rows_);
+  const std::u32string paragraphs[] = {
       DecodeUtf8("终端窗口太小"),
-      U"Terminal too small",
+      U"Terminal too small:",
       DecodeUtf8(size_line),
-      U"Please enlarge it",
+      U"please enlarge it",
   };
-  // Each line cut to the width; the block centred as far as it fits.
-  const int count = static_cast<int>(std::size(lines));
+  std::vector<std::u32string> lines;
+  for (const std::u32string& paragraph : paragraphs) {
+    for (std::u32string& line : WrapNotice(paragraph, cols_)) lines.push_back(std::move(line));
+  }
+  // The block centred; the lines that do not fit below are left out.
+  const int count = static_cast<int>(lines.size());
   const int top = std::max(0, (rows_ - count) / 2);
   for (int i = 0; i < count && top + i < rows_; ++i) {
     int width = 0;
