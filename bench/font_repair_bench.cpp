@@ -2,7 +2,8 @@
 //   font_repair_bench [--benchmark_filter=...]
 // RepairVsRead/<font> repairs a scratch copy and, in the same iterations, reads the file once
 // from start to end summing its 32-bit words; `ratio` is repair time / read time. PeakMemory/<font>
-// reports how much the resident set and the heap grow during one repair.
+// reports how much the resident set and the heap grow during one repair, measured in a fresh
+// process (font_repair_bench --peak-of FONT).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -160,6 +161,25 @@ long StatusKib(const char* field) {
   return -1;
 }
 
+// Measures one repair in this (fresh) process: the growth of the peak resident set (VmHWM) and
+// of the peak heap over what the process held before the repair, and the peak resident set.
+int MeasurePeak(const char* path) {
+  refit::engine::RebaseEngine repair;
+  repair.SetConsole(nullptr);
+  repair.SetBufferAllocator(CountingBufferAllocator);
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current resident set
+  const long rss_before = StatusKib("VmRSS:");
+  const long long heap_before = live_bytes.load();
+  peak_bytes = heap_before;
+  refit::engine::RepairOutcome outcome = repair.RepairFont(path);
+  const long hwm = StatusKib("VmHWM:");
+  std::printf("%ld %lld %ld %d\n", hwm - rss_before, peak_bytes.load() - heap_before, hwm,
+              outcome.ok ? 1 : 0);
+  return outcome.ok ? 0 : 1;
+}
+
+// PeakMemory/<font>: repairs a scratch copy in a fresh process of this program, so nothing
+// the benchmarks allocated before is reused, and reports what that process measured.
 void PeakMemory(benchmark::State& state, const Font& font) {
   if (!std::filesystem::exists(font.path)) {
     state.SkipWithError(
@@ -167,35 +187,33 @@ void PeakMemory(benchmark::State& state, const Font& font) {
     return;
   }
   const std::string path = ScratchCopy(font);
-  long rss_growth_kib = 0;
+  long rss_growth_kib = 0, hwm_kib = 0;
   long long heap_growth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SpoilGlyphCount(path);
-    refit::engine::RebaseEngine repair;
-    repair.SetConsole(nullptr);
-    repair.SetBufferAllocator(CountingBufferAllocator);
-    // Resets the peak resident set (VmHWM) to the current one.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long rss_before = StatusKib("VmRSS:");
-    const long long heap_before = live_bytes.load();
-    peak_bytes = heap_before;
     state.ResumeTiming();
-    refit::engine::RepairOutcome outcome = repair.RepairFont(path);
-    state.PauseTiming();
-    rss_growth_kib = StatusKib("VmHWM:") - rss_before;
-    heap_growth = peak_bytes.load() - heap_before;
-    state.ResumeTiming();
-    if (!outcome.ok) state.SkipWithError(outcome.error.c_str());
+    const std::string command =
+        "/proc/" + std::to_string(::getpid()) + "/exe --peak-of '" + path + "'";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    int ok = 0;
+    if (child == nullptr ||
+        std::fscanf(child, "%ld %lld %ld %d", &rss_growth_kib, &heap_growth, &hwm_kib, &ok) != 4 ||
+        ::pclose(child) != 0 || !ok) {
+      state.SkipWithError("the measuring process failed");
+      break;
+    }
   }
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(rss_growth_kib);
   state.counters["peak_heap_growth_B"] = static_cast<double>(heap_growth);
+  state.counters["peak_rss_KiB"] = static_cast<double>(hwm_kib);
   std::filesystem::remove(path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak-of") return MeasurePeak(argv[2]);
   for (const Font& font : kFonts) {
     benchmark::RegisterBenchmark((std::string("RepairVsRead/") + font.label).c_str(), RepairVsRead,
                                  font)

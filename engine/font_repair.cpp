@@ -80,7 +80,7 @@ std::FILE* OpenHostFile(const char* path, const char* mode) {
   bool update = std::strpbrk(mode, "+wa") != nullptr;
   struct stat status;
   if (update && ::stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
-      (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      (status.st_mode & S_IWUSR) == 0) {
     errno = EACCES;
     return nullptr;
   }
@@ -455,7 +455,8 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
     const std::size_t got = ReadBlock(file, m_pReadBuffer, want, at);
     if (got == 0) break;
     const std::uint64_t end = at + got;
-    file_sum += SumWordBytes(m_pReadBuffer, got, 0);
+    const std::uint32_t block_sum = SumWordBytes(m_pReadBuffer, got, 0);
+    file_sum += block_sum;
     while (next < by_start.size() && records[by_start[next]].offset < end) {
       open.push_back(by_start[next++]);
     }
@@ -464,7 +465,9 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
       const std::uint64_t table_end = std::uint64_t{record.offset} + record.length;
       const std::uint64_t from = std::max<std::uint64_t>(record.offset, at);
       const std::uint64_t to = std::min<std::uint64_t>(table_end, end);
-      if (from < to) {
+      if (from == at && to == end && (at - record.offset) % 4 == 0) {
+        table_sums[open[i]] += block_sum;  // the whole block, in the table's own words
+      } else if (from < to) {
         table_sums[open[i]] +=
             SumWordBytes(m_pReadBuffer + (from - at), static_cast<std::size_t>(to - from),
                          static_cast<unsigned>((from - record.offset) & 3));

@@ -40,8 +40,8 @@ using ConsoleSink = std::function<void(std::string_view text)>;
 inline constexpr std::size_t kReadBufferSize = 20000;
 inline constexpr std::uint32_t kChecksumAdjustmentBase = 0xB1B0AFBA;
 
-// The default opener: std::fopen, except that a file none of whose write permission bits is set
-// is not opened for update, also not for the superuser, so a read-only font stays untouched.
+// The default opener: std::fopen, except that a read-only file (its owner's write permission bit
+// clear) is not opened for update, also not for the superuser, so it stays untouched.
 std::FILE* OpenHostFile(const char* path, const char* mode);
 
 // The default console: standard output.

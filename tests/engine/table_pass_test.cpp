@@ -134,6 +134,10 @@ TEST(EngineTablePass, FixesEveryFieldItOwnsAndNothingElse) {
          o.directory_order = DirectoryOrder::kAsStored;
        })},
       {"large glyf", with([](FontOptions& o) { o.glyph_count = 3000; })},
+      {"large tables off word boundaries", with([](FontOptions& o) {
+         o.glyph_count = 3000;
+         o.padding = Padding::kNone;
+       })},
   };
   for (const Case& c : cases) {
     RepairRun run = Rebase(BuildFont(c.options).bytes);
