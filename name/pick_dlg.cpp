@@ -1,0 +1,145 @@
+#include "name/pick_dlg.h"
+
+#include "name/about_dlg.h"
+#include "standin_system.h"
+
+namespace {
+
+constexpr char kCaption[] = "雁丘升级程序";
+constexpr char kDoneText[] = "升级完毕，现在您可以在WIN2003上使用雁丘字库了！";
+constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
+
+// The failure box names at most this many files and counts the rest, so that it still fits a
+// screen when a whole folder failed.
+constexpr int kMaxListedFailures = 20;
+
+// Why a file was left as it was, for the failure box.
+CString FailureReason(const refit::engine::RepairOutcome& outcome) {
+  if (!outcome.opened) return "无法打开文件进行修改（文件是只读的、不存在或无权访问）";
+  return CString("文件无法修复：") + CString(outcome.error.c_str());
+}
+
+}  // namespace
+
+CPickDlg::CPickDlg(CWnd* pParent) : CDialog(CPickDlg::IDD, pParent) {
+  m_engine.SetFileOpener(refit::standin::OpenStandInFile);
+  m_hAppIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+void CPickDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDOK, m_btnOK);
+  DDX_Control(pDX, IDC_PROGRESS, m_progress);
+  DDX_Control(pDX, IDC_FILE_LIST, m_fileList);
+}
+
+BEGIN_MESSAGE_MAP(CPickDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+BOOL CPickDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  // The About item goes at the end of the system menu. Its id has the low four bits clear and
+  // lies below the system's own commands, as the system requires.
+  CMenu* pSysMenu = GetSystemMenu(FALSE);
+  if (pSysMenu != nullptr) {
+    CString strAboutMenu;
+    strAboutMenu.LoadString(IDS_ABOUTBOX);
+    if (!strAboutMenu.IsEmpty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+    }
+  }
+
+  SetIcon(m_hAppIcon, TRUE);
+  SetIcon(m_hAppIcon, FALSE);
+  return TRUE;
+}
+
+void CPickDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+  } else {
+    CDialog::OnSysCommand(nID, lParam);
+  }
+}
+
+// While minimised the dialog draws its icon centred in its client area.
+void CPickDlg::OnPaint() {
+  if (IsIconic()) {
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+
+    int cxIcon = GetSystemMetrics(SM_CXICON);
+    int cyIcon = GetSystemMetrics(SM_CYICON);
+    CRect rect;
+    GetClientRect(&rect);
+    int x = (rect.Width() - cxIcon + 1) / 2;
+    int y = (rect.Height() - cyIcon + 1) / 2;
+    dc.DrawIcon(x, y, m_hAppIcon);
+  } else {
+    CDialog::OnPaint();
+  }
+}
+
+HCURSOR CPickDlg::OnQueryDragIcon() {
+  return static_cast<HCURSOR>(m_hAppIcon);
+}
+
+void CPickDlg::OnBrowse() {
+  CFileDialog dlg(TRUE, nullptr, nullptr,
+                  OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ALLOWMULTISELECT | OFN_LONGNAMES,
+                  kFileFilter);
+  if (dlg.DoModal() == IDOK) {
+    POSITION pos = dlg.GetStartPosition();
+    while (pos != nullptr) m_fileList.AddString(dlg.GetNextPathName(pos));
+  }
+  if (m_fileList.GetCount() > 0) m_btnOK.EnableWindow(TRUE);
+}
+
+refit::engine::RepairOutcome CPickDlg::RepairFont(CString strPath) {
+  return m_engine.RepairFont(strPath.str());
+}
+
+void CPickDlg::OnOK() {
+  m_progress.ShowWindow(SW_SHOWNORMAL);
+  const int nCount = m_fileList.GetCount();
+  m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(nCount)));
+
+  // Every entry is repaired once, from the top of the list down; a file that cannot be opened
+  // or repaired is left as it was and named in a warning before the completion box.
+  CString strFailed;
+  int nFailed = 0;
+  for (int i = 0; i < m_fileList.GetCount();) {
+    CString strPath;
+    m_fileList.GetText(i, strPath);
+    const refit::engine::RepairOutcome outcome = RepairFont(strPath);
+    if (!outcome.ok) {
+      if (nFailed < kMaxListedFailures)
+        strFailed += "\n" + strPath + "\n    " + FailureReason(outcome);
+      ++nFailed;
+    }
+    ++i;
+    m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(i), 0);
+  }
+
+  if (nFailed > 0) {
+    CString strText;
+    strText.Format("以下 %d 个文件未能升级，文件保持原样：\n", nFailed);
+    strText += strFailed;
+    if (nFailed > kMaxListedFailures) {
+      CString strMore;
+      strMore.Format("\n\n……另有 %d 个文件未能升级。", nFailed - kMaxListedFailures);
+      strText += strMore;
+    }
+    ::MessageBoxA(nullptr, strText, kCaption, MB_ICONWARNING);
+  }
+  ::MessageBoxA(nullptr, kDoneText, kCaption, MB_ICONINFORMATION);
+
+  CDialog::OnOK();
+}
