@@ -171,7 +171,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   staged_.Clear();
   outcome.ok = ok;
   if (!ok) {
-    // Nothing was written.
+    // A file that failed a check was not written; one whose writes failed is reported as such.
     outcome.name_rewritten = false;
     outcome.bytes_changed = false;
   }
