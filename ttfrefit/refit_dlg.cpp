@@ -17,9 +17,9 @@ constexpr char kNothingBefore[] = "在";
 constexpr char kNothingAfter[] = "下没有找到需要升级的雁丘ttf文件，请选择正确目录升级!";
 constexpr char kAddFontError[] = "AddFontResource error! ";
 
-constexpr char kFailedFilesHeading[] = "以下文件没有升级：";
-constexpr char kCannotOpen[] = "无法打开";
-constexpr char kCannotRepair[] = "无法修复";
+// The warning box names at most this many files and counts the rest, so that it still fits a
+// screen when a whole folder failed.
+constexpr INT_PTR kMaxListedFailures = 20;
 constexpr char kVersionUnreadable[] =
     "无法读取系统版本（GetVersionExA 失败），已安装的字库没有升级。";
 
@@ -294,9 +294,10 @@ int CRefitDlg::RepairFont(CString strPath) {
   refit::engine::RepairOutcome outcome = m_engine.RepairFont(strPath.str());
   if (!outcome.ok) {
     // The engine leaves such a file as it was; the user learns which file and why.
-    CString strLine = strPath + "：" + (outcome.opened ? kCannotRepair : kCannotOpen) + "（" +
-                      CString(outcome.error) + "）";
-    m_arrFailedFiles.Add(strLine);
+    CString strReason = outcome.opened
+                            ? CString("文件无法修复：") + CString(outcome.error)
+                            : CString("无法打开文件进行修改（文件是只读的、不存在或无权访问）");
+    m_arrFailedFiles.Add(strPath + "\n    " + strReason);
   }
   return outcome.name_rewritten ? 1 : 0;
 }
@@ -308,11 +309,20 @@ void CRefitDlg::ReportProblems() {
     if (!strMessage.IsEmpty()) strMessage += "\n";
     strMessage += m_arrNotes[i];
   }
-  if (!m_arrFailedFiles.IsEmpty()) {
-    if (!strMessage.IsEmpty()) strMessage += "\n";
-    strMessage += kFailedFilesHeading;
-    for (INT_PTR i = 0; i < m_arrFailedFiles.GetSize(); ++i) {
+  const INT_PTR nFailed = m_arrFailedFiles.GetSize();
+  if (nFailed > 0) {
+    if (!strMessage.IsEmpty()) strMessage += "\n\n";
+    CString strHeading;
+    strHeading.Format("以下 %d 个文件未能升级，文件保持原样：\n", static_cast<int>(nFailed));
+    strMessage += strHeading;
+    for (INT_PTR i = 0; i < nFailed && i < kMaxListedFailures; ++i) {
       strMessage += "\n" + m_arrFailedFiles[i];
+    }
+    if (nFailed > kMaxListedFailures) {
+      CString strMore;
+      strMore.Format("\n\n……另有 %d 个文件未能升级。",
+                     static_cast<int>(nFailed - kMaxListedFailures));
+      strMessage += strMore;
     }
   }
   ::MessageBoxA(nullptr, strMessage, kResultCaption, MB_ICONWARNING);
