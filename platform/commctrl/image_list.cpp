@@ -1,0 +1,180 @@
+// Image lists: numbered icons of one size, drawn into the cells of the control that shows
+// them. Each image keeps its own copy of the icon it was given; a symbol image (the shell's
+// icons) also remembers its narrow symbol, so that it can be drawn transparently on the cells
+// of a list row.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "commctrl_internal.h"
+
+namespace refit::platform::commctrl {
+
+namespace {
+
+struct Image {
+  HICON icon = nullptr;
+  std::u32string symbol;  // empty: drawn as its icon
+};
+
+struct ImageListRecord {
+  int cx = 16;
+  int cy = 16;
+  UINT flags = 0;
+  COLORREF background = CLR_NONE;
+  std::vector<Image> images;
+};
+
+std::map<HIMAGELIST, ImageListRecord>& Lists() {
+  static auto* lists = new std::map<HIMAGELIST, ImageListRecord>();
+  return *lists;
+}
+
+ImageListRecord* Find(HIMAGELIST himl) {
+  auto it = Lists().find(himl);
+  return it == Lists().end() ? nullptr : &it->second;
+}
+
+HIMAGELIST NewHandle() {
+  // Handles are never reused, so a destroyed list's handle stays invalid.
+  static ULONG_PTR next = 0x51A0000;
+  next += 4;
+  return reinterpret_cast<HIMAGELIST>(next);
+}
+
+int Columns(const ImageListRecord& list) {
+  return std::max(1, (list.cx + ui::kCellWidth - 1) / ui::kCellWidth);
+}
+
+}  // namespace
+
+bool IsImageList(HIMAGELIST himl) {
+  return Find(himl) != nullptr;
+}
+
+int AddSymbolImage(HIMAGELIST himl, std::u32string_view symbol, std::u32string_view large_top,
+                   std::u32string_view large_bottom) {
+  ImageListRecord* list = Find(himl);
+  if (!list) return -1;
+  const bool small = list->cy <= ui::kCellHeight;
+  Image image;
+  image.icon = small ? ui::CreateSymbolIcon(symbol) : ui::CreateSymbolIcon(large_top, large_bottom);
+  if (small) image.symbol = std::u32string(symbol);
+  list->images.push_back(std::move(image));
+  return static_cast<int>(list->images.size()) - 1;
+}
+
+int ImageColumns(HIMAGELIST himl) {
+  const ImageListRecord* list = Find(himl);
+  return list ? Columns(*list) : 0;
+}
+
+int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int col, int row, CellAttr under,
+               int max_cols, int max_rows) {
+  const ImageListRecord* list = Find(himl);
+  if (!list) return 0;
+  const int cols = std::min(Columns(*list), max_cols);
+  if (index < 0 || index >= static_cast<int>(list->images.size()) || cols <= 0) return cols;
+  const Image& image = list->images[static_cast<std::size_t>(index)];
+  if (!image.symbol.empty()) {
+    CellAttr attr = under;
+    if (list->background != CLR_NONE) attr.role = CellRole::kIcon;
+    painter.Text(col, row, image.symbol, attr, cols);
+    return cols;
+  }
+  ui::PaintIcon(painter, col, row, image.icon, cols, max_rows);
+  return cols;
+}
+
+}  // namespace refit::platform::commctrl
+
+using refit::platform::commctrl::Find;
+using refit::platform::commctrl::Lists;
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
+  (void)initial;
+  (void)grow;
+  if (cx <= 0 || cy <= 0) return nullptr;
+  HIMAGELIST himl = refit::platform::commctrl::NewHandle();
+  refit::platform::commctrl::ImageListRecord list;
+  list.cx = cx;
+  list.cy = cy;
+  list.flags = flags;
+  Lists()[himl] = std::move(list);
+  return himl;
+}
+
+BOOL ImageList_Destroy(HIMAGELIST himl) {
+  auto it = Lists().find(himl);
+  if (it == Lists().end()) return FALSE;
+  for (auto& image : it->second.images) DestroyIcon(image.icon);
+  Lists().erase(it);
+  return TRUE;
+}
+
+int ImageList_GetImageCount(HIMAGELIST himl) {
+  const auto* list = Find(himl);
+  return list ? static_cast<int>(list->images.size()) : 0;
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon) {
+  auto* list = Find(himl);
+  if (!list || !icon) return -1;
+  HICON copy = CopyIcon(icon);
+  if (!copy) return -1;
+  refit::platform::commctrl::Image image;
+  image.icon = copy;
+  if (i < 0) {
+    list->images.push_back(image);
+    return static_cast<int>(list->images.size()) - 1;
+  }
+  if (i >= static_cast<int>(list->images.size())) {
+    DestroyIcon(copy);
+    return -1;
+  }
+  auto& slot = list->images[static_cast<std::size_t>(i)];
+  DestroyIcon(slot.icon);
+  slot = image;
+  return i;
+}
+
+HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags) {
+  (void)flags;
+  const auto* list = Find(himl);
+  if (!list || i < 0 || i >= static_cast<int>(list->images.size())) return nullptr;
+  return CopyIcon(list->images[static_cast<std::size_t>(i)].icon);
+}
+
+BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
+  const auto* list = Find(himl);
+  if (!list || !cx || !cy) return FALSE;
+  *cx = list->cx;
+  *cy = list->cy;
+  return TRUE;
+}
+
+COLORREF ImageList_SetBkColor(HIMAGELIST himl, COLORREF color) {
+  auto* list = Find(himl);
+  if (!list) return CLR_NONE;
+  const COLORREF old = list->background;
+  list->background = color;
+  return old;
+}
+
+COLORREF ImageList_GetBkColor(HIMAGELIST himl) {
+  const auto* list = Find(himl);
+  return list ? list->background : CLR_NONE;
+}
+
+BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT style) {
+  (void)style;
+  if (!Find(himl)) return FALSE;
+  refit::platform::ui::Painter painter(hdc);
+  if (!painter.valid()) return FALSE;
+  const refit::platform::CellAttr under =
+      refit::platform::ui::ControlAttr(WindowFromDC(hdc), refit::platform::CellRole::kFace);
+  refit::platform::commctrl::PaintImage(painter, himl, i, x / refit::platform::ui::kCellWidth,
+                                        y / refit::platform::ui::kCellHeight, under, 4, 2);
+  return TRUE;
+}
