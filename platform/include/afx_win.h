@@ -91,6 +91,11 @@ struct MessageMap {
 // The first entry of `kind` for `message` (or code) and `id` in the class's map or its bases'.
 const MessageMapEntry* FindEntry(const MessageMap* map, EntryKind kind, UINT message, UINT id);
 
+// The program entry of a dialog program (main() calls it): picks the presentation, opens the
+// action script and the transcript, sends standard output away, runs the application object's
+// InitInstance and returns the exit status (see docs/platform.md).
+int RunProgram(int argc, char** argv);
+
 // A programming error in the dialog program (a template or control that DDX names is missing):
 // writes the message to standard error, gives the screen back and ends with exit status 4.
 [[noreturn]] void ProgramError(std::string_view message);
@@ -585,6 +590,9 @@ class CWnd : public CCmdTarget {
 
   // The window procedure of windows attached to class-library objects.
   static LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // Our own: attaches this object to a window that is being created, before its first
+  // message (used by DoModal and CreateEx).
+  void AttachWindowAtCreation(HWND hWnd);
 
  protected:
   virtual void PreSubclassWindow();

@@ -217,6 +217,8 @@ class Presentation {
   // Input that was given but not used when the program ends, described for the user (e.g.
   // the first unread line of a script); empty when there is none.
   virtual std::string UnusedInput() { return {}; }
+  // The cells the presentation shows, when it keeps them (the headless one does).
+  virtual const CellGrid* Shown() const { return nullptr; }
   // The user interface shows or hides its busy (wait) cursor.
   virtual void SetBusy(bool busy) { (void)busy; }
   // Called once before the process ends, to give the screen back.

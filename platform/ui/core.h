@@ -1,0 +1,290 @@
+// Internal state of the user-interface core: the window table, classes, focus and activation,
+// z order, device contexts, icons, menus, the pending input and the composed screen. One
+// thread uses it; every public Win32 call of the core works on this state.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "presentation.h"
+#include "resource_table.h"
+#include "ui_control.h"
+#include "win32_user.h"
+
+namespace refit::platform::ui {
+
+struct WindowClassEntry {
+  std::string name;
+  WNDPROC proc = nullptr;
+  UINT style = 0;
+  ScriptActionHook script_action = nullptr;
+  HICON icon = nullptr;
+  HBRUSH background = nullptr;
+};
+
+struct MenuItem {
+  UINT flags = 0;  // MF_* state and kind bits
+  UINT id = 0;
+  std::string text;  // ANSI, may hold "&" mnemonics and a tab before the accelerator
+  HMENU popup = nullptr;
+};
+
+struct Menu {
+  HMENU handle = nullptr;
+  std::vector<MenuItem> items;
+  HWND system_owner = nullptr;  // the window whose system menu this is
+};
+
+struct DialogState {
+  DLGPROC proc = nullptr;
+  LONG_PTR msg_result = 0;
+  LONG_PTR user = 0;
+  int template_id = 0;
+  std::string template_name;
+  bool is_message_box = false;
+  bool end_requested = false;
+  INT_PTR result = 0;
+  UINT def_id = IDOK;
+  HWND last_focus = nullptr;
+  int modal_depth = 0;  // > 0 while its modal loop runs
+};
+
+// Cells the frame of a top-level window takes on each side.
+struct NonClient {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  const WindowClassEntry* cls = nullptr;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  int id = 0;
+  std::string text;               // ANSI
+  Window* parent = nullptr;       // null for top-level windows
+  HWND owner = nullptr;           // top-level windows: the owner window
+  std::vector<Window*> children;  // in creation (z and tab) order
+  RECT rect{};        // pixels: children relative to the parent's client, top-levels on screen
+  SIZE client{0, 0};  // client size in pixels
+  bool iconic = false;
+  SIZE restore_client{0, 0};
+  LONG_PTR user_data = 0;
+  std::shared_ptr<void> data;
+  void* object = nullptr;
+  HFONT font = nullptr;
+  HICON icon_big = nullptr;
+  HICON icon_small = nullptr;
+  HMENU system_menu = nullptr;
+  bool needs_paint = false;
+  bool erase = false;
+  bool redraw = true;
+  bool destroying = false;
+  bool placed = false;  // top-levels: positioned by the program rather than centred
+  std::unique_ptr<DialogState> dialog;
+  std::unique_ptr<CellGrid> surface;  // top-levels: their cells, frame included
+  int screen_col = 0;
+  int screen_row = 0;
+};
+
+struct DcRecord {
+  HWND hwnd = nullptr;
+  bool paint = false;  // from BeginPaint
+  HFONT font = nullptr;
+  int bk_mode = OPAQUE;
+  COLORREF text_color = 0;
+  COLORREF bk_color = 0xFFFFFF;
+};
+
+struct IconRecord {
+  const res::IconResource* resource = nullptr;
+  int system_id = 0;  // IDI_* ordinal for the system icons
+  std::u32string rows[2];
+  bool shared = true;  // loaded icons are shared and never destroyed
+};
+
+struct FontRecord {
+  std::string typeface;
+  int point_size = 0;
+  int weight = 0;
+  BYTE charset = 1;
+};
+
+class Core {
+ public:
+  static Core& Get();
+
+  // ---- Windows ----
+  Window* Find(HWND hwnd) const;
+  Window* Create(const WindowClassEntry* cls, DWORD ex_style, DWORD style, std::string text,
+                 Window* parent, HWND owner, int id);
+  void Destroy(Window* w);
+  const WindowClassEntry* FindClass(std::string_view name) const;
+  WindowClassEntry* AddClass(const ControlClass& control_class);
+  Window* TopLevelOf(Window* w) const;
+  bool IsVisibleChain(const Window* w) const;
+  bool IsEnabledChain(const Window* w) const;
+
+  // Top-level windows from bottom to top.
+  std::vector<HWND>& z_order() { return z_order_; }
+  void BringToTop(Window* top);
+  void Activate(Window* top);
+  HWND active() const { return active_; }
+  void set_active(HWND h) { active_ = h; }
+  HWND focus() const { return focus_; }
+  void set_focus(HWND h) { focus_ = h; }
+
+  // ---- Layout ----
+  NonClient NonClientOf(const Window* top) const;
+  // Recomputes the surface size and screen position of a top-level window.
+  void LayoutTopLevel(Window* top);
+  void LayoutAll();
+  GridSize screen_size() const { return screen_size_; }
+  void RefreshScreenSize();
+
+  // ---- Painting ----
+  void Invalidate(Window* w, bool erase);
+  void PaintPending(Window* w);
+  void PaintNonClient(Window* top);
+  void Compose();
+  void Flush(bool everything);
+  const CellGrid& screen() const { return screen_; }
+  CellGrid& screen_mut() { return screen_; }
+
+  std::map<HDC, DcRecord>& dcs() { return dcs_; }
+  HDC NewDc(HWND hwnd, bool paint);
+
+  // ---- Icons, fonts, menus ----
+  std::map<HICON, IconRecord>& icons() { return icons_; }
+  HICON NewIconHandle() { return reinterpret_cast<HICON>(NextHandle()); }
+  std::map<HFONT, FontRecord>& fonts() { return fonts_; }
+  HFONT NewFont(FontRecord font);
+  std::map<HMENU, Menu>& menus() { return menus_; }
+  HMENU NewMenu();
+
+  // ---- Input ----
+  std::deque<InputEvent>& put_back() { return put_back_; }
+  std::deque<MSG>& posted() { return posted_; }
+  Presentation* presentation() const { return presentation_.get(); }
+  void set_presentation(std::unique_ptr<Presentation> p);
+  TranscriptSink* transcript() const { return transcript_.get(); }
+  void set_transcript(std::unique_ptr<TranscriptSink> t) { transcript_ = std::move(t); }
+  std::map<std::string, ScriptVerbHandler, std::less<>>& verbs() { return verbs_; }
+
+  std::function<void(HWND)>& create_hook() { return create_hook_; }
+  std::vector<WindowDestroyedHook>& destroyed_hooks() { return destroyed_hooks_; }
+  int& busy_depth() { return busy_depth_; }
+  std::string& script_name() { return script_name_; }
+  // Depth of nested modal loops and menus, for the end-of-input message.
+  std::vector<HWND>& modal_stack() { return modal_stack_; }
+
+  ULONG_PTR NextHandle() { return next_handle_ += 4; }
+
+ private:
+  Core();
+  void RegisterBuiltinClasses();
+
+  std::map<ULONG_PTR, std::unique_ptr<Window>> windows_;
+  std::vector<std::unique_ptr<WindowClassEntry>> classes_;
+  std::vector<HWND> z_order_;
+  HWND active_ = nullptr;
+  HWND focus_ = nullptr;
+  GridSize screen_size_{100, 32};
+  CellGrid screen_;
+  CellGrid shown_;  // what the presentation was last sent
+  bool shown_valid_ = false;
+  std::map<HDC, DcRecord> dcs_;
+  std::map<HICON, IconRecord> icons_;
+  std::map<HFONT, FontRecord> fonts_;
+  std::map<HMENU, Menu> menus_;
+  std::deque<InputEvent> put_back_;
+  std::deque<MSG> posted_;
+  std::unique_ptr<Presentation> presentation_;
+  std::unique_ptr<TranscriptSink> transcript_;
+  std::map<std::string, ScriptVerbHandler, std::less<>> verbs_;
+  std::function<void(HWND)> create_hook_;
+  std::vector<WindowDestroyedHook> destroyed_hooks_;
+  std::vector<HWND> modal_stack_;
+  int busy_depth_ = 0;
+  std::string script_name_ = "script";
+  ULONG_PTR next_handle_ = 0x10000;
+};
+
+inline Window* W(HWND hwnd) {
+  return Core::Get().Find(hwnd);
+}
+
+// Cells: the first cell whose centre lies at or after pixel `px` (columns and rows).
+int CellColAt(int px);
+int CellRowAt(int py);
+// A window's client origin in its top-level's client cells, and its size in cells.
+CellRect ClientCellsInTop(const Window* w);
+// Pixel offset of a window's client area from its top-level's client area.
+POINT ClientOffsetInTop(const Window* w);
+
+// Built-in class procedures (one file each).
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT MenuPopupProc(HWND, UINT, WPARAM, LPARAM);
+ActionOutcome ButtonAction(HWND, const ScriptAction&);
+ActionOutcome ListBoxAction(HWND, const ScriptAction&);
+ActionOutcome EditAction(HWND, const ScriptAction&);
+ActionOutcome ProgressAction(HWND, const ScriptAction&);
+inline constexpr const char* kDialogClass = "#32770";
+inline constexpr const char* kMenuClass = "#32768";
+
+// The dialog manager's handling of a key for dialog `dlg`; true when it used the key.
+bool DialogKey(Window* dlg, const KeyInput& key);
+// Sends WM_KEYDOWN (and WM_CHAR) for a key to a window.
+void SendKeyToWindow(HWND hwnd, const KeyInput& key);
+UINT VirtualKeyOf(const KeyInput& key);
+// Opens the system menu of a top-level window and runs it until an item is chosen or the
+// menu is closed; the chosen command is then sent as WM_SYSCOMMAND.
+void TrackSystemMenu(Window* top);
+// Builds the standard items of a window's system menu when it has none yet.
+HMENU EnsureSystemMenu(Window* top);
+// Runs the modal loop of a dialog until EndDialog; returns its result.
+INT_PTR RunModalLoop(Window* dlg);
+// Next input event: put-back events first, then posted messages are delivered, then the
+// presentation is asked (after the screen is brought up to date).
+InputEvent NextInput();
+// Carries out a scripted action; fails the script when it cannot be done.
+void RunScriptAction(const ScriptAction& action);
+// Delivers the messages posted so far.
+void DeliverPosted();
+// Dialog item navigation.
+Window* NextTabItem(Window* dlg, Window* from, bool previous);
+Window* NextGroupItem(Window* dlg, Window* from, bool previous);
+// Sets the focus within a dialog the way the dialog manager does (selecting an edit's text,
+// moving the default button).
+void DialogSetFocus(Window* dlg, Window* control, bool select_text);
+// Gives the default-button look to the focused push button, else to the dialog's default id.
+void UpdateDefaultButton(Window* dlg, Window* focus);
+// Frees the windows destroyed so far once no message is being handled.
+void FreeDestroyedWindows();
+// Creates a dialog from a template (owned by `owner`'s top-level window), runs it modally and
+// destroys it; -1 when it cannot be created. `on_created` sees the window before any message.
+INT_PTR RunDialog(const res::DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
+                  const std::function<void(HWND)>& on_created, bool message_box = false);
+// Fills the cells a client rectangle of the DC's window covers, in the role of `color`.
+void FillRectColor(HDC hdc, const RECT& rect, COLORREF color);
+// The order of a sorted list box (LBS_SORT).
+int CompareListText(std::string_view a, std::string_view b);
+// A left click (or double click) at the centre of a control, as from the mouse.
+void SimulateClick(HWND control, bool double_click);
+// Emits the `dialog` transcript line.
+void NoteDialogShown(Window* dlg);
+std::string WindowDescription(const Window* w);
+
+}  // namespace refit::platform::ui

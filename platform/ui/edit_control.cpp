@@ -1,0 +1,259 @@
+// The "Edit" class, one line: typed characters go in at the caret (multibyte characters whole),
+// Backspace and Delete remove whole characters, the arrows, Home and End move the caret;
+// EN_UPDATE and EN_CHANGE tell the parent of every change the user makes. ES_READONLY,
+// ES_PASSWORD, ES_NUMBER, ES_UPPERCASE and ES_LOWERCASE behave as their names say.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "afx_string.h"
+#include "core.h"
+
+namespace refit::platform::ui {
+
+namespace {
+
+struct EditData {
+  int sel_start = 0;  // byte offsets into the window text, on character boundaries
+  int sel_end = 0;
+  int scroll = 0;  // first byte shown
+  int limit = 30000;
+  std::string pending_lead;  // the lead byte of a multibyte character typed as two WM_CHARs
+};
+
+EditData* Data(HWND hwnd) {
+  auto* d = WindowData<EditData>(hwnd);
+  if (!d) {
+    SetWindowData(hwnd, std::make_shared<EditData>());
+    d = WindowData<EditData>(hwnd);
+  }
+  return d;
+}
+
+DWORD StyleOf(HWND hwnd) {
+  return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+}
+
+std::string& TextOf(HWND hwnd) {
+  return W(hwnd)->text;
+}
+
+int NextChar(const std::string& s, int pos) {
+  if (pos >= static_cast<int>(s.size())) return static_cast<int>(s.size());
+  return pos + std::max(1, MbcsCharLength(s.c_str() + pos));
+}
+
+int PrevChar(const std::string& s, int pos) {
+  int prev = 0;
+  for (int p = 0; p < pos;) {
+    prev = p;
+    p = NextChar(s, p);
+  }
+  return prev;
+}
+
+void Replace(HWND hwnd, const std::string& with, bool notify) {
+  EditData* d = Data(hwnd);
+  std::string& t = TextOf(hwnd);
+  const int a = std::min(d->sel_start, d->sel_end);
+  const int b = std::max(d->sel_start, d->sel_end);
+  std::string insert = with;
+  if (static_cast<int>(t.size()) - (b - a) + static_cast<int>(insert.size()) > d->limit) {
+    if (notify) NotifyParentCommand(hwnd, EN_MAXTEXT);
+    return;
+  }
+  const DWORD style = StyleOf(hwnd);
+  if (style & ES_UPPERCASE) MbcsUpperInPlace(insert.data(), insert.size());
+  if (style & ES_LOWERCASE) MbcsLowerInPlace(insert.data(), insert.size());
+  t.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a), insert);
+  d->sel_start = d->sel_end = a + static_cast<int>(insert.size());
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (notify) {
+    NotifyParentCommand(hwnd, EN_UPDATE);
+    if (W(hwnd)) NotifyParentCommand(hwnd, EN_CHANGE);
+  }
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Painter p(hdc);
+  Window* w = W(hwnd);
+  EditData* d = Data(hwnd);
+  if (p.valid() && w) {
+    const bool focused = HasFocus(hwnd);
+    CellAttr field = ControlAttr(hwnd, CellRole::kField);
+    if (focused) field.flags |= kCellFocused;
+    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
+    const bool framed = (w->style & WS_BORDER) && p.rows() >= 3;
+    const int row = framed ? 1 : (p.rows() - 1) / 2;
+    const int left = framed ? 1 : 0;
+    const int width = std::max(1, p.cols() - (framed ? 2 : 0));
+    if (framed)
+      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, CellAttr{CellRole::kFrame, field.flags});
+    std::string shown = w->text;
+    if (w->style & ES_PASSWORD) {
+      std::string stars;
+      for (int i = 0; i < static_cast<int>(shown.size()); i = NextChar(shown, i)) stars += '*';
+      shown = stars;
+    }
+    // Scroll so the caret stays in view.
+    const int caret = std::min(d->sel_end, static_cast<int>(shown.size()));
+    if (caret < d->scroll) d->scroll = caret;
+    while (TextColumns(AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll),
+                                                static_cast<std::size_t>(caret - d->scroll)))) >=
+               width &&
+           d->scroll < caret) {
+      d->scroll = NextChar(shown, d->scroll);
+    }
+    p.Text(left, row, AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll))), field, width);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      Data(hwnd);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
+      EditData* d = Data(hwnd);
+      d->sel_start = d->sel_end = 0;
+      d->scroll = 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (W(hwnd)) NotifyParentCommand(hwnd, EN_CHANGE);
+      return r;
+    }
+    case EM_GETSEL: {
+      EditData* d = Data(hwnd);
+      if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(d->sel_start);
+      if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(d->sel_end);
+      return MAKELRESULT(static_cast<WORD>(d->sel_start), static_cast<WORD>(d->sel_end));
+    }
+    case EM_SETSEL: {
+      EditData* d = Data(hwnd);
+      const int n = static_cast<int>(TextOf(hwnd).size());
+      int a = static_cast<int>(static_cast<LONG_PTR>(wparam));
+      int b = static_cast<int>(lparam);
+      if (a < 0) {
+        a = b = n;
+      }
+      if (b < 0 || b > n) b = n;
+      d->sel_start = std::min(a, n);
+      d->sel_end = b;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case EM_REPLACESEL:
+      Replace(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "", false);
+      return 0;
+    case EM_LIMITTEXT:
+      Data(hwnd)->limit = wparam ? static_cast<int>(wparam) : 0x7FFFFFFE;
+      return 0;
+    case EM_GETLIMITTEXT:
+      return Data(hwnd)->limit;
+    case EM_SETREADONLY: {
+      Window* w = W(hwnd);
+      if (w) w->style = wparam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case WM_CHAR: {
+      EditData* d = Data(hwnd);
+      if (StyleOf(hwnd) & ES_READONLY) return 0;
+      const auto b = static_cast<unsigned char>(wparam);
+      if (b == '\b') {
+        if (d->sel_start == d->sel_end && d->sel_start > 0) {
+          d->sel_start = PrevChar(TextOf(hwnd), d->sel_start);
+        }
+        Replace(hwnd, "", true);
+        return 0;
+      }
+      if (b < 0x20) return 0;
+      std::string ch(1, static_cast<char>(b));
+      if (!d->pending_lead.empty()) {
+        ch = d->pending_lead + ch;
+        d->pending_lead.clear();
+        if (MbcsCharLength(ch.c_str()) > static_cast<int>(ch.size())) {
+          d->pending_lead = ch;
+          return 0;
+        }
+      } else if (b >= 0x81 && b <= 0xFE) {
+        d->pending_lead = ch;
+        return 0;
+      }
+      if ((StyleOf(hwnd) & ES_NUMBER) && !(ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9')) {
+        return 0;
+      }
+      Replace(hwnd, ch, true);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      EditData* d = Data(hwnd);
+      const std::string& t = TextOf(hwnd);
+      switch (wparam) {
+        case VK_LEFT:
+          d->sel_start = d->sel_end = PrevChar(t, std::min(d->sel_start, d->sel_end));
+          break;
+        case VK_RIGHT:
+          d->sel_start = d->sel_end = NextChar(t, std::max(d->sel_start, d->sel_end));
+          break;
+        case VK_HOME:
+          d->sel_start = d->sel_end = 0;
+          break;
+        case VK_END:
+          d->sel_start = d->sel_end = static_cast<int>(t.size());
+          break;
+        case VK_DELETE:
+          if (StyleOf(hwnd) & ES_READONLY) return 0;
+          if (d->sel_start == d->sel_end) d->sel_end = NextChar(t, d->sel_end);
+          Replace(hwnd, "", true);
+          return 0;
+        default:
+          return 0;
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      NotifyParentCommand(hwnd, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+ActionOutcome EditAction(HWND hwnd, const ScriptAction& action) {
+  if (action.verb != "type") return ActionOutcome::NotSupported();
+  if (StyleOf(hwnd) & ES_READONLY) {
+    return ActionOutcome::Failed("edit field " + std::to_string(GetDlgCtrlID(hwnd)) +
+                                 " is read-only");
+  }
+  // The user selects what the field holds and types the text over it.
+  SetFocus(hwnd);
+  if (!W(hwnd)) return ActionOutcome::Done();
+  SendMessageA(hwnd, EM_SETSEL, 0, -1);
+  Replace(hwnd, ActionTextAnsi(action), true);
+  return ActionOutcome::Done();
+}
+
+}  // namespace refit::platform::ui

@@ -1,0 +1,244 @@
+// Icons and cursors: icon handles for resource pictures and for symbols, the system icons of
+// message boxes, icon drawing into cells (a 32 x 32 picture is 4 x 2 cells, each cell showing
+// four quadrants of its pixels), and the cursor (only the wait cursor shows, as a busy state).
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "core.h"
+
+namespace refit::platform::ui {
+
+namespace {
+
+// Quadrant characters by their set quadrants: 1 top left, 2 top right, 4 bottom left,
+// 8 bottom right.
+constexpr char32_t kQuadrants[16] = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
+                                     U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
+
+struct SystemIcon {
+  int id;
+  const char32_t* row;
+};
+
+constexpr SystemIcon kSystemIcons[] = {
+    {32512, U"[■]"},   // IDI_APPLICATION
+    {32513, U"(X)"},   // IDI_HAND
+    {32514, U"(?)"},   // IDI_QUESTION
+    {32515, U"/!\\"},  // IDI_EXCLAMATION
+    {32516, U"(i)"},   // IDI_ASTERISK
+    {32517, U"[■]"},   // IDI_WINLOGO
+};
+
+std::map<const res::IconResource*, HICON>& ResourceIcons() {
+  static auto* icons = new std::map<const res::IconResource*, HICON>();
+  return *icons;
+}
+
+HICON SystemIconHandle(int id) {
+  static auto* handles = new std::map<int, HICON>();
+  auto it = handles->find(id);
+  if (it != handles->end()) return it->second;
+  for (const SystemIcon& s : kSystemIcons) {
+    if (s.id != id) continue;
+    Core& core = Core::Get();
+    HICON h = core.NewIconHandle();
+    IconRecord rec;
+    rec.system_id = id;
+    rec.rows[0] = s.row;
+    core.icons()[h] = rec;
+    (*handles)[id] = h;
+    return h;
+  }
+  return nullptr;
+}
+
+// The picture of an icon resource as cells: quadrants that are mostly opaque pixels of
+// another colour than the picture's most common one are set.
+void PaintPicture(Painter& painter, int col, int row, const res::IconResource& icon, int max_cols,
+                  int max_rows) {
+  const int w = icon.width;
+  const int h = icon.height;
+  const bool has_pixels = w > 0 && h > 0 && icon.pixels.size() == static_cast<std::size_t>(w * h);
+  const bool has_mask = icon.mask.size() == static_cast<std::size_t>(w * h);
+  const int cols = std::min(max_cols, (w + kCellWidth - 1) / kCellWidth);
+  const int rows = std::min(max_rows, (h + kCellHeight - 1) / kCellHeight);
+  const CellAttr attr{CellRole::kIcon, 0};
+  if (!has_pixels) {
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) painter.Put(col + c, row + r, U'█', attr);
+    }
+    return;
+  }
+  std::array<int, 256> counts{};
+  for (int i = 0; i < w * h; ++i) {
+    if (has_mask && icon.mask[static_cast<std::size_t>(i)]) continue;
+    ++counts[icon.pixels[static_cast<std::size_t>(i)]];
+  }
+  const int background =
+      static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      int bits = 0;
+      for (int q = 0; q < 4; ++q) {
+        const int x0 = c * kCellWidth + (q & 1) * (kCellWidth / 2);
+        const int y0 = r * kCellHeight + (q >> 1) * (kCellHeight / 2);
+        int ink = 0;
+        int total = 0;
+        for (int y = y0; y < y0 + kCellHeight / 2 && y < h; ++y) {
+          for (int x = x0; x < x0 + kCellWidth / 2 && x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * w + x);
+            ++total;
+            if (has_mask && icon.mask[i]) continue;
+            if (icon.pixels[i] != background) ++ink;
+          }
+        }
+        if (total > 0 && ink * 2 > total) bits |= 1 << q;
+      }
+      painter.Put(col + c, row + r, kQuadrants[bits], attr);
+    }
+  }
+}
+
+}  // namespace
+
+HICON IconFromResource(const res::IconResource* icon) {
+  if (!icon) return nullptr;
+  auto& cache = ResourceIcons();
+  auto it = cache.find(icon);
+  if (it != cache.end()) return it->second;
+  Core& core = Core::Get();
+  HICON h = core.NewIconHandle();
+  IconRecord rec;
+  rec.resource = icon;
+  core.icons()[h] = rec;
+  cache[icon] = h;
+  return h;
+}
+
+HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row) {
+  Core& core = Core::Get();
+  HICON h = core.NewIconHandle();
+  IconRecord rec;
+  rec.rows[0] = std::u32string(top_row);
+  rec.rows[1] = std::u32string(bottom_row);
+  rec.shared = false;
+  core.icons()[h] = rec;
+  return h;
+}
+
+int IconResourceId(HICON icon) {
+  auto& icons = Core::Get().icons();
+  auto it = icons.find(icon);
+  if (it == icons.end()) return 0;
+  if (it->second.resource) return it->second.resource->id;
+  return it->second.system_id;
+}
+
+void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols, int max_rows) {
+  auto& icons = Core::Get().icons();
+  auto it = icons.find(icon);
+  if (it == icons.end()) return;
+  const IconRecord& rec = it->second;
+  if (rec.resource) {
+    PaintPicture(painter, col, row, *rec.resource, max_cols, max_rows);
+    return;
+  }
+  const CellAttr attr{CellRole::kIcon, 0};
+  for (int r = 0; r < 2 && r < max_rows; ++r) {
+    painter.Text(col, row + r, rec.rows[r], attr, max_cols);
+  }
+}
+
+}  // namespace refit::platform::ui
+
+using refit::platform::ui::Core;
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  namespace res = refit::platform::res;
+  if (!name) return nullptr;
+  int id = 0;
+  if (IS_INTRESOURCE(name)) {
+    id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+  } else if (name[0] == '#') {
+    id = std::atoi(name + 1);
+  } else {
+    return refit::platform::ui::IconFromResource(res::FindIcon(std::string_view(name)));
+  }
+  if (id >= 32512 && id <= 32517) return refit::platform::ui::SystemIconHandle(id);
+  return refit::platform::ui::IconFromResource(res::FindIcon(id));
+}
+
+BOOL DestroyIcon(HICON icon) {
+  auto& icons = Core::Get().icons();
+  auto it = icons.find(icon);
+  if (it == icons.end()) return FALSE;
+  if (!it->second.shared) icons.erase(it);
+  return TRUE;
+}
+
+HICON CopyIcon(HICON icon) {
+  auto& icons = Core::Get().icons();
+  auto it = icons.find(icon);
+  if (it == icons.end()) return nullptr;
+  refit::platform::ui::IconRecord rec = it->second;
+  rec.shared = false;
+  HICON h = Core::Get().NewIconHandle();
+  icons[h] = rec;
+  return h;
+}
+
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  using namespace refit::platform::ui;
+  Core& core = Core::Get();
+  auto it = core.dcs().find(hdc);
+  if (it == core.dcs().end() || !core.icons().count(icon)) return FALSE;
+  TranscriptAnsi(
+      {"drawicon", std::to_string(x), std::to_string(y), std::to_string(IconResourceId(icon))});
+  Window* w = W(it->second.hwnd);
+  if (!w) return TRUE;
+  // The cell of the icon's top-left pixel, then the icon over the cells its pixels cover.
+  CellRect base = ClientCellsInTop(w);
+  POINT off = ClientOffsetInTop(w);
+  const int col = CellColAt(off.x + x) - base.col;
+  const int row = CellRowAt(off.y + y) - base.row;
+  Painter p(hdc);
+  PaintIcon(p, col, row, icon);
+  return TRUE;
+}
+
+namespace {
+
+struct CursorState {
+  HCURSOR current = nullptr;
+  std::map<int, HCURSOR> by_id;
+};
+
+CursorState& Cursors() {
+  static auto* state = new CursorState();
+  return *state;
+}
+
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  const int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+  auto& by_id = Cursors().by_id;
+  auto it = by_id.find(id);
+  if (it != by_id.end()) return it->second;
+  HCURSOR h = reinterpret_cast<HCURSOR>(Core::Get().NextHandle());
+  by_id[id] = h;
+  return h;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  CursorState& state = Cursors();
+  HCURSOR old = state.current;
+  state.current = cursor;
+  // The wait cursor is the one cursor a cell screen can show: as a busy state.
+  const bool busy = cursor && cursor == LoadCursorA(nullptr, IDC_WAIT);
+  if (auto* p = Core::Get().presentation()) p->SetBusy(busy);
+  return old;
+}

@@ -1,0 +1,570 @@
+// The "ListBox" class: entries of ANSI text with item data; LBS_SORT keeps them in order as
+// they are added, LBS_NOSEL allows no selection (the keys then scroll), LBS_NOTIFY sends
+// LBN_SELCHANGE and LBN_DBLCLK on the user's changes. A border frames the entries when there
+// is room, and a scroll bar shows in the right column when they do not all fit.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "afx_string.h"
+#include "core.h"
+#include "standin_system.h"
+
+namespace refit::platform::ui {
+
+namespace {
+
+struct Entry {
+  std::string text;  // ANSI
+  ULONG_PTR data = 0;
+  bool selected = false;  // multiple-selection boxes
+};
+
+struct ListData {
+  std::vector<Entry> entries;
+  int cur = -1;    // the selected entry of a single-selection box
+  int caret = 0;   // the entry with the focus rectangle
+  int top = 0;     // the first entry shown
+  int extent = 0;  // horizontal extent in pixels, kept for LB_GETHORIZONTALEXTENT
+};
+
+ListData* Data(HWND hwnd) {
+  auto* d = WindowData<ListData>(hwnd);
+  if (!d) {
+    SetWindowData(hwnd, std::make_shared<ListData>());
+    d = WindowData<ListData>(hwnd);
+  }
+  return d;
+}
+
+DWORD StyleOf(HWND hwnd) {
+  return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+}
+bool NoSel(HWND hwnd) {
+  return (StyleOf(hwnd) & LBS_NOSEL) != 0;
+}
+bool Multi(HWND hwnd) {
+  return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+
+// Order of a sorted list: case is ignored; punctuation and symbols come before digits, digits
+// before letters, and multibyte characters after all single-byte ones, in code-page order.
+int SortClass(unsigned char c) {
+  if (c >= 0x80) return 3;
+  if (c >= '0' && c <= '9') return 1;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 2;
+  return 0;
+}
+
+}  // namespace
+
+int CompareListText(std::string_view a, std::string_view b) {
+  std::string ua(a);
+  std::string ub(b);
+  MbcsUpperInPlace(ua.data(), ua.size());
+  MbcsUpperInPlace(ub.data(), ub.size());
+  const std::size_t n = std::min(ua.size(), ub.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(ua[i]);
+    const auto y = static_cast<unsigned char>(ub[i]);
+    if (x == y) continue;
+    const int cx = SortClass(x);
+    const int cy = SortClass(y);
+    if (cx != cy) return cx < cy ? -1 : 1;
+    return x < y ? -1 : 1;
+  }
+  if (ua.size() == ub.size()) return 0;
+  return ua.size() < ub.size() ? -1 : 1;
+}
+
+namespace {
+
+struct Layout {
+  CellRect items;  // where the entries are drawn
+  bool frame = false;
+  bool scroll = false;
+};
+
+Layout LayoutOf(HWND hwnd, const ListData& d) {
+  CellRect all = ClientCells(hwnd);
+  Layout l;
+  l.items = all;
+  if ((StyleOf(hwnd) & WS_BORDER) && all.rows >= 3 && all.cols >= 3) {
+    l.frame = true;
+    l.items = CellRect{1, 1, all.cols - 2, all.rows - 2};
+  }
+  if ((StyleOf(hwnd) & WS_VSCROLL) && static_cast<int>(d.entries.size()) > l.items.rows &&
+      l.items.cols > 1) {
+    l.scroll = true;
+    l.items.cols -= 1;
+  }
+  return l;
+}
+
+void EnsureVisible(HWND hwnd, ListData& d, int index) {
+  const int rows = std::max(1, LayoutOf(hwnd, d).items.rows);
+  if (index < d.top) d.top = index;
+  if (index >= d.top + rows) d.top = index - rows + 1;
+  const int max_top = std::max(0, static_cast<int>(d.entries.size()) - rows);
+  d.top = std::clamp(d.top, 0, max_top);
+}
+
+void ClampTop(HWND hwnd, ListData& d) {
+  const int rows = std::max(1, LayoutOf(hwnd, d).items.rows);
+  const int max_top = std::max(0, static_cast<int>(d.entries.size()) - rows);
+  d.top = std::clamp(d.top, 0, max_top);
+}
+
+void Changed(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The user moved the selection (or, without selection, the view) to `index`.
+void UserSelect(HWND hwnd, int index, bool notify_dblclk = false) {
+  ListData* d = Data(hwnd);
+  const int n = static_cast<int>(d->entries.size());
+  if (n == 0) return;
+  index = std::clamp(index, 0, n - 1);
+  d->caret = index;
+  EnsureVisible(hwnd, *d, index);
+  bool changed = false;
+  if (!NoSel(hwnd)) {
+    if (Multi(hwnd)) {
+      d->entries[static_cast<std::size_t>(index)].selected =
+          !d->entries[static_cast<std::size_t>(index)].selected;
+      changed = true;
+    } else if (d->cur != index) {
+      d->cur = index;
+      changed = true;
+    }
+  }
+  Changed(hwnd);
+  const bool notify = (StyleOf(hwnd) & LBS_NOTIFY) != 0;
+  if (changed && notify) NotifyParentCommand(hwnd, LBN_SELCHANGE);
+  if (notify_dblclk && notify && W(hwnd)) NotifyParentCommand(hwnd, LBN_DBLCLK);
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Painter p(hdc);
+  ListData* d = Data(hwnd);
+  if (p.valid()) {
+    const bool focused = HasFocus(hwnd);
+    const CellAttr field = ControlAttr(hwnd, CellRole::kField);
+    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
+    Layout l = LayoutOf(hwnd, *d);
+    ClampTop(hwnd, *d);
+    if (l.frame) {
+      CellAttr frame{CellRole::kFrame, field.flags};
+      if (focused) frame.flags |= kCellFocused;
+      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
+    }
+    const int n = static_cast<int>(d->entries.size());
+    for (int r = 0; r < l.items.rows; ++r) {
+      const int i = d->top + r;
+      if (i >= n) break;
+      const Entry& e = d->entries[static_cast<std::size_t>(i)];
+      CellAttr a = field;
+      const bool selected = Multi(hwnd) ? e.selected : (i == d->cur);
+      if (selected && !NoSel(hwnd)) a.role = CellRole::kSelection;
+      if (focused && i == d->caret && !NoSel(hwnd)) a.flags |= kCellFocused;
+      p.Fill(CellRect{l.items.col, l.items.row + r, l.items.cols, 1}, U' ', a);
+      p.Text(l.items.col, l.items.row + r, AnsiToCells(e.text), a, l.items.cols);
+    }
+    if (l.scroll) {
+      const int col = l.items.col + l.items.cols;
+      const int rows = l.items.rows;
+      const CellAttr bar{CellRole::kFrame, field.flags};
+      for (int r = 0; r < rows; ++r) p.Put(col, l.items.row + r, U'░', bar);
+      if (rows >= 3) {
+        p.Put(col, l.items.row, U'▲', bar);
+        p.Put(col, l.items.row + rows - 1, U'▼', bar);
+        const int track = rows - 2;
+        const int max_top = std::max(1, n - rows);
+        const int thumb = std::min(track - 1, d->top * (track - 1) / max_top);
+        p.Put(col, l.items.row + 1 + thumb, U'█', bar);
+      }
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
+int AddEntry(HWND hwnd, std::string text, int at) {
+  ListData* d = Data(hwnd);
+  int index;
+  if (at < 0 && (StyleOf(hwnd) & LBS_SORT)) {
+    // After every entry that sorts equal, so equal entries keep the order they came in.
+    auto it = std::upper_bound(
+        d->entries.begin(), d->entries.end(), text,
+        [](const std::string& t, const Entry& e) { return CompareListText(t, e.text) < 0; });
+    index = static_cast<int>(it - d->entries.begin());
+  } else if (at < 0 || at > static_cast<int>(d->entries.size())) {
+    index = static_cast<int>(d->entries.size());
+  } else {
+    index = at;
+  }
+  d->entries.insert(d->entries.begin() + index, Entry{std::move(text), 0, false});
+  if (d->cur >= index) ++d->cur;
+  Changed(hwnd);
+  return index;
+}
+
+bool ValidIndex(const ListData& d, WPARAM index) {
+  return static_cast<std::size_t>(index) < d.entries.size();
+}
+
+int FindEntry(const ListData& d, int start, const std::string& text, bool exact) {
+  const int n = static_cast<int>(d.entries.size());
+  if (n == 0) return static_cast<int>(LB_ERR);
+  if (start < -1 || start >= n) start = -1;
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start + k) % n;
+    const std::string& e = d.entries[static_cast<std::size_t>(i)].text;
+    if (exact) {
+      if (MbcsCompareNoCase(e.c_str(), text.c_str()) == 0) return i;
+    } else if (e.size() >= text.size() &&
+               MbcsCompareNoCase(e.substr(0, text.size()).c_str(), text.c_str()) == 0) {
+      return i;
+    }
+  }
+  return static_cast<int>(LB_ERR);
+}
+
+}  // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      Data(hwnd);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case LB_ADDSTRING:
+      return AddEntry(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "", -1);
+    case LB_INSERTSTRING:
+      return AddEntry(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "",
+                      static_cast<int>(wparam));
+    case LB_DELETESTRING: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam)) return LB_ERR;
+      const int i = static_cast<int>(wparam);
+      d->entries.erase(d->entries.begin() + i);
+      if (d->cur == i) d->cur = -1;
+      if (d->cur > i) --d->cur;
+      d->caret = std::min(d->caret, std::max(0, static_cast<int>(d->entries.size()) - 1));
+      Changed(hwnd);
+      return static_cast<LRESULT>(d->entries.size());
+    }
+    case LB_RESETCONTENT: {
+      ListData* d = Data(hwnd);
+      d->entries.clear();
+      d->cur = -1;
+      d->caret = 0;
+      d->top = 0;
+      Changed(hwnd);
+      return 0;
+    }
+    case LB_GETCOUNT:
+      return static_cast<LRESULT>(Data(hwnd)->entries.size());
+    case LB_GETTEXT: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam) || !lparam) return LB_ERR;
+      const std::string& t = d->entries[wparam].text;
+      std::memcpy(reinterpret_cast<char*>(lparam), t.c_str(), t.size() + 1);
+      return static_cast<LRESULT>(t.size());
+    }
+    case LB_GETTEXTLEN: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam)) return LB_ERR;
+      return static_cast<LRESULT>(d->entries[wparam].text.size());
+    }
+    case LB_GETITEMDATA: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam)) return LB_ERR;
+      return static_cast<LRESULT>(d->entries[wparam].data);
+    }
+    case LB_SETITEMDATA: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam)) return LB_ERR;
+      d->entries[wparam].data = static_cast<ULONG_PTR>(lparam);
+      return 0;
+    }
+    case LB_GETCURSEL: {
+      ListData* d = Data(hwnd);
+      if (Multi(hwnd)) return d->entries.empty() ? LB_ERR : d->caret;
+      return d->cur < 0 ? LB_ERR : d->cur;
+    }
+    case LB_SETCURSEL: {
+      ListData* d = Data(hwnd);
+      if (NoSel(hwnd) || Multi(hwnd)) return LB_ERR;
+      const int i = static_cast<int>(static_cast<LONG_PTR>(wparam));
+      if (i < 0 || i >= static_cast<int>(d->entries.size())) {
+        d->cur = -1;
+        Changed(hwnd);
+        return LB_ERR;
+      }
+      d->cur = i;
+      d->caret = i;
+      EnsureVisible(hwnd, *d, i);
+      Changed(hwnd);
+      return i;
+    }
+    case LB_GETSEL: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam)) return LB_ERR;
+      if (Multi(hwnd)) return d->entries[wparam].selected ? 1 : 0;
+      return static_cast<int>(wparam) == d->cur ? 1 : 0;
+    }
+    case LB_SETSEL: {
+      ListData* d = Data(hwnd);
+      if (!Multi(hwnd)) return LB_ERR;
+      const int i = static_cast<int>(lparam);
+      if (i == -1) {
+        for (Entry& e : d->entries) e.selected = wparam != 0;
+      } else if (i >= 0 && i < static_cast<int>(d->entries.size())) {
+        d->entries[static_cast<std::size_t>(i)].selected = wparam != 0;
+      } else {
+        return LB_ERR;
+      }
+      Changed(hwnd);
+      return 0;
+    }
+    case LB_GETSELCOUNT: {
+      ListData* d = Data(hwnd);
+      if (!Multi(hwnd)) return LB_ERR;
+      return std::count_if(d->entries.begin(), d->entries.end(),
+                           [](const Entry& e) { return e.selected; });
+    }
+    case LB_GETSELITEMS: {
+      ListData* d = Data(hwnd);
+      if (!Multi(hwnd) || !lparam) return LB_ERR;
+      auto* out = reinterpret_cast<int*>(lparam);
+      int n = 0;
+      for (std::size_t i = 0; i < d->entries.size() && n < static_cast<int>(wparam); ++i) {
+        if (d->entries[i].selected) out[n++] = static_cast<int>(i);
+      }
+      return n;
+    }
+    case LB_GETTOPINDEX:
+      return Data(hwnd)->top;
+    case LB_SETTOPINDEX: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam) && !(wparam == 0 && d->entries.empty())) return LB_ERR;
+      d->top = static_cast<int>(wparam);
+      ClampTop(hwnd, *d);
+      Changed(hwnd);
+      return 0;
+    }
+    case LB_GETCARETINDEX:
+      return Data(hwnd)->caret;
+    case LB_SETCARETINDEX: {
+      ListData* d = Data(hwnd);
+      if (!ValidIndex(*d, wparam)) return LB_ERR;
+      d->caret = static_cast<int>(wparam);
+      EnsureVisible(hwnd, *d, d->caret);
+      Changed(hwnd);
+      return 0;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+    case LB_SELECTSTRING: {
+      ListData* d = Data(hwnd);
+      const std::string text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+      const int i = FindEntry(*d, static_cast<int>(static_cast<LONG_PTR>(wparam)), text,
+                              message == LB_FINDSTRINGEXACT);
+      if (message == LB_SELECTSTRING && i >= 0) {
+        if (NoSel(hwnd) || Multi(hwnd)) return LB_ERR;
+        d->cur = i;
+        d->caret = i;
+        EnsureVisible(hwnd, *d, i);
+        Changed(hwnd);
+      }
+      return i;
+    }
+    case LB_GETHORIZONTALEXTENT:
+      return Data(hwnd)->extent;
+    case LB_SETHORIZONTALEXTENT:
+      Data(hwnd)->extent = static_cast<int>(wparam);
+      return 0;
+    case WM_KEYDOWN: {
+      ListData* d = Data(hwnd);
+      const int n = static_cast<int>(d->entries.size());
+      if (n == 0) return 0;
+      const int rows = std::max(1, LayoutOf(hwnd, *d).items.rows);
+      const int from = NoSel(hwnd) ? d->top : (d->cur < 0 ? d->caret - 1 : d->caret);
+      int to;
+      switch (wparam) {
+        case VK_UP:
+          to = from - 1;
+          break;
+        case VK_DOWN:
+          to = from + 1;
+          break;
+        case VK_PRIOR:
+          to = from - rows;
+          break;
+        case VK_NEXT:
+          to = from + rows;
+          break;
+        case VK_HOME:
+          to = 0;
+          break;
+        case VK_END:
+          to = n - 1;
+          break;
+        default:
+          return 0;
+      }
+      if (NoSel(hwnd)) {
+        // Nothing can be selected: the keys scroll the entries.
+        d->top = to;
+        if (wparam == VK_END) d->top = n - rows;
+        ClampTop(hwnd, *d);
+        Changed(hwnd);
+        return 0;
+      }
+      if (Multi(hwnd)) {
+        d->caret = std::clamp(to, 0, n - 1);
+        EnsureVisible(hwnd, *d, d->caret);
+        Changed(hwnd);
+        return 0;
+      }
+      UserSelect(hwnd, to);
+      return 0;
+    }
+    case WM_CHAR: {
+      ListData* d = Data(hwnd);
+      if (wparam < 0x21 || wparam >= 0x80 || d->entries.empty()) return 0;
+      if (wparam == ' ' && Multi(hwnd)) {
+        UserSelect(hwnd, d->caret);
+        return 0;
+      }
+      const std::string prefix(1, static_cast<char>(wparam));
+      const int i = FindEntry(*d, NoSel(hwnd) ? d->top : d->caret, prefix, false);
+      if (i >= 0) {
+        if (NoSel(hwnd)) {
+          d->top = i;
+          ClampTop(hwnd, *d);
+          Changed(hwnd);
+        } else {
+          UserSelect(hwnd, i);
+        }
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(hwnd);
+      if (!W(hwnd)) return 0;
+      ListData* d = Data(hwnd);
+      int col = 0;
+      int row = 0;
+      PointToCell(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, &col, &row);
+      Layout l = LayoutOf(hwnd, *d);
+      if (l.scroll && col == l.items.col + l.items.cols) {
+        const int rows = l.items.rows;
+        if (row == l.items.row) {
+          d->top -= 1;
+        } else if (row == l.items.row + rows - 1) {
+          d->top += 1;
+        } else {
+          d->top += (row - l.items.row < rows / 2) ? -rows : rows;
+        }
+        ClampTop(hwnd, *d);
+        Changed(hwnd);
+        return 0;
+      }
+      const int i = d->top + (row - l.items.row);
+      if (row < l.items.row || row >= l.items.row + l.items.rows ||
+          i >= static_cast<int>(d->entries.size())) {
+        return 0;
+      }
+      UserSelect(hwnd, i, message == WM_LBUTTONDBLCLK);
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      Changed(hwnd);
+      if (StyleOf(hwnd) & LBS_NOTIFY) {
+        NotifyParentCommand(hwnd, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+      }
+      return 0;
+    case WM_ENABLE:
+      Changed(hwnd);
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+ActionOutcome ListBoxAction(HWND hwnd, const ScriptAction& action) {
+  ListData* d = Data(hwnd);
+  const std::string id = std::to_string(GetDlgCtrlID(hwnd));
+  const std::string text = ActionTextAnsi(action);
+  auto find_exact = [&]() {
+    for (std::size_t i = 0; i < d->entries.size(); ++i) {
+      if (d->entries[i].text == text) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  if (action.verb == "select" || action.verb == "dblclick") {
+    if (NoSel(hwnd) && action.verb == "select") {
+      return ActionOutcome::Failed("list box " + id + " lets nothing be selected");
+    }
+    const int i = find_exact();
+    if (i < 0)
+      return ActionOutcome::Failed("list box " + id + " has no entry \"" + action.text + "\"");
+    SetFocus(hwnd);
+    if (!W(hwnd)) return ActionOutcome::Done();
+    UserSelect(hwnd, i, action.verb == "dblclick");
+    return ActionOutcome::Done();
+  }
+  if (action.verb == "expect-count") {
+    const std::string want = action.words.size() > 1 ? action.words[1] : "";
+    if (want != std::to_string(d->entries.size())) {
+      return ActionOutcome::Failed("list box " + id + " holds " +
+                                   std::to_string(d->entries.size()) + " entries");
+    }
+    return ActionOutcome::Done();
+  }
+  if (action.verb == "expect-item") {
+    // expect-item ID INDEX TEXT
+    if (action.words.size() < 2) return ActionOutcome::Failed("expects an index");
+    char* end = nullptr;
+    const long i = std::strtol(action.words[1].c_str(), &end, 10);
+    if (!end || *end) return ActionOutcome::Failed("expects an index");
+    std::string want;
+    const std::size_t skip = action.words[0].size() + 1 + action.words[1].size() + 1;
+    if (action.rest.size() > skip) want = action.rest.substr(skip);
+    if (i < 0 || i >= static_cast<long>(d->entries.size())) {
+      return ActionOutcome::Failed("list box " + id + " has no entry " + std::to_string(i) +
+                                   " (it holds " + std::to_string(d->entries.size()) + ")");
+    }
+    const std::string& have = d->entries[static_cast<std::size_t>(i)].text;
+    if (have != standin::Utf8ToAnsi(want)) {
+      return ActionOutcome::Failed("entry " + std::to_string(i) + " of list box " + id + " is \"" +
+                                   standin::AnsiToUtf8(have) + "\"");
+    }
+    return ActionOutcome::Done();
+  }
+  if (action.verb == "expect-selected") {
+    const std::string have =
+        d->cur >= 0 ? d->entries[static_cast<std::size_t>(d->cur)].text : std::string();
+    if (have != text) {
+      return ActionOutcome::Failed("list box " + id + " has \"" + standin::AnsiToUtf8(have) +
+                                   "\" selected");
+    }
+    return ActionOutcome::Done();
+  }
+  return ActionOutcome::NotSupported();
+}
+
+}  // namespace refit::platform::ui

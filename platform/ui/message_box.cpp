@@ -1,0 +1,222 @@
+// Message boxes: a dialog laid out in cells for the text, the icon and the buttons of the
+// requested kind, run modally over the owner's top-level window (or over nothing, leaving
+// every window enabled), written to the transcript when it opens and when it closes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "standin_system.h"
+
+namespace refit::platform::ui {
+
+namespace {
+
+struct ButtonSpec {
+  UINT id;
+  const char* text;  // UTF-8
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT type) {
+  static const ButtonSpec ok{IDOK, "确定"};
+  static const ButtonSpec cancel{IDCANCEL, "取消"};
+  static const ButtonSpec abort{IDABORT, "中止(&A)"};
+  static const ButtonSpec retry{IDRETRY, "重试(&R)"};
+  static const ButtonSpec ignore{IDIGNORE, "忽略(&I)"};
+  static const ButtonSpec yes{IDYES, "是(&Y)"};
+  static const ButtonSpec no{IDNO, "否(&N)"};
+  static const ButtonSpec try_again{IDTRYAGAIN, "重试(&T)"};
+  static const ButtonSpec go_on{IDCONTINUE, "继续(&C)"};
+  std::vector<ButtonSpec> out;
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      out = {ok, cancel};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      out = {abort, retry, ignore};
+      break;
+    case MB_YESNOCANCEL:
+      out = {yes, no, cancel};
+      break;
+    case MB_YESNO:
+      out = {yes, no};
+      break;
+    case MB_RETRYCANCEL:
+      out = {retry, cancel};
+      break;
+    case MB_CANCELTRYCONTINUE:
+      out = {cancel, try_again, go_on};
+      break;
+    default:
+      out = {ok};
+      break;
+  }
+  if (type & MB_HELP) out.push_back({IDHELP, "帮助"});
+  return out;
+}
+
+int IconIdOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+      return 32513;
+    case MB_ICONQUESTION:
+      return 32514;
+    case MB_ICONEXCLAMATION:
+      return 32515;
+    case MB_ICONASTERISK:
+      return 32516;
+    default:
+      return 0;
+  }
+}
+
+struct BoxState {
+  std::vector<UINT> buttons;
+  UINT default_id = IDOK;
+};
+
+bool Has(const std::vector<UINT>& ids, UINT id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+INT_PTR MessageBoxProc(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      auto* state = reinterpret_cast<BoxState*>(lparam);
+      SetWindowLongPtrA(hdlg, DWLP_USER, lparam);
+      if (!Has(state->buttons, IDCANCEL) && state->buttons.size() > 1) {
+        // Without a Cancel button only an answer closes the box.
+        EnableMenuItem(GetSystemMenu(hdlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+      }
+      if (HWND def = GetDlgItem(hdlg, static_cast<int>(state->default_id))) SetFocus(def);
+      return FALSE;
+    }
+    case WM_COMMAND: {
+      auto* state = reinterpret_cast<BoxState*>(GetWindowLongPtrA(hdlg, DWLP_USER));
+      if (!state) return FALSE;
+      const UINT id = LOWORD(wparam);
+      if (Has(state->buttons, id) && id != IDHELP) {
+        EndDialog(hdlg, static_cast<INT_PTR>(id));
+      } else if (id == IDCANCEL && state->buttons.size() == 1 && state->buttons[0] == IDOK) {
+        // Escape and the close box answer a box with one OK button with OK.
+        EndDialog(hdlg, IDOK);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+}  // namespace refit::platform::ui
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  using namespace refit::platform::ui;
+  namespace res = refit::platform::res;
+  Core& core = Core::Get();
+  const std::string ansi_text = text ? text : "";
+  const std::string ansi_caption = caption ? caption : refit::standin::Utf8ToAnsi("错误");
+  char style[16];
+  std::snprintf(style, sizeof style, "0x%x", type);
+  TranscriptAnsi({"message", style, ansi_caption, ansi_text});
+
+  const std::vector<ButtonSpec> buttons = ButtonsOf(type);
+  const int icon_id = IconIdOf(type);
+  const refit::platform::GridSize screen = core.screen_size();
+  const int max_text = std::max(20, std::min(64, screen.cols - 14));
+  std::u32string cells = AnsiToCells(ansi_text);
+  std::vector<std::u32string> lines = WrapText(cells, max_text);
+  int text_cols = 1;
+  for (const auto& l : lines) text_cols = std::max(text_cols, TextColumns(l));
+  const int text_rows = static_cast<int>(lines.size());
+
+  std::vector<std::string> labels;
+  int buttons_cols = 0;
+  std::vector<int> widths;
+  for (const ButtonSpec& b : buttons) {
+    labels.push_back(refit::standin::Utf8ToAnsi(b.text));
+    const int w = std::max(10, TextColumns(StripMnemonic(AnsiToCells(labels.back())).text) + 4);
+    widths.push_back(w);
+    buttons_cols += w;
+  }
+  buttons_cols += 2 * static_cast<int>(buttons.size() - 1);
+  const int icon_cols = icon_id ? 5 : 0;
+  const int caption_cols = TextColumns(AnsiToCells(ansi_caption)) + 10;
+  const int client_cols =
+      std::max({2 + icon_cols + text_cols + 2, buttons_cols + 4, caption_cols, 24});
+  const int body_rows = std::max(text_rows, icon_id ? 2 : 1);
+  const int button_row = 1 + body_rows + 1;
+  const int client_rows = button_row + 1;
+
+  // The box as a template in dialog units: 4 units a column, 8 a row.
+  res::DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  t.caption = ansi_caption;
+  t.cx = static_cast<short>(client_cols * 4);
+  t.cy = static_cast<short>(client_rows * 8);
+  if (icon_id) {
+    res::DialogItem icon;
+    icon.id = 20;
+    icon.class_name = "Static";
+    icon.text_ordinal = static_cast<WORD>(icon_id);
+    icon.style = WS_CHILD | WS_VISIBLE | SS_ICON;
+    icon.x = 2 * 4;
+    icon.y = 1 * 8;
+    icon.cx = 4 * 4;
+    icon.cy = 2 * 8;
+    t.items.push_back(icon);
+  }
+  res::DialogItem label;
+  label.id = 0xFFFF;
+  label.class_name = "Static";
+  label.text = ansi_text;
+  label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX;
+  label.x = static_cast<short>((2 + icon_cols) * 4);
+  label.y = 1 * 8;
+  label.cx = static_cast<short>(max_text * 4);
+  label.cy = static_cast<short>(text_rows * 8);
+  t.items.push_back(label);
+  BoxState state;
+  const std::size_t def_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+  int col = (client_cols - buttons_cols) / 2;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    res::DialogItem b;
+    b.id = static_cast<int>(buttons[i].id);
+    b.class_name = "Button";
+    b.text = labels[i];
+    b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+              (i == def_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    b.x = static_cast<short>(col * 4);
+    b.y = static_cast<short>(button_row * 8);
+    b.cx = static_cast<short>(widths[i] * 4);
+    b.cy = 8;
+    t.items.push_back(b);
+    state.buttons.push_back(buttons[i].id);
+    col += widths[i] + 2;
+  }
+  state.default_id = buttons[def_index].id;
+
+  // Task-modal boxes without an owner disable every window of the program meanwhile.
+  std::vector<HWND> disabled;
+  if (!owner && (type & MB_MODEMASK) == MB_TASKMODAL) {
+    for (HWND h : std::vector<HWND>(core.z_order())) {
+      if (IsWindowEnabled(h) && IsWindowVisible(h)) {
+        EnableWindow(h, FALSE);
+        disabled.push_back(h);
+      }
+    }
+  }
+  INT_PTR result = RunDialog(t, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&state), nullptr,
+                             /*message_box=*/true);
+  for (HWND h : disabled) {
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+  }
+  TranscriptAnsi({"message-closed", std::to_string(result)});
+  return static_cast<int>(result);
+}
+
+BOOL MessageBeep(UINT) {
+  return TRUE;
+}

@@ -1,0 +1,966 @@
+// Painting: the layout of top-level windows on the screen, invalidation and WM_PAINT, device
+// contexts over the cells of a window, the frames and captions the core draws itself, the
+// composed screen and its delivery to the presentation.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core.h"
+#include "standin_system.h"
+
+namespace refit::platform::ui {
+
+namespace {
+
+int CeilDiv(int a, int b) {
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+// Minimised windows are tiles of this many cells at the bottom of the screen: two rows for
+// the icon (the client area, 96 x 32 pixels) and one for the caption.
+constexpr int kTileCols = 12;
+constexpr int kTileRows = 3;
+
+CellAttr Attr(CellRole role, std::uint8_t flags = 0) {
+  return CellAttr{role, flags};
+}
+
+}  // namespace
+
+int CellColAt(int px) {
+  return CeilDiv(px - kCellWidth / 2, kCellWidth);
+}
+int CellRowAt(int py) {
+  return CeilDiv(py - kCellHeight / 2, kCellHeight);
+}
+
+POINT ClientOffsetInTop(const Window* w) {
+  POINT p{0, 0};
+  for (; w && w->parent; w = w->parent) {
+    p.x += w->rect.left;
+    p.y += w->rect.top;
+  }
+  return p;
+}
+
+CellRect ClientCellsInTop(const Window* w) {
+  if (!w->parent) {
+    return CellRect{0, 0, std::max(1, CellColAt(w->client.cx)),
+                    std::max(1, CellRowAt(w->client.cy))};
+  }
+  POINT off = ClientOffsetInTop(w);
+  const int c0 = CellColAt(off.x);
+  const int r0 = CellRowAt(off.y);
+  const int c1 = CellColAt(off.x + w->client.cx);
+  const int r1 = CellRowAt(off.y + w->client.cy);
+  // Any window that is there at all gets at least one cell.
+  return CellRect{c0, r0, std::max(w->client.cx > 0 ? 1 : 0, c1 - c0),
+                  std::max(w->client.cy > 0 ? 1 : 0, r1 - r0)};
+}
+
+NonClient Core::NonClientOf(const Window* top) const {
+  if (top->iconic) return NonClient{0, 0, 0, 1};
+  const bool framed = (top->style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) ||
+                      (top->ex_style & WS_EX_DLGMODALFRAME) ||
+                      (top->dialog && (top->style & DS_MODALFRAME));
+  if (framed) return NonClient{1, 1, 1, 1};
+  return NonClient{};
+}
+
+void Core::LayoutTopLevel(Window* top) {
+  int cols;
+  int rows;
+  if (top->iconic) {
+    cols = kTileCols;
+    rows = kTileRows;
+  } else {
+    NonClient nc = NonClientOf(top);
+    CellRect client = ClientCellsInTop(top);
+    cols = nc.left + client.cols + nc.right;
+    rows = nc.top + client.rows + nc.bottom;
+  }
+  if (top->iconic) {
+    int index = 0;
+    for (HWND h : z_order_) {
+      if (h == top->handle) break;
+      Window* o = Find(h);
+      if (o && o->iconic) ++index;
+    }
+    top->screen_col = index * kTileCols;
+    top->screen_row = std::max(0, screen_size_.rows - kTileRows);
+  } else if (top->placed) {
+    top->screen_col = top->rect.left / kCellWidth;
+    top->screen_row = top->rect.top / kCellHeight;
+  } else {
+    // Centred on the screen, as far as it fits.
+    top->screen_col = std::max(0, (screen_size_.cols - cols) / 2);
+    top->screen_row = std::max(0, (screen_size_.rows - rows) / 2);
+  }
+  top->rect = RECT{top->screen_col * kCellWidth, top->screen_row * kCellHeight,
+                   (top->screen_col + cols) * kCellWidth, (top->screen_row + rows) * kCellHeight};
+  if (top->surface->cols() != cols || top->surface->rows() != rows) {
+    top->surface->Resize(cols, rows, Cell{U' ', Attr(CellRole::kFace), 1});
+    Invalidate(top, true);
+  }
+}
+
+void Core::LayoutAll() {
+  for (HWND h : std::vector<HWND>(z_order_)) {
+    if (Window* t = Find(h)) LayoutTopLevel(t);
+  }
+}
+
+void Core::RefreshScreenSize() {
+  GridSize size = presentation_ ? presentation_->ScreenSize() : GridSize{100, 32};
+  if (size.cols <= 0 || size.rows <= 0) size = GridSize{100, 32};
+  if (size.cols != screen_size_.cols || size.rows != screen_size_.rows) {
+    screen_size_ = size;
+    shown_valid_ = false;
+  }
+}
+
+void Core::Invalidate(Window* w, bool erase) {
+  if (!w) return;
+  w->needs_paint = true;
+  w->erase = w->erase || erase;
+  for (Window* c : w->children) Invalidate(c, erase);
+}
+
+void Core::PaintPending(Window* w) {
+  if (!w || !(w->style & WS_VISIBLE) || !w->redraw) return;
+  HWND h = w->handle;
+  if (w->needs_paint) {
+    if (!w->parent) PaintNonClient(w);
+    SendMessageA(h, WM_PAINT, 0, 0);
+    if (!(w = Find(h))) return;
+    // A window procedure that never validates is painted once per pass.
+    w->needs_paint = false;
+  }
+  if (w->iconic) return;
+  std::vector<HWND> children;
+  for (Window* c : w->children) children.push_back(c->handle);
+  for (HWND c : children) PaintPending(Find(c));
+}
+
+void Core::PaintNonClient(Window* top) {
+  CellGrid& s = *top->surface;
+  const bool active = active_ == top->handle;
+  const CellAttr caption = Attr(active ? CellRole::kCaption : CellRole::kCaptionInactive);
+  std::u32string text = AnsiToCells(top->text);
+  if (top->iconic) {
+    const int row = s.rows() - 1;
+    for (int c = 0; c < s.cols(); ++c) s.Put(c, row, U' ', caption);
+    const int width = std::min(TextColumns(text), s.cols());
+    s.PutText(std::max(0, (s.cols() - width) / 2), row, text, caption);
+    return;
+  }
+  NonClient nc = NonClientOf(top);
+  if (nc.top == 0) return;
+  const CellAttr frame = Attr(CellRole::kFrame);
+  const int cols = s.cols();
+  const int rows = s.rows();
+  for (int r = nc.top; r < rows - nc.bottom; ++r) {
+    s.Put(0, r, U'│', frame);
+    s.Put(cols - 1, r, U'│', frame);
+  }
+  s.Put(0, rows - 1, U'└', frame);
+  for (int c = 1; c < cols - 1; ++c) s.Put(c, rows - 1, U'─', frame);
+  s.Put(cols - 1, rows - 1, U'┘', frame);
+  if ((top->style & WS_CAPTION) != WS_CAPTION) {
+    s.Put(0, 0, U'┌', frame);
+    for (int c = 1; c < cols - 1; ++c) s.Put(c, 0, U'─', frame);
+    s.Put(cols - 1, 0, U'┐', frame);
+    return;
+  }
+  for (int c = 0; c < cols; ++c) s.Put(c, 0, U' ', caption);
+  int text_left = 1;
+  int text_right = cols - 1;
+  if (top->style & WS_SYSMENU) {
+    s.PutText(1, 0, U"[-]", caption);
+    text_left = 5;
+    CellAttr close = caption;
+    HMENU menu = EnsureSystemMenu(top);
+    if (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) {
+      close.flags |= kCellDisabled;
+    }
+    if (cols >= 9) {
+      s.PutText(cols - 4, 0, U"[X]", close);
+      text_right = cols - 5;
+    }
+  }
+  s.PutText(text_left, 0, text, caption, std::max(text_left, text_right));
+}
+
+void Core::Compose() {
+  if (screen_.cols() != screen_size_.cols || screen_.rows() != screen_size_.rows) {
+    screen_.Resize(screen_size_.cols, screen_size_.rows);
+    shown_valid_ = false;
+  }
+  screen_.Fill(Cell{U' ', Attr(CellRole::kDesktop), 1});
+  for (HWND h : z_order_) {
+    Window* t = Find(h);
+    if (!t || !(t->style & WS_VISIBLE)) continue;
+    screen_.Blit(*t->surface, t->screen_col, t->screen_row);
+  }
+}
+
+void Core::Flush(bool everything) {
+  if (!presentation_) return;
+  if (!shown_valid_ || shown_.cols() != screen_.cols() || shown_.rows() != screen_.rows()) {
+    everything = true;
+  }
+  for (int r = 0; r < screen_.rows(); ++r) {
+    int first = -1;
+    int last = -1;
+    for (int c = 0; c < screen_.cols(); ++c) {
+      if (everything || !(screen_.at(c, r) == shown_.at(c, r))) {
+        if (first < 0) first = c;
+        last = c;
+      }
+    }
+    if (first < 0) continue;
+    // Runs start on a whole character and end after one.
+    if (screen_.at(first, r).width == 0 && first > 0) --first;
+    if (screen_.at(last, r).width == 2 && last + 1 < screen_.cols()) ++last;
+    std::vector<Cell> run;
+    run.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int c = first; c <= last; ++c) run.push_back(screen_.at(c, r));
+    presentation_->DrawRun(first, r, run.data(), static_cast<int>(run.size()));
+  }
+  presentation_->Flush();
+  shown_ = screen_;
+  shown_valid_ = true;
+}
+
+HDC Core::NewDc(HWND hwnd, bool paint) {
+  HDC h = reinterpret_cast<HDC>(NextHandle());
+  DcRecord rec;
+  rec.hwnd = hwnd;
+  rec.paint = paint;
+  if (Window* w = Find(hwnd)) rec.font = w->font;
+  dcs_[h] = rec;
+  return h;
+}
+
+// ---- Geometry of windows in cells (ui_control.h) ----
+
+CellRect ClientCells(HWND hwnd) {
+  Window* w = W(hwnd);
+  if (!w) return {};
+  CellRect r = ClientCellsInTop(w);
+  return CellRect{0, 0, r.cols, r.rows};
+}
+
+POINT CellCenter(HWND hwnd, int col, int row) {
+  Window* w = W(hwnd);
+  if (!w) return POINT{0, 0};
+  CellRect r = ClientCellsInTop(w);
+  POINT off = ClientOffsetInTop(w);
+  return POINT{(r.col + col) * kCellWidth + kCellWidth / 2 - off.x,
+               (r.row + row) * kCellHeight + kCellHeight / 2 - off.y};
+}
+
+void PointToCell(HWND hwnd, POINT point, int* col, int* row) {
+  Window* w = W(hwnd);
+  if (!w) return;
+  CellRect r = ClientCellsInTop(w);
+  POINT off = ClientOffsetInTop(w);
+  // The cell whose area holds the pixel.
+  const int x = off.x + point.x;
+  const int y = off.y + point.y;
+  auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  if (col) *col = floor_div(x, kCellWidth) - r.col;
+  if (row) *row = floor_div(y, kCellHeight) - r.row;
+}
+
+CellRect ScreenCells(HWND hwnd) {
+  Core& core = Core::Get();
+  Window* w = W(hwnd);
+  if (!w) return {};
+  Window* top = core.TopLevelOf(w);
+  if (w == top) {
+    return CellRect{top->screen_col, top->screen_row, top->surface->cols(), top->surface->rows()};
+  }
+  NonClient nc = core.NonClientOf(top);
+  CellRect r = ClientCellsInTop(w);
+  return CellRect{top->screen_col + nc.left + r.col, top->screen_row + nc.top + r.row, r.cols,
+                  r.rows};
+}
+
+// ---- Painter ----
+
+Painter::Painter(HDC hdc) {
+  Core& core = Core::Get();
+  auto it = core.dcs().find(hdc);
+  if (it == core.dcs().end()) return;
+  Window* w = W(it->second.hwnd);
+  if (!w) return;
+  Window* top = core.TopLevelOf(w);
+  if (!top->surface) return;
+  NonClient nc = core.NonClientOf(top);
+  CellRect r = ClientCellsInTop(w);
+  surface_ = top->surface.get();
+  origin_col_ = nc.left + r.col;
+  origin_row_ = nc.top + r.row;
+  cols_ = r.cols;
+  rows_ = r.rows;
+  if (top->iconic && w != top) return;
+  // Clip to the window and every parent, inside the top-level's client area.
+  int left = origin_col_;
+  int topr = origin_row_;
+  int right = origin_col_ + cols_;
+  int bottom = origin_row_ + rows_;
+  for (Window* p = w->parent; p; p = p->parent) {
+    CellRect pr = ClientCellsInTop(p);
+    left = std::max(left, nc.left + pr.col);
+    topr = std::max(topr, nc.top + pr.row);
+    right = std::min(right, nc.left + pr.col + pr.cols);
+    bottom = std::min(bottom, nc.top + pr.row + pr.rows);
+  }
+  right = std::min(right, top->surface->cols() - nc.right);
+  bottom = std::min(bottom, top->surface->rows() - nc.bottom);
+  clip_ = CellRect{left, topr, std::max(0, right - left), std::max(0, bottom - topr)};
+  valid_ = true;
+}
+
+void Painter::Put(int col, int row, char32_t ch, CellAttr attr) {
+  if (!valid_) return;
+  auto* s = static_cast<CellGrid*>(surface_);
+  const int x = origin_col_ + col;
+  const int y = origin_row_ + row;
+  if (x < clip_.col || y < clip_.row || y >= clip_.row + clip_.rows) return;
+  s->Put(x, y, ch, attr, clip_.col + clip_.cols);
+}
+
+void Painter::Fill(const CellRect& rect, char32_t ch, CellAttr attr) {
+  for (int r = rect.row; r < rect.row + rect.rows; ++r) {
+    for (int c = rect.col; c < rect.col + rect.cols; ++c) Put(c, r, ch, attr);
+  }
+}
+
+int Painter::Text(int col, int row, std::u32string_view text, CellAttr attr, int max_cols) {
+  const int limit = max_cols < 0 ? cols_ : std::min(cols_, col + max_cols);
+  for (char32_t ch : text) {
+    int w = CharWidth(ch);
+    if (w == 0 && ch >= 0x20) continue;
+    if (w == 0) w = 1;
+    if (col + w > limit) {
+      if (col < limit) Put(col, row, U' ', attr);
+      return limit;
+    }
+    Put(col, row, ch, attr);
+    col += w;
+  }
+  return col;
+}
+
+int Painter::Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols) {
+  PlainLabel plain = StripMnemonic(text);
+  const int limit = max_cols < 0 ? cols_ : std::min(cols_, col + max_cols);
+  for (std::size_t i = 0; i < plain.text.size(); ++i) {
+    char32_t ch = plain.text[i];
+    int w = CharWidth(ch);
+    if (w == 0 && ch >= 0x20) continue;
+    if (w == 0) w = 1;
+    if (col + w > limit) {
+      if (col < limit) Put(col, row, U' ', attr);
+      return limit;
+    }
+    CellAttr a = attr;
+    if (static_cast<int>(i) == plain.mnemonic) a.flags |= kCellUnderline;
+    Put(col, row, ch, a);
+    col += w;
+  }
+  return col;
+}
+
+void Painter::Frame(const CellRect& rect, CellAttr attr) {
+  if (rect.cols < 2 || rect.rows < 2) return;
+  const int r0 = rect.row;
+  const int r1 = rect.row + rect.rows - 1;
+  const int c0 = rect.col;
+  const int c1 = rect.col + rect.cols - 1;
+  Put(c0, r0, U'┌', attr);
+  Put(c1, r0, U'┐', attr);
+  Put(c0, r1, U'└', attr);
+  Put(c1, r1, U'┘', attr);
+  for (int c = c0 + 1; c < c1; ++c) {
+    Put(c, r0, U'─', attr);
+    Put(c, r1, U'─', attr);
+  }
+  for (int r = r0 + 1; r < r1; ++r) {
+    Put(c0, r, U'│', attr);
+    Put(c1, r, U'│', attr);
+  }
+}
+
+CellAttr ControlAttr(HWND hwnd, CellRole role) {
+  CellAttr a{role, 0};
+  Window* w = W(hwnd);
+  if (w && !Core::Get().IsEnabledChain(w)) {
+    // A disabled dialog leaves its controls looking as they were; a disabled control greys.
+    if (w->style & WS_DISABLED) a.flags |= kCellDisabled;
+    for (Window* p = w->parent; p && p->parent; p = p->parent) {
+      if (p->style & WS_DISABLED) a.flags |= kCellDisabled;
+    }
+  }
+  return a;
+}
+
+}  // namespace refit::platform::ui
+
+// ---- The screen (presentation.h) ----
+
+namespace refit::platform {
+
+using ui::Core;
+using ui::W;
+using ui::Window;
+
+void InstallPresentation(std::unique_ptr<Presentation> presentation) {
+  Core::Get().set_presentation(std::move(presentation));
+}
+
+Presentation* CurrentPresentation() {
+  return Core::Get().presentation();
+}
+
+const CellGrid& ScreenGrid() {
+  return Core::Get().screen();
+}
+
+void UpdateScreen() {
+  Core& core = Core::Get();
+  core.RefreshScreenSize();
+  for (HWND h : std::vector<HWND>(core.z_order())) {
+    if (Window* t = W(h)) {
+      core.LayoutTopLevel(t);
+      core.PaintPending(t);
+    }
+  }
+  core.Compose();
+  core.Flush(false);
+}
+
+void RedrawScreen() {
+  Core& core = Core::Get();
+  core.RefreshScreenSize();
+  core.LayoutAll();
+  UpdateScreen();
+  core.Flush(true);
+}
+
+std::string ScreenSnapshot() {
+  UpdateScreen();
+  const CellGrid& g = Core::Get().screen();
+  return g.ToText() + "----\n" + g.AttributesText();
+}
+
+GridSize RequiredScreenSize() {
+  Core& core = Core::Get();
+  GridSize need{0, 0};
+  for (HWND h : core.z_order()) {
+    Window* t = W(h);
+    if (!t || !(t->style & WS_VISIBLE) || t->iconic) continue;
+    need.cols = std::max(need.cols, t->surface->cols());
+    need.rows = std::max(need.rows, t->surface->rows());
+  }
+  return need;
+}
+
+}  // namespace refit::platform
+
+// ---- Win32 painting ----
+
+using refit::platform::CellAttr;
+using refit::platform::CellRole;
+using refit::platform::ui::Core;
+using refit::platform::ui::W;
+using refit::platform::ui::Window;
+
+namespace {
+
+// The classic colour scheme; the grid shows roles rather than colours.
+COLORREF SysColor(int index) {
+  switch (index) {
+    case COLOR_SCROLLBAR:
+      return RGB(192, 192, 192);
+    case COLOR_BACKGROUND:
+      return RGB(0, 128, 128);
+    case COLOR_ACTIVECAPTION:
+      return RGB(0, 0, 128);
+    case COLOR_INACTIVECAPTION:
+      return RGB(128, 128, 128);
+    case COLOR_MENU:
+      return RGB(192, 192, 192);
+    case COLOR_WINDOW:
+      return RGB(255, 255, 255);
+    case COLOR_WINDOWFRAME:
+      return RGB(0, 0, 0);
+    case COLOR_MENUTEXT:
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
+    case COLOR_INFOTEXT:
+      return RGB(0, 0, 0);
+    case COLOR_CAPTIONTEXT:
+    case COLOR_HIGHLIGHTTEXT:
+    case COLOR_BTNHIGHLIGHT:
+      return RGB(255, 255, 255);
+    case COLOR_HIGHLIGHT:
+      return RGB(0, 0, 128);
+    case COLOR_BTNFACE:
+    case COLOR_3DLIGHT:
+    case COLOR_ACTIVEBORDER:
+    case COLOR_INACTIVEBORDER:
+      return RGB(192, 192, 192);
+    case COLOR_BTNSHADOW:
+    case COLOR_GRAYTEXT:
+      return RGB(128, 128, 128);
+    case COLOR_INACTIVECAPTIONTEXT:
+      return RGB(192, 192, 192);
+    case COLOR_3DDKSHADOW:
+      return RGB(0, 0, 0);
+    case COLOR_INFOBK:
+      return RGB(255, 255, 225);
+    case COLOR_APPWORKSPACE:
+      return RGB(128, 128, 128);
+    default:
+      return 0;
+  }
+}
+
+// Brushes are colours: a handle per colour, kept for the life of the process.
+std::map<HBRUSH, COLORREF>& Brushes() {
+  static auto* brushes = new std::map<HBRUSH, COLORREF>();
+  return *brushes;
+}
+
+HBRUSH BrushFor(COLORREF color) {
+  for (auto& [h, c] : Brushes()) {
+    if (c == color) return h;
+  }
+  HBRUSH h = reinterpret_cast<HBRUSH>(Core::Get().NextHandle());
+  Brushes()[h] = color;
+  return h;
+}
+
+CellRole RoleForColor(COLORREF color) {
+  if (color == SysColor(COLOR_BACKGROUND)) return CellRole::kDesktop;
+  if (color == SysColor(COLOR_WINDOW)) return CellRole::kField;
+  if (color == SysColor(COLOR_HIGHLIGHT)) return CellRole::kSelection;
+  return CellRole::kFace;
+}
+
+// Client pixel rectangle -> client cells of the DC's window.
+refit::platform::ui::CellRect CellsOfRect(HDC hdc, const RECT& r) {
+  Core& core = Core::Get();
+  auto it = core.dcs().find(hdc);
+  if (it == core.dcs().end()) return {};
+  Window* w = W(it->second.hwnd);
+  if (!w) return {};
+  refit::platform::ui::CellRect base = refit::platform::ui::ClientCellsInTop(w);
+  POINT off = refit::platform::ui::ClientOffsetInTop(w);
+  using refit::platform::ui::CellColAt;
+  using refit::platform::ui::CellRowAt;
+  const int c0 = CellColAt(off.x + r.left) - base.col;
+  const int c1 = CellColAt(off.x + r.right) - base.col;
+  const int r0 = CellRowAt(off.y + r.top) - base.row;
+  const int r1 = CellRowAt(off.y + r.bottom) - base.row;
+  return refit::platform::ui::CellRect{c0, r0, std::max(0, c1 - c0), std::max(0, r1 - r0)};
+}
+
+}  // namespace
+
+namespace refit::platform::ui {
+void FillRectColor(HDC hdc, const RECT& rect, COLORREF color) {
+  Painter p(hdc);
+  p.Fill(CellsOfRect(hdc, rect), U' ', CellAttr{RoleForColor(color), 0});
+}
+}  // namespace refit::platform::ui
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+  Core& core = Core::Get();
+  if (!hwnd) {
+    for (HWND h : core.z_order()) core.Invalidate(W(h), erase != FALSE);
+    return TRUE;
+  }
+  Window* w = W(hwnd);
+  if (!w) return FALSE;
+  core.Invalidate(w, erase != FALSE);
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  Window* w = W(hwnd);
+  if (!w) return FALSE;
+  w->needs_paint = false;
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  Core& core = Core::Get();
+  Window* w = W(hwnd);
+  if (!w) return FALSE;
+  if (!core.IsVisibleChain(w)) return TRUE;
+  Window* top = core.TopLevelOf(w);
+  if (top->needs_paint && top != w) {
+    // The frame first, so the window appears whole.
+    core.PaintPending(top);
+  } else {
+    core.PaintPending(w);
+  }
+  core.Compose();
+  core.Flush(false);
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT*, void*, UINT flags) {
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, nullptr, (flags & RDW_ERASE) ? TRUE : FALSE);
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+  Core& core = Core::Get();
+  Window* w = W(hwnd);
+  if (!w) return nullptr;
+  HDC hdc = core.NewDc(hwnd, true);
+  const bool erase = w->erase;
+  w->needs_paint = false;
+  w->erase = false;
+  BOOL erased = FALSE;
+  if (erase)
+    erased = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? TRUE : FALSE;
+  if (paint) {
+    *paint = PAINTSTRUCT{};
+    paint->hdc = hdc;
+    paint->fErase = erase && !erased;
+    if ((w = W(hwnd))) paint->rcPaint = RECT{0, 0, w->client.cx, w->client.cy};
+  }
+  return hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+  if (!paint) return FALSE;
+  Core::Get().dcs().erase(paint->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  if (hwnd && !W(hwnd)) return nullptr;
+  return Core::Get().NewDc(hwnd, false);
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+  return Core::Get().dcs().erase(hdc) ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC hdc) {
+  auto& dcs = Core::Get().dcs();
+  auto it = dcs.find(hdc);
+  return it == dcs.end() ? nullptr : it->second.hwnd;
+}
+
+DWORD GetSysColor(int index) {
+  return SysColor(index);
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  return BrushFor(SysColor(index));
+}
+
+HGDIOBJ GetStockObject(int index) {
+  switch (index) {
+    case WHITE_BRUSH:
+      return BrushFor(RGB(255, 255, 255));
+    case LTGRAY_BRUSH:
+      return BrushFor(RGB(192, 192, 192));
+    case GRAY_BRUSH:
+      return BrushFor(RGB(128, 128, 128));
+    case BLACK_BRUSH:
+      return BrushFor(RGB(0, 0, 0));
+    case DEFAULT_GUI_FONT:
+    case SYSTEM_FONT: {
+      static HFONT font = Core::Get().NewFont({"System", 9, 0, 1});
+      return font;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  return BrushFor(color);
+}
+
+BOOL DeleteObject(HGDIOBJ) {
+  return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  Core& core = Core::Get();
+  auto it = core.dcs().find(hdc);
+  if (it == core.dcs().end()) return nullptr;
+  HFONT font = static_cast<HFONT>(object);
+  if (core.fonts().count(font)) {
+    HFONT old = it->second.font;
+    it->second.font = font;
+    return old ? static_cast<HGDIOBJ>(old) : GetStockObject(SYSTEM_FONT);
+  }
+  return nullptr;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  auto& dcs = Core::Get().dcs();
+  auto it = dcs.find(hdc);
+  if (it == dcs.end()) return 0;
+  int old = it->second.bk_mode;
+  it->second.bk_mode = mode;
+  return old;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  auto& dcs = Core::Get().dcs();
+  auto it = dcs.find(hdc);
+  if (it == dcs.end()) return CLR_NONE;
+  COLORREF old = it->second.bk_color;
+  it->second.bk_color = color;
+  return old;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  auto& dcs = Core::Get().dcs();
+  auto it = dcs.find(hdc);
+  if (it == dcs.end()) return CLR_NONE;
+  COLORREF old = it->second.text_color;
+  it->second.text_color = color;
+  return old;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  if (!rect) return 0;
+  auto it = Brushes().find(brush);
+  COLORREF color = it == Brushes().end() ? SysColor(COLOR_BTNFACE) : it->second;
+  refit::platform::ui::FillRectColor(hdc, *rect, color);
+  return 1;
+}
+
+namespace {
+
+CellAttr TextAttrOf(HDC hdc) {
+  HWND hwnd = WindowFromDC(hdc);
+  Window* w = W(hwnd);
+  CellRole role = CellRole::kFace;
+  if (w && w->cls->name == "Edit") role = CellRole::kField;
+  return refit::platform::ui::ControlAttr(hwnd, role);
+}
+
+std::u32string TextArg(LPCSTR text, int length) {
+  if (!text) return {};
+  std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+  return refit::platform::ui::AnsiToCells(std::string_view(text, n));
+}
+
+}  // namespace
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
+  refit::platform::ui::Painter p(hdc);
+  if (!p.valid()) return FALSE;
+  RECT r{x, y, x, y};
+  refit::platform::ui::CellRect cells = CellsOfRect(hdc, r);
+  p.Text(cells.col, cells.row, TextArg(text, length), TextAttrOf(hdc));
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC, LPCSTR text, int length, SIZE* size) {
+  if (!size) return FALSE;
+  const int cols = refit::platform::ui::TextColumns(TextArg(text, length));
+  *size = SIZE{cols * refit::platform::ui::kCellWidth, refit::platform::ui::kCellHeight};
+  return TRUE;
+}
+
+namespace {
+
+// Shortens `line` to `width` columns with "..." at the end.
+std::u32string EndEllipsis(const std::u32string& line, int width) {
+  using refit::platform::ui::TextColumns;
+  if (TextColumns(line) <= width) return line;
+  if (width <= 3) return std::u32string(static_cast<std::size_t>(std::max(0, width)), U'.');
+  std::u32string out;
+  int cols = 0;
+  for (char32_t ch : line) {
+    const int w = std::max(1, refit::platform::CharWidth(ch));
+    if (cols + w > width - 3) break;
+    out += ch;
+    cols += w;
+  }
+  return out + U"...";
+}
+
+// Shortens a path to `width` columns: the part after the last backslash stays, characters
+// before it give way to "...", keeping as much of the start as fits.
+std::u32string PathEllipsis(const std::u32string& line, int width) {
+  using refit::platform::ui::TextColumns;
+  if (TextColumns(line) <= width) return line;
+  const std::size_t slash = line.rfind(U'\\');
+  if (slash == std::u32string::npos) return EndEllipsis(line, width);
+  std::u32string tail = line.substr(slash);
+  const int tail_cols = TextColumns(tail);
+  if (tail_cols + 3 >= width) return U"..." + EndEllipsis(tail, std::max(0, width - 3));
+  std::u32string head;
+  int cols = 0;
+  for (char32_t ch : line.substr(0, slash)) {
+    const int w = std::max(1, refit::platform::CharWidth(ch));
+    if (cols + w > width - 3 - tail_cols) break;
+    head += ch;
+    cols += w;
+  }
+  return head + U"..." + tail;
+}
+
+}  // namespace
+
+int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
+                LPDRAWTEXTPARAMS params) {
+  using refit::platform::ui::CellRect;
+  using refit::platform::ui::TextColumns;
+  if (!text || !rect) return 0;
+  std::u32string all = TextArg(text, length);
+  const bool prefix = !(format & DT_NOPREFIX);
+  refit::platform::ui::PlainLabel plain;
+  if (prefix) {
+    plain = refit::platform::ui::StripMnemonic(all);
+  } else {
+    plain.text = all;
+  }
+  if (format & DT_HIDEPREFIX) plain.mnemonic = -1;
+  CellRect cells = CellsOfRect(hdc, *rect);
+  const int width = std::max(0, cells.cols);
+  std::vector<std::u32string> lines;
+  if (format & DT_SINGLELINE) {
+    std::u32string one;
+    for (char32_t ch : plain.text) one += (ch == U'\n' || ch == U'\r') ? U' ' : ch;
+    lines.push_back(one);
+  } else if (format & DT_WORDBREAK) {
+    lines = refit::platform::ui::WrapText(plain.text, std::max(1, width));
+  } else {
+    std::u32string cur;
+    for (std::size_t i = 0; i < plain.text.size(); ++i) {
+      char32_t ch = plain.text[i];
+      if (ch == U'\r') continue;
+      if (ch == U'\n') {
+        lines.push_back(cur);
+        cur.clear();
+      } else {
+        cur += ch;
+      }
+    }
+    lines.push_back(cur);
+  }
+  const bool shortened = (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
+  if (shortened) {
+    for (auto& line : lines) {
+      line = (format & DT_PATH_ELLIPSIS) ? PathEllipsis(line, width) : EndEllipsis(line, width);
+    }
+    if ((format & DT_MODIFYSTRING) && lines.size() == 1 && length != 0) {
+      std::string ansi = refit::standin::Utf8ToAnsi(refit::platform::EncodeUtf8(lines[0]));
+      const std::size_t room =
+          length < 0 ? std::strlen(text) + 4 : static_cast<std::size_t>(length) + 4;
+      std::size_t n = std::min(ansi.size(), room - 1);
+      std::memcpy(text, ansi.data(), n);
+      text[n] = '\0';
+    }
+  }
+  const int height_px = static_cast<int>(lines.size()) * refit::platform::ui::kCellHeight;
+  if (format & DT_CALCRECT) {
+    int cols = 0;
+    for (const auto& line : lines) cols = std::max(cols, TextColumns(line));
+    rect->right = rect->left + cols * refit::platform::ui::kCellWidth;
+    rect->bottom = rect->top + height_px;
+    return height_px;
+  }
+  refit::platform::ui::Painter p(hdc);
+  if (!p.valid()) return height_px;
+  int row = cells.row;
+  if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) {
+    row = cells.row + (cells.rows - 1) / 2;
+  } else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) {
+    row = cells.row + cells.rows - 1;
+  }
+  const CellAttr attr = TextAttrOf(hdc);
+  std::size_t consumed = 0;
+  for (const auto& line : lines) {
+    if (!(format & DT_NOCLIP) && row >= cells.row + std::max(1, cells.rows)) break;
+    int col = cells.col;
+    const int cols = TextColumns(line);
+    if (format & DT_CENTER) {
+      col += std::max(0, (width - cols) / 2);
+    } else if (format & DT_RIGHT) {
+      col += std::max(0, width - cols);
+    }
+    const int max_cols = (format & DT_NOCLIP) ? -1 : width - (col - cells.col);
+    if (!shortened && plain.mnemonic >= static_cast<int>(consumed) &&
+        plain.mnemonic < static_cast<int>(consumed + line.size())) {
+      const int m = plain.mnemonic - static_cast<int>(consumed);
+      p.Text(col, row, line.substr(0, static_cast<std::size_t>(m)), attr, max_cols);
+      int mc = col + TextColumns(line.substr(0, static_cast<std::size_t>(m)));
+      CellAttr u = attr;
+      u.flags |= refit::platform::kCellUnderline;
+      p.Text(mc, row, line.substr(static_cast<std::size_t>(m), 1), u,
+             max_cols < 0 ? -1 : max_cols - (mc - col));
+      int rc = mc + TextColumns(line.substr(static_cast<std::size_t>(m), 1));
+      p.Text(rc, row, line.substr(static_cast<std::size_t>(m) + 1), attr,
+             max_cols < 0 ? -1 : max_cols - (rc - col));
+    } else {
+      p.Text(col, row, line, attr, max_cols);
+    }
+    consumed += line.size();
+    ++row;
+  }
+  if (params) params->uiLengthDrawn = static_cast<UINT>(length < 0 ? std::strlen(text) : length);
+  return height_px;
+}
+
+int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
+  if (!text) return 0;
+  std::string copy =
+      length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+  return DrawTextExA(hdc, copy.data(), static_cast<int>(copy.size()), rect,
+                     format & ~DT_MODIFYSTRING, nullptr);
+}
+
+int GetSystemMetrics(int index) {
+  const refit::platform::GridSize s = Core::Get().screen_size();
+  switch (index) {
+    case SM_CXSCREEN:
+      return s.cols * refit::platform::ui::kCellWidth;
+    case SM_CYSCREEN:
+      return s.rows * refit::platform::ui::kCellHeight;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+      return 16;
+    case SM_CYCAPTION:
+    case SM_CYMENU:
+    case SM_CYHSCROLL:
+      return 16;
+    case SM_CXVSCROLL:
+    case SM_CXDLGFRAME:
+      return 8;
+    case SM_CYDLGFRAME:
+      return 16;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return 1;
+    case SM_CXMINIMIZED:
+      return 96;
+    case SM_CYMINIMIZED:
+      return 48;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,169 @@
+// The "msctls_progress32" class: a range, a position and a step. Every change is painted and
+// shown at once, as a progress bar advances on Windows while the program is busy, and written
+// to the transcript ("progress", id, position, low, high).
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core.h"
+
+namespace refit::platform::ui {
+
+namespace {
+
+struct ProgressData {
+  int low = 0;
+  int high = 100;
+  int pos = 0;
+  int step = 10;
+};
+
+ProgressData* Data(HWND hwnd) {
+  auto* d = WindowData<ProgressData>(hwnd);
+  if (!d) {
+    SetWindowData(hwnd, std::make_shared<ProgressData>());
+    d = WindowData<ProgressData>(hwnd);
+  }
+  return d;
+}
+
+void Changed(HWND hwnd) {
+  ProgressData* d = Data(hwnd);
+  TranscriptAnsi({"progress", std::to_string(GetDlgCtrlID(hwnd)), std::to_string(d->pos),
+                  std::to_string(d->low), std::to_string(d->high)});
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+}
+
+int Clamp(const ProgressData& d, int pos) {
+  const int lo = std::min(d.low, d.high);
+  const int hi = std::max(d.low, d.high);
+  return std::clamp(pos, lo, hi);
+}
+
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Painter p(hdc);
+  ProgressData* d = Data(hwnd);
+  Window* w = W(hwnd);
+  if (p.valid() && w) {
+    const CellAttr empty = ControlAttr(hwnd, CellRole::kProgressEmpty);
+    const CellAttr fill = ControlAttr(hwnd, CellRole::kProgressFill);
+    const CellAttr frame{CellRole::kFrame, empty.flags};
+    CellRect bar{0, (p.rows() - 1) / 2, p.cols(), 1};
+    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', ControlAttr(hwnd, CellRole::kFace));
+    if ((w->style & WS_BORDER) && p.rows() >= 3 && p.cols() >= 3) {
+      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
+      bar = CellRect{1, 1, p.cols() - 2, p.rows() - 2};
+    } else if ((w->style & WS_BORDER) && p.cols() >= 3) {
+      p.Put(0, bar.row, U'[', frame);
+      p.Put(p.cols() - 1, bar.row, U']', frame);
+      bar = CellRect{1, bar.row, p.cols() - 2, 1};
+    }
+    const long span = static_cast<long>(d->high) - d->low;
+    const long done = span > 0 ? (static_cast<long>(d->pos) - d->low) * bar.cols / span : 0;
+    for (int r = 0; r < bar.rows; ++r) {
+      for (int c = 0; c < bar.cols; ++c) {
+        const bool filled = c < done;
+        p.Put(bar.col + c, bar.row + r, filled ? U'█' : U'░', filled ? fill : empty);
+      }
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      Data(hwnd);
+      return 0;
+    case PBM_SETRANGE:
+    case PBM_SETRANGE32: {
+      ProgressData* d = Data(hwnd);
+      const LRESULT old = MAKELRESULT(static_cast<WORD>(d->low), static_cast<WORD>(d->high));
+      if (message == PBM_SETRANGE) {
+        d->low = static_cast<SHORT>(LOWORD(lparam));
+        d->high = static_cast<SHORT>(HIWORD(lparam));
+      } else {
+        d->low = static_cast<int>(static_cast<LONG_PTR>(wparam));
+        d->high = static_cast<int>(lparam);
+      }
+      d->pos = Clamp(*d, d->pos);
+      Changed(hwnd);
+      return old;
+    }
+    case PBM_SETPOS: {
+      ProgressData* d = Data(hwnd);
+      const int old = d->pos;
+      d->pos = Clamp(*d, static_cast<int>(static_cast<LONG_PTR>(wparam)));
+      Changed(hwnd);
+      return old;
+    }
+    case PBM_DELTAPOS: {
+      ProgressData* d = Data(hwnd);
+      const int old = d->pos;
+      d->pos = Clamp(*d, d->pos + static_cast<int>(static_cast<LONG_PTR>(wparam)));
+      Changed(hwnd);
+      return old;
+    }
+    case PBM_SETSTEP: {
+      ProgressData* d = Data(hwnd);
+      const int old = d->step;
+      d->step = static_cast<int>(static_cast<LONG_PTR>(wparam));
+      return old;
+    }
+    case PBM_STEPIT: {
+      ProgressData* d = Data(hwnd);
+      const int old = d->pos;
+      int next = d->pos + d->step;
+      // Stepping past the end starts again from the beginning.
+      if (next > std::max(d->low, d->high)) next = d->low + (next - std::max(d->low, d->high));
+      d->pos = Clamp(*d, next);
+      Changed(hwnd);
+      return old;
+    }
+    case PBM_GETPOS:
+      return Data(hwnd)->pos;
+    case PBM_GETRANGE: {
+      ProgressData* d = Data(hwnd);
+      if (lparam) {
+        auto* range = reinterpret_cast<PBRANGE*>(lparam);
+        range->iLow = d->low;
+        range->iHigh = d->high;
+      }
+      return wparam ? d->low : d->high;
+    }
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcA(hwnd, message, wparam, lparam);
+  }
+}
+
+ActionOutcome ProgressAction(HWND hwnd, const ScriptAction& action) {
+  if (action.verb != "expect-progress") return ActionOutcome::NotSupported();
+  // expect-progress ID POS [LOW HIGH]
+  ProgressData* d = Data(hwnd);
+  std::string want;
+  for (std::size_t i = 1; i < action.words.size(); ++i)
+    want += (i > 1 ? " " : "") + action.words[i];
+  std::string have = std::to_string(d->pos);
+  if (action.words.size() > 2) have += " " + std::to_string(d->low) + " " + std::to_string(d->high);
+  if (want != have) {
+    return ActionOutcome::Failed("progress bar " + std::to_string(GetDlgCtrlID(hwnd)) + " is at " +
+                                 std::to_string(d->pos) + " of " + std::to_string(d->low) + ".." +
+                                 std::to_string(d->high));
+  }
+  return ActionOutcome::Done();
+}
+
+}  // namespace refit::platform::ui
