@@ -253,6 +253,11 @@ int RunProgram(int argc, char** argv) {
     auto transcript = platform::MakeFileTranscript(log, &error);
     if (!transcript) StartFailure("TTFREFIT_LOG: " + error);
     platform::InstallTranscript(std::move(transcript));
+    // Each file the program opens through the stand-in system goes into the transcript too, so
+    // a run shows which files were opened, in what order and how often.
+    standin::SetCallObserver([](std::string_view call, std::string_view argument) {
+      if (call == "OpenStandInFile") platform::ui::TranscriptAnsi({"open", argument});
+    });
   }
 
   // What the program prints goes where a windowed program's output goes: nowhere, or to the
