@@ -32,9 +32,14 @@ bool IsRadio(const Window* w) {
          (ButtonType(w) == BS_RADIOBUTTON || ButtonType(w) == BS_AUTORADIOBUTTON);
 }
 
+// A control takes the focus when it and the windows between it and its top-level window are
+// visible and enabled. The top-level window itself does not count: a dialog is still hidden
+// while WM_INITDIALOG gives the focus to its first tab stop.
 bool CanTakeFocus(const Window* w) {
-  const Core& core = Core::Get();
-  return core.IsVisibleChain(w) && core.IsEnabledChain(w);
+  for (; w && w->parent; w = w->parent) {
+    if (!(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) return false;
+  }
+  return w != nullptr;
 }
 
 int IndexOf(const std::vector<Window*>& items, const Window* w) {
