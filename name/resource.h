@@ -1,5 +1,6 @@
 //{{NO_DEPENDENCIES}}
 // Ids of name.rc: dialog templates, string, icon and controls of the file-list upgrade program.
+// clang-format off
 //
 #ifndef TTFREFIT_NAME_RESOURCE_H_
 #define TTFREFIT_NAME_RESOURCE_H_
