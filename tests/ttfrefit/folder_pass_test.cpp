@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,12 +89,11 @@ TEST(RefitFolderPass, RepairsTheFolderCountsTheRebasedFontsAndCloses) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const FontFile& file = files[i];
     SCOPED_TRACE(file.name);
-    std::string after = ReadFileBytes(file.host);
     if (!file.repaired) {
-      EXPECT_EQ(after, file.bytes);
+      EXPECT_TRUE(FileHolds(file.host, file.bytes)) << "changed";
       continue;
     }
-    EXPECT_NE(after, file.bytes);
+    EXPECT_FALSE(FileHolds(file.host, file.bytes)) << "not repaired";
     FontToolsReport report = CheckWithFontTools(file.host);
     EXPECT_TRUE(report.ok) << report.output;
     EXPECT_TRUE(report.file_sum_right) << report.output;
@@ -110,6 +110,11 @@ struct NothingFoundCase {
   const char* current_directory;  // the stand-in's current directory
   int files_searched;             // files the engine opened
 };
+
+// Test names and failure messages show the case by its label.
+void PrintTo(const NothingFoundCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class RefitFolderNothingFound : public ::testing::TestWithParam<NothingFoundCase> {};
 
@@ -144,7 +149,7 @@ TEST_P(RefitFolderNothingFound, ShowsTheFolderAndStaysOpen) {
   EXPECT_EQ(run.Lines("closed"), (std::vector<TranscriptLine>{{"closed", "102", "2"}}));
   EXPECT_EQ(CountLines(run.console, "The file 'data2' was opened"), c.files_searched)
       << run.console;
-  for (const auto& [host, bytes] : written) EXPECT_EQ(ReadFileBytes(host), bytes) << host;
+  for (const auto& [host, bytes] : written) EXPECT_TRUE(FileHolds(host, bytes)) << host;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefitFolderNothingFound,
@@ -195,8 +200,8 @@ TEST(RefitFolderPass, ListsFilesThatCouldNotBeOpenedOrRepairedBeforeTheCount) {
   EXPECT_EQ(run.Lines("closed"), (std::vector<TranscriptLine>{{"closed", "102", "1"}}));
 
   // Files that failed are left as they were.
-  EXPECT_EQ(ReadFileBytes(garbage_host), garbage);
-  EXPECT_EQ(ReadFileBytes(truncated_host), truncated);
+  EXPECT_TRUE(FileHolds(garbage_host, garbage)) << garbage_host;
+  EXPECT_TRUE(FileHolds(truncated_host, truncated)) << truncated_host;
   EXPECT_TRUE(CheckWithFontTools(good_host).ok);
 }
 

@@ -2,6 +2,7 @@
 // again; the AddFontResource box, the completion message, the key chosen by the platform.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,14 @@ Font Put(RootBuilder& root, const std::string& path, std::string bytes) {
 }
 
 void ExpectRepaired(const Font& font) {
-  EXPECT_NE(ReadFileBytes(font.host), font.bytes) << font.host;
+  EXPECT_FALSE(FileHolds(font.host, font.bytes)) << font.host;
   FontToolsReport report = CheckWithFontTools(font.host);
   EXPECT_TRUE(report.ok) << report.output;
   EXPECT_TRUE(report.file_sum_right) << report.output;
 }
 
 void ExpectUntouched(const Font& font) {
-  EXPECT_EQ(ReadFileBytes(font.host), font.bytes) << font.host;
+  EXPECT_TRUE(FileHolds(font.host, font.bytes)) << font.host;
 }
 
 TEST(RefitInstalledFonts, RepairsTheBrandEntriesOfTheFontList) {
@@ -161,6 +162,11 @@ struct PlatformCase {
   bool win9x_repaired;   // the font the 9x key lists
   bool version_warning;  // the warning that the version could not be read
 };
+
+// Test names and failure messages show the case by its label.
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class RefitInstalledFontsKey : public ::testing::TestWithParam<PlatformCase> {};
 

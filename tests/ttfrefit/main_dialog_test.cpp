@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ struct SysCommandCase {
   bool opens_about;
 };
 
+// Test names and failure messages show the case by its label.
+void PrintTo(const SysCommandCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class RefitDialogSysCommand : public ::testing::TestWithParam<SysCommandCase> {};
 
 // Only the command id masked with 0xFFF0 is compared, so 16 to 31 open the About box.
@@ -84,7 +90,7 @@ TEST_P(RefitDialogSysCommand, OpensTheAboutBoxForItsIds) {
   expected_closed.push_back({"closed", "102", "2"});
   EXPECT_EQ(run.Lines("dialog"), expected_dialogs) << run.Text();
   EXPECT_EQ(run.Lines("closed"), expected_closed) << run.Text();
-  EXPECT_EQ(ReadFileBytes(quiet.font_host), quiet.font_bytes);
+  EXPECT_TRUE(FileHolds(quiet.font_host, quiet.font_bytes)) << quiet.font_host;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, RefitDialogSysCommand,
@@ -116,7 +122,7 @@ TEST_P(RefitDialogEnd, EndsWithoutAPass) {
   EXPECT_EQ(run.Lines("closed"), (std::vector<TranscriptLine>{{"closed", "102", "2"}}));
   EXPECT_TRUE(run.Messages().empty()) << run.Text();
   EXPECT_TRUE(run.console.empty()) << run.console;
-  EXPECT_EQ(ReadFileBytes(quiet.font_host), quiet.font_bytes);
+  EXPECT_TRUE(FileHolds(quiet.font_host, quiet.font_bytes)) << quiet.font_host;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RefitDialogEnd,

@@ -103,6 +103,10 @@ std::string PlainFontWithGap() {
   return BuildFont(options).bytes;
 }
 
+bool FileHolds(const std::string& host_path, std::string_view bytes) {
+  return FileExists(host_path) && ReadFileBytes(host_path) == bytes;
+}
+
 std::string ToAnsi(std::string_view utf8) {
   return refit::standin::Utf8ToAnsi(utf8);
 }

@@ -55,6 +55,9 @@ std::string BrandFontAlreadyRight();
 // A font without the brand word whose string storage has a gap: the naming table stays.
 std::string PlainFontWithGap();
 
+// Whether the file at `host_path` holds exactly `bytes` (compared without printing the bytes).
+bool FileHolds(const std::string& host_path, std::string_view bytes);
+
 // `text` (UTF-8) in the stand-in system's code page, and back.
 std::string ToAnsi(std::string_view utf8);
 std::string FromAnsi(std::string_view ansi);
