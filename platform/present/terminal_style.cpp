@@ -62,6 +62,9 @@ CellLook ColourLook(const CellAttr& attr, const Palette& p) {
                      : CellLook{p.inactive_text, p.dark, 0};
       break;
     case CellRole::kProgressFill:
+      // The core fills the reached part with full blocks: drawn in navy, as Windows does.
+      look = {p.navy, p.face, 0};
+      break;
     case CellRole::kMenuHighlight:
       look = {p.bright_text, p.navy, 0};
       break;
@@ -70,7 +73,6 @@ CellLook ColourLook(const CellAttr& attr, const Palette& p) {
       break;
   }
   const bool on_navy = attr.role == CellRole::kSelection || attr.role == CellRole::kCaption ||
-                       attr.role == CellRole::kProgressFill ||
                        attr.role == CellRole::kMenuHighlight;
   const bool disabled = (attr.flags & kCellDisabled) != 0;
   // A disabled control cannot hold the focus; its grey wins.
@@ -101,9 +103,12 @@ CellLook MonochromeLook(const CellAttr& attr) {
       attrs = kLookReverse | kLookBold;
       break;
     case CellRole::kCaptionInactive:
-    case CellRole::kProgressFill:
     case CellRole::kMenuHighlight:
       attrs = kLookReverse;
+      break;
+    case CellRole::kProgressFill:
+      // Full blocks show the reached part by themselves; reversed they would look empty.
+      attrs = kLookBold;
       break;
     case CellRole::kSelection:
       attrs = focused ? kLookReverse | kLookBold : kLookReverse;

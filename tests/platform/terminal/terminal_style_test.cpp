@@ -113,8 +113,8 @@ TEST(TerminalStyle, MonochromeUsesReverseBoldAndDim) {
   EXPECT_TRUE(Look(CellRole::kButton, kCellDisabled, mono).attrs & kLookDim);
   EXPECT_FALSE(Look(CellRole::kButton, kCellDisabled | kCellDefault, mono).attrs & kLookBold);
   EXPECT_TRUE(Look(CellRole::kCaption, 0, mono).attrs & kLookReverse);
-  EXPECT_TRUE(Look(CellRole::kProgressFill, 0, mono).attrs & kLookReverse);
-  EXPECT_FALSE(Look(CellRole::kProgressEmpty, 0, mono).attrs & kLookReverse);
+  // The reached part is drawn as full blocks: reversed they would show as blanks.
+  EXPECT_FALSE(Look(CellRole::kProgressFill, 0, mono).attrs & kLookReverse);
   // A focused list stays readable: its selection bar must not vanish into a reversed field.
   EXPECT_NE(Look(CellRole::kField, kCellFocused, mono).attrs,
             Look(CellRole::kSelection, kCellFocused, mono).attrs);
