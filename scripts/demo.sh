@@ -1,26 +1,120 @@
 #!/usr/bin/env bash
-# The suite's main job on a bundled default: builds fontrefit (installing what is missing), copies
-# the bundled sample fonts to a scratch folder and repairs the copies, printing what it did.
-# Nothing outside the scratch folder is touched.
+# The suite's main job on a bundled demo system: builds everything (installing what is missing)
+# and starts ttfrefit, the upgrade program, in the terminal on a scratch stand-in Windows system
+# (build/demo-root). Its drive C: holds copies of the bundled sample fonts: all of them in
+# C:\fontcd\fonts\ (a font CD copied to the disk), and two brand fonts that need the repair
+# installed in C:\WINDOWS\Fonts\ and listed in the system's font list. Nothing outside the
+# scratch root is touched.
+#
+# When standard input or output is not a terminal (CI, a pipe), both modes run headless on the
+# demo system instead, and what the program showed is printed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 bash "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fontrefit >/dev/null
-fontrefit=$build/cli/fontrefit
+cmake --build "$build" -j"$(nproc)" >/dev/null
+ttfrefit=$build/ttfrefit/ttfrefit
+samples=$top/samples/fonts
+installed=(yanqiu-song-needs-repair.ttf yanqiu-kai-needs-repair.ttf)
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/ttfrefit-demo-XXXXXX")
-cp "$top"/samples/fonts/*.ttf "$scratch"/
-echo "Sample fonts copied to $scratch"
+root=$build/demo-root
+make_root() {
+  rm -rf "$root"
+  mkdir -p "$root/drives/C/fontcd/fonts" "$root/drives/C/WINDOWS/Fonts" "$root/registry"
+  cp "$samples"/*.ttf "$root/drives/C/fontcd/fonts/"
+  for f in "${installed[@]}"; do cp "$samples/$f" "$root/drives/C/WINDOWS/Fonts/"; done
+  cat >"$root/standin.conf" <<'EOF'
+# The demo system: drive C: is the folder drives/C of this root.
+drive C = fixed drives/C
+windows = C:\WINDOWS
+# "确定" in the folder mode with no folder chosen searches here.
+current_directory = C:\fontcd\fonts
+# Never list the host's own fonts as installed.
+font_list = none
+EOF
+  cat >"$root/registry/fonts.reg" <<'EOF'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Fonts]
+"雁丘宋体 (TrueType)"="yanqiu-song-needs-repair.ttf"
+"雁丘楷体 (TrueType)"="yanqiu-kai-needs-repair.ttf"
+EOF
+}
+
+# Which fonts of the demo system differ from the bundled samples they were copied from.
+report_fonts() {
+  local dir f
+  for dir in WINDOWS/Fonts fontcd/fonts; do
+    for f in "$root/drives/C/$dir"/*.ttf; do
+      local name=${f##*/} state=unchanged
+      cmp -s "$f" "$samples/$name" || state=repaired
+      printf '  %-9s C:\\%s\\%s\n' "$state" "${dir//\//\\}" "$name"
+    done
+  done
+}
+
+make_root
+echo "Demo system: $root"
+echo "  C:\\fontcd\\fonts\\   the sample fonts, as copied from a font CD"
+echo "  C:\\WINDOWS\\Fonts\\  ${installed[*]}, installed (listed in the font list)"
 echo
-echo "== What a repair would change (fontrefit --dry-run):"
-"$fontrefit" --dry-run "$scratch"
-echo
-echo "== The repair (fontrefit, in the upgrade program's rebase mode):"
-"$fontrefit" "$scratch"
-echo
-echo "== A second repair finds nothing left to do:"
-"$fontrefit" "$scratch"
-echo
-echo "The repaired copies are in $scratch"
+
+if [ -t 0 ] && [ -t 1 ]; then
+  while :; do
+    cat <<'EOF'
+Starting ttfrefit in the terminal. The first mode (preset) upgrades the two installed fonts;
+click the second radio button for the folder mode (with no folder chosen it upgrades the
+current directory, C:\fontcd\fonts\). Tab moves between the buttons, Enter presses "确定",
+Escape ends the program, Alt+Space opens the system menu (About box).
+EOF
+    read -r -p "Press Enter to start. " _
+    status=0
+    TTFREFIT_UI=terminal TTFREFIT_ROOT="$root" "$ttfrefit" || status=$?
+    echo
+    echo "ttfrefit ended (status $status). The demo system's fonts now:"
+    report_fonts
+    echo
+    read -r -p "Start ttfrefit again on the same demo system? [y/N] " again
+    [ "$again" = y ] || [ "$again" = Y ] || break
+  done
+  exit 0
+fi
+
+# Headless: the same two runs a person would make, from action scripts; the transcript says
+# which dialogs and message boxes the program showed and which files it opened.
+run_headless() {
+  local title=$1 script=$2 log
+  log=$(mktemp "${TMPDIR:-/tmp}/ttfrefit-demo-XXXXXX")
+  echo "== $title"
+  printf '%s' "$script" >"$log.script"
+  TTFREFIT_UI=headless TTFREFIT_ROOT="$root" TTFREFIT_SCRIPT="$log.script" TTFREFIT_LOG="$log" \
+    "$ttfrefit"
+  awk -F'\t' '
+    # Transcript fields escape tabs, line feeds and backslashes.
+    function text(s,   out, i, c) {
+      out = ""
+      for (i = 1; i <= length(s); i++) {
+        c = substr(s, i, 1)
+        if (c == "\\") {
+          c = substr(s, ++i, 1)
+          c = c == "n" ? "\n      " : c == "t" ? "\t" : c
+        }
+        out = out c
+      }
+      return out
+    }
+    $1 == "dialog"  { print "  dialog " $2 " opens: " text($3) }
+    $1 == "open"    { print "  the engine opens " text($2) }
+    $1 == "message" { print "  message box \"" text($3) "\": " text($4) }
+    $1 == "closed"  { print "  dialog " $2 " closes (result " $3 ")" }' "$log"
+  rm -f "$log" "$log.script"
+  echo
+}
+
+run_headless "Mode 1: upgrade the installed brand fonts (\"确定\")" \
+  $'click 1\nmessage ok\n'
+run_headless "Mode 2: upgrade the folder C:\\fontcd\\fonts\\ (second radio button, the folder, \"确定\")" \
+  $'click 1006\nsettext 1008 C:\\fontcd\\fonts\\\nclick 1\nmessage ok\n'
+echo "The demo system's fonts now:"
+report_fonts
