@@ -677,7 +677,7 @@ void Paint(HWND hwnd, TreeData& d) {
       }
       if (parts.text < l.cols) {
         std::u32string text = ui::AnsiToCells(item.text);
-        if (text.empty() && selected) text = U" ";
+        if (text.empty() && selected) text.push_back(U' ');
         p.Text(l.left + parts.text, y, text, label, l.cols - parts.text);
       }
     }

@@ -781,41 +781,80 @@ BOOL GetTextExtentPoint32A(HDC, LPCSTR text, int length, SIZE* size) {
 
 namespace {
 
-// Shortens `line` to `width` columns with "..." at the end.
-std::u32string EndEllipsis(const std::u32string& line, int width) {
-  using refit::platform::ui::TextColumns;
-  if (TextColumns(line) <= width) return line;
-  if (width <= 3) return std::u32string(static_cast<std::size_t>(std::max(0, width)), U'.');
-  std::u32string out;
-  int cols = 0;
-  for (char32_t ch : line) {
-    const int w = std::max(1, refit::platform::CharWidth(ch));
-    if (cols + w > width - 3) break;
-    out += ch;
-    cols += w;
-  }
-  return out + U"...";
+// A line as drawn, with the index in the source line of each character it shows (-1 for the
+// dots of an ellipsis), so that a mnemonic can be found again after shortening.
+struct ShownLine {
+  std::u32string text;
+  std::vector<int> source;
+};
+
+ShownLine WholeLine(const std::u32string& line, int first = 0) {
+  ShownLine out;
+  out.text = line;
+  for (std::size_t i = 0; i < line.size(); ++i) out.source.push_back(first + static_cast<int>(i));
+  return out;
 }
 
-// Shortens a path to `width` columns: the part after the last backslash stays, characters
-// before it give way to "...", keeping as much of the start as fits.
-std::u32string PathEllipsis(const std::u32string& line, int width) {
-  using refit::platform::ui::TextColumns;
-  if (TextColumns(line) <= width) return line;
-  const std::size_t slash = line.rfind(U'\\');
-  if (slash == std::u32string::npos) return EndEllipsis(line, width);
-  std::u32string tail = line.substr(slash);
-  const int tail_cols = TextColumns(tail);
-  if (tail_cols + 3 >= width) return U"..." + EndEllipsis(tail, std::max(0, width - 3));
-  std::u32string head;
+void AppendDots(ShownLine* out, int count) {
+  out->text.append(static_cast<std::size_t>(std::max(0, count)), U'.');
+  out->source.insert(out->source.end(), static_cast<std::size_t>(std::max(0, count)), -1);
+}
+
+// The longest start of `line` (from source index `first`) that fits in `width` columns.
+ShownLine Head(const std::u32string& line, int width, int first = 0) {
+  ShownLine out;
   int cols = 0;
-  for (char32_t ch : line.substr(0, slash)) {
-    const int w = std::max(1, refit::platform::CharWidth(ch));
-    if (cols + w > width - 3 - tail_cols) break;
-    head += ch;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const int w = std::max(1, refit::platform::CharWidth(line[i]));
+    if (cols + w > width) break;
+    out.text += line[i];
+    out.source.push_back(first + static_cast<int>(i));
     cols += w;
   }
-  return head + U"..." + tail;
+  return out;
+}
+
+// Shortens `line` to `width` columns with "..." at the end.
+ShownLine EndEllipsis(const std::u32string& line, int width, int first = 0) {
+  using refit::platform::ui::TextColumns;
+  if (TextColumns(line) <= width) return WholeLine(line, first);
+  ShownLine out;
+  if (width <= 3) {
+    AppendDots(&out, width);
+    return out;
+  }
+  out = Head(line, width - 3, first);
+  AppendDots(&out, 3);
+  return out;
+}
+
+// Shortens a path to `width` columns: the part from its last backslash on stays (backslashes
+// that end the path do not count, so a folder path keeps its last folder's name), characters
+// before it give way to "...", keeping as much of the start as fits. When even that part is too
+// wide, it follows the dots and is cut at its end.
+ShownLine PathEllipsis(const std::u32string& line, int width) {
+  using refit::platform::ui::TextColumns;
+  if (TextColumns(line) <= width) return WholeLine(line);
+  std::size_t end = line.size();
+  while (end > 0 && line[end - 1] == U'\\') --end;
+  const std::size_t slash = end == 0 ? std::u32string::npos : line.rfind(U'\\', end - 1);
+  if (slash == std::u32string::npos) return EndEllipsis(line, width);
+  const std::u32string tail = line.substr(slash);
+  const int tail_cols = TextColumns(tail);
+  ShownLine out;
+  if (tail_cols + 3 >= width) {
+    AppendDots(&out, std::min(3, width));
+    const ShownLine rest = EndEllipsis(tail, std::max(0, width - 3), static_cast<int>(slash));
+    out.text += rest.text;
+    out.source.insert(out.source.end(), rest.source.begin(), rest.source.end());
+    return out;
+  }
+  out = Head(line.substr(0, slash), width - 3 - tail_cols);
+  AppendDots(&out, 3);
+  const ShownLine rest = WholeLine(tail, static_cast<int>(slash));
+  out.text += rest.text;
+  out.source.insert(out.source.end(), rest.source.begin(), rest.source.end());
+  return out;
 }
 
 }  // namespace
@@ -837,31 +876,52 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
   CellRect cells = CellsOfRect(hdc, *rect);
   const int width = std::max(0, cells.cols);
   std::vector<std::u32string> lines;
+  // Where each line starts in the text (for the mnemonic); a carriage return before a line
+  // break is left out, so line starts are counted without it.
+  std::vector<int> starts;
   if (format & DT_SINGLELINE) {
     std::u32string one;
     for (char32_t ch : plain.text) one += (ch == U'\n' || ch == U'\r') ? U' ' : ch;
     lines.push_back(one);
+    starts.push_back(0);
   } else if (format & DT_WORDBREAK) {
     lines = refit::platform::ui::WrapText(plain.text, std::max(1, width));
+    int start = 0;
+    for (const auto& line : lines) {
+      starts.push_back(start);
+      start += static_cast<int>(line.size());
+    }
   } else {
     std::u32string cur;
+    int start = 0;
     for (std::size_t i = 0; i < plain.text.size(); ++i) {
       char32_t ch = plain.text[i];
       if (ch == U'\r') continue;
       if (ch == U'\n') {
         lines.push_back(cur);
+        starts.push_back(start);
         cur.clear();
+        start = static_cast<int>(i) + 1;
       } else {
+        if (cur.empty()) start = static_cast<int>(i);
         cur += ch;
       }
     }
     lines.push_back(cur);
+    starts.push_back(start);
   }
   const bool shortened = (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
+  // For each line, the source index of each character shown (a mnemonic is underlined where it
+  // is still shown).
+  std::vector<std::vector<int>> sources;
+  for (auto& line : lines) {
+    ShownLine shown = !shortened                    ? WholeLine(line)
+                      : (format & DT_PATH_ELLIPSIS) ? PathEllipsis(line, width)
+                                                    : EndEllipsis(line, width);
+    line = shown.text;
+    sources.push_back(std::move(shown.source));
+  }
   if (shortened) {
-    for (auto& line : lines) {
-      line = (format & DT_PATH_ELLIPSIS) ? PathEllipsis(line, width) : EndEllipsis(line, width);
-    }
     if ((format & DT_MODIFYSTRING) && lines.size() == 1 && length != 0) {
       std::string ansi = refit::standin::Utf8ToAnsi(refit::platform::EncodeUtf8(lines[0]));
       const std::size_t room =
@@ -888,8 +948,8 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
     row = cells.row + cells.rows - 1;
   }
   const CellAttr attr = TextAttrOf(hdc);
-  std::size_t consumed = 0;
-  for (const auto& line : lines) {
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    const std::u32string& line = lines[li];
     if (!(format & DT_NOCLIP) && row >= cells.row + std::max(1, cells.rows)) break;
     int col = cells.col;
     const int cols = TextColumns(line);
@@ -899,9 +959,14 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
       col += std::max(0, width - cols);
     }
     const int max_cols = (format & DT_NOCLIP) ? -1 : width - (col - cells.col);
-    if (!shortened && plain.mnemonic >= static_cast<int>(consumed) &&
-        plain.mnemonic < static_cast<int>(consumed + line.size())) {
-      const int m = plain.mnemonic - static_cast<int>(consumed);
+    int m = -1;
+    if (plain.mnemonic >= 0) {
+      const std::vector<int>& source = sources[li];
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == plain.mnemonic - starts[li]) m = static_cast<int>(i);
+      }
+    }
+    if (m >= 0) {
       p.Text(col, row, line.substr(0, static_cast<std::size_t>(m)), attr, max_cols);
       int mc = col + TextColumns(line.substr(0, static_cast<std::size_t>(m)));
       CellAttr u = attr;
@@ -914,7 +979,6 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
     } else {
       p.Text(col, row, line, attr, max_cols);
     }
-    consumed += line.size();
     ++row;
   }
   if (params) params->uiLengthDrawn = static_cast<UINT>(length < 0 ? std::strlen(text) : length);
