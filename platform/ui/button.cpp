@@ -95,7 +95,7 @@ void Paint(HWND hwnd) {
     const std::u32string text = AnsiToCells(w->text);
     const int row = (p.rows() - 1) / 2;
     CellAttr face = ControlAttr(hwnd, CellRole::kFace);
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', face);
+    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', CellAttr{CellRole::kFace, 0});
     if (IsPushType(type) || type == BS_OWNERDRAW || type == BS_USERBUTTON || type == BS_PUSHBOX) {
       // One row: "[ label ]", "<" and ">" for the default button.
       CellAttr a = ControlAttr(hwnd, CellRole::kButton);

@@ -285,6 +285,9 @@ int CompareListText(std::string_view a, std::string_view b);
 void SimulateClick(HWND control, bool double_click);
 // Emits the `dialog` transcript line.
 void NoteDialogShown(Window* dlg);
+// "dialog 102 \"caption\"", "message box \"caption\"", ... in UTF-8, for messages to the user.
 std::string WindowDescription(const Window* w);
+// The window in transcript lines (ANSI): a dialog's template id, "message", else its text.
+std::string WindowLabel(const Window* w);
 
 }  // namespace refit::platform::ui

@@ -65,13 +65,14 @@ bool Enabled(const MenuItem& item) {
   return !(item.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR));
 }
 
+// The highlight moves to the next item that can be chosen, so greyed items are passed over.
 void MoveHighlight(PopupState& s, const Menu& m, int step) {
   const int n = static_cast<int>(m.items.size());
   if (n == 0) return;
   int i = s.highlight;
   for (int k = 0; k < n; ++k) {
     i = ((i + step) % n + n) % n;
-    if (Selectable(m.items[static_cast<std::size_t>(i)])) {
+    if (Enabled(m.items[static_cast<std::size_t>(i)])) {
       s.highlight = i;
       return;
     }
@@ -204,7 +205,13 @@ void TrackSystemMenu(Window* top) {
                    return true;
                  }
                  if (ev.kind == InputEvent::Kind::kAction) {
-                   // A scripted action closes the menu and runs after it.
+                   // Looking at the screen leaves the menu open; any other scripted action
+                   // closes it and runs after it.
+                   const std::string& verb = ev.action.verb;
+                   if (verb == "snapshot" || verb.rfind("expect", 0) == 0) {
+                     RunScriptAction(ev.action);
+                     return true;
+                   }
                    PutBackEvent(ev);
                    state->done = true;
                    return true;

@@ -52,7 +52,7 @@ void Paint(HWND hwnd) {
     const CellAttr fill = ControlAttr(hwnd, CellRole::kProgressFill);
     const CellAttr frame{CellRole::kFrame, empty.flags};
     CellRect bar{0, (p.rows() - 1) / 2, p.cols(), 1};
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', ControlAttr(hwnd, CellRole::kFace));
+    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', CellAttr{CellRole::kFace, 0});
     if ((w->style & WS_BORDER) && p.rows() >= 3 && p.cols() >= 3) {
       p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
       bar = CellRect{1, 1, p.cols() - 2, p.rows() - 2};

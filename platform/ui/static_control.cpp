@@ -106,11 +106,10 @@ void Paint(HWND hwnd) {
   Window* w = W(hwnd);
   if (p.valid() && w) {
     const UINT type = w->style & SS_TYPEMASK;
-    const CellAttr face = ControlAttr(hwnd, CellRole::kFace);
     const CellRect all{0, 0, p.cols(), p.rows()};
     switch (type) {
       case SS_ICON:
-        p.Fill(all, U' ', face);
+        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
         PaintIcon(p, 0, 0, Data(hwnd)->icon, p.cols(), p.rows());
         break;
       case SS_BLACKRECT:
@@ -124,7 +123,7 @@ void Paint(HWND hwnd) {
       case SS_GRAYFRAME:
       case SS_WHITEFRAME:
       case SS_ETCHEDFRAME:
-        p.Fill(all, U' ', face);
+        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
         p.Frame(all, CellAttr{CellRole::kFrame, 0});
         break;
       case SS_ETCHEDHORZ:
@@ -138,11 +137,11 @@ void Paint(HWND hwnd) {
       case SS_RIGHT:
       case SS_LEFTNOWORDWRAP:
       case SS_SIMPLE:
-        p.Fill(all, U' ', face);
+        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
         PaintText(hwnd, p, w, type);
         break;
       default:
-        p.Fill(all, U' ', face);
+        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
         break;
     }
   }

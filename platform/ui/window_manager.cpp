@@ -240,6 +240,16 @@ std::string WindowDescription(const Window* w) {
   return "window " + (w->cls ? w->cls->name : std::string("?")) + " \"" + caption + "\"";
 }
 
+std::string WindowLabel(const Window* w) {
+  if (!w) return {};
+  if (w->dialog) {
+    if (w->dialog->is_message_box) return "message";
+    return w->dialog->template_id ? std::to_string(w->dialog->template_id)
+                                  : w->dialog->template_name;
+  }
+  return w->text;
+}
+
 void TranscriptAnsi(std::initializer_list<std::string_view> fields) {
   std::vector<std::string> utf8;
   utf8.reserve(fields.size());
@@ -869,8 +879,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         // The minimised window keeps the keyboard, without a focused control.
         if (core.active() == hwnd || focus_inside()) SetFocus(hwnd);
         SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(96, 32));
-        refit::platform::ui::TranscriptAnsi(
-            {"minimized", refit::platform::ui::WindowDescription(w)});
+        refit::platform::ui::TranscriptAnsi({"minimized", refit::platform::ui::WindowLabel(w)});
       }
       return was_visible;
     }
@@ -898,8 +907,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         core.Invalidate(w, true);
         SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->client.cx, w->client.cy));
         if (!(w = W(hwnd))) return was_visible;
-        refit::platform::ui::TranscriptAnsi(
-            {"restored", refit::platform::ui::WindowDescription(w)});
+        refit::platform::ui::TranscriptAnsi({"restored", refit::platform::ui::WindowLabel(w)});
         if (w->dialog && core.focus() == hwnd) {
           HWND last = w->dialog->last_focus;
           if (W(last) && IsChild(hwnd, last)) {

@@ -1,0 +1,17 @@
+// The demo's nested dialog (template 201): a name in an edit field and a check box, handed
+// back to the main dialog through dialog data exchange.
+#pragma once
+
+#include "afx_win.h"
+
+class CDetailsDlg : public CDialog {
+ public:
+  explicit CDetailsDlg(CWnd* pParent = nullptr);
+
+  CString m_strName;
+  int m_nBold = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  DECLARE_MESSAGE_MAP()
+};
