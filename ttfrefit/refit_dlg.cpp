@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "about_dlg.h"
+#include "folder_dlg.h"
 #include "standin_system.h"
 
 namespace {
@@ -109,6 +110,7 @@ BEGIN_MESSAGE_MAP(CRefitDlg, CDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_CHOOSE_FOLDER, OnChooseFolder)
 END_MESSAGE_MAP()
 
 BOOL CRefitDlg::OnInitDialog() {
@@ -328,4 +330,10 @@ void CRefitDlg::ReportProblems() {
   ::MessageBoxA(nullptr, strMessage, kResultCaption, MB_ICONWARNING);
   m_arrNotes.RemoveAll();
   m_arrFailedFiles.RemoveAll();
+}
+
+void CRefitDlg::OnChooseFolder() {
+  // A new picker each time, starting on drive C:; only "确定" changes the folder label.
+  CFolderDlg dlg(nullptr);
+  if (dlg.DoModal() == IDOK) m_labelFolder.SetWindowText(dlg.m_strPath);
 }

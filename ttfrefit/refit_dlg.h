@@ -34,6 +34,8 @@ class CRefitDlg : public CDialog {
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();
   afx_msg HCURSOR OnQueryDragIcon();
+  // "选择目录": runs the folder picker and shows the chosen folder in the folder label.
+  afx_msg void OnChooseFolder();
 
   DECLARE_MESSAGE_MAP()
 
