@@ -394,7 +394,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       const int n = static_cast<int>(d->entries.size());
       if (n == 0) return 0;
       const int rows = std::max(1, LayoutOf(hwnd, *d).items.rows);
-      const int from = NoSel(hwnd) ? d->top : (d->cur < 0 ? d->caret - 1 : d->caret);
+      // A single-selection list without a selection moves onto the entry with the caret first;
+      // a multiple-selection list always moves its caret.
+      const int from = NoSel(hwnd)                    ? d->top
+                       : (Multi(hwnd) || d->cur >= 0) ? d->caret
+                                                      : d->caret - 1;
       int to;
       switch (wparam) {
         case VK_UP:
@@ -437,11 +441,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_CHAR: {
       ListData* d = Data(hwnd);
-      if (wparam < 0x21 || wparam >= 0x80 || d->entries.empty()) return 0;
-      if (wparam == ' ' && Multi(hwnd)) {
+      // Space toggles the entry with the focus rectangle of a multiple-selection list.
+      if (wparam == ' ' && Multi(hwnd) && !d->entries.empty()) {
         UserSelect(hwnd, d->caret);
         return 0;
       }
+      if (wparam < 0x21 || wparam >= 0x80 || d->entries.empty()) return 0;
       const std::string prefix(1, static_cast<char>(wparam));
       const int i = FindEntry(*d, NoSel(hwnd) ? d->top : d->caret, prefix, false);
       if (i >= 0) {
