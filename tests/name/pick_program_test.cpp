@@ -183,6 +183,29 @@ TEST_F(PickProgram, PassesListFullPathsSortedAndOkRepairsThemInListOrder) {
   }
 }
 
+TEST_F(PickProgram, KeyboardAloneBrowsesPicksTwoFilesAndRuns) {
+  for (const char* name : {"a", "b", "c"}) {
+    Add(std::string("C:/fonts/") + name + ".ttf", RepackableBrandFont().bytes);
+  }
+  PickRun run = Run(
+      // "取消" has the focus ("确定" is disabled); Tab reaches "浏览".
+      "key tab\nexpect-focus 1000\nkey space\n"
+      // The file-name field has the focus: a folder typed and Enter opens it.
+      "expect-focus 1152\n"
+      "type 1152 C:\\fonts\nkey enter\nexpect 1088 C:\\fonts\n"
+      // Into the file list: Space toggles the entry with the caret, the arrows move the caret.
+      "key tab\nexpect-focus 1120\nkey space\nkey down\nkey down\nkey space\n"
+      "expect 1152 \"a.ttf\" \"c.ttf\"\nkey enter\n"
+      "expect-count 1002 2\n"
+      // Back in the main dialog: Shift+Tab from "浏览" reaches "确定".
+      "expect-focus 1000\nkey shift+tab\nkey shift+tab\nexpect-focus 1\nkey enter\n"
+      "key enter\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+  EXPECT_EQ(run.Lines("open"), (Lines{{"open", "C:\\fonts\\a.ttf"}, {"open", "C:\\fonts\\c.ttf"}}));
+  EXPECT_EQ(run.Lines("message").size(), 1u);
+  EXPECT_EQ(run.Lines("closed").back(), (PickLine{"closed", "102", "1"}));
+}
+
 class PickCancel : public PickProgram, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PickCancel, CancellingTheFileDialogChangesNothing) {
