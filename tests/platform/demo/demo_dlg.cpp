@@ -1,5 +1,10 @@
 #include "demo_dlg.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include "about_dlg.h"
 #include "details_dlg.h"
 #include "resource.h"
@@ -122,11 +127,17 @@ void CDemoDlg::OnRun() {
   const int steps = GetCheckedRadioButton(IDC_MODE_ONE, IDC_MODE_TWO) == IDC_MODE_TWO ? 5 : 3;
   m_progress.SetRange(0, static_cast<short>(steps));
   m_progress.SetPos(0);
+  // DEMO_STEP_MS makes each step take that long, so the bar can be watched advancing; each
+  // step is also told on the console, which a windowed program's user never sees.
+  const char* step_ms = std::getenv("DEMO_STEP_MS");
+  const int pause_ms = step_ms != nullptr ? std::atoi(step_ms) : 0;
   for (int i = 1; i <= steps; ++i) {
+    if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
     CString text;
     text.Format("第 %d 步", i);
     m_status.SetWindowText(text);
     m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(i), 0);
+    std::printf("step %d of %d\n", i, steps);
   }
   CString format;
   format.LoadString(IDS_DONE);
