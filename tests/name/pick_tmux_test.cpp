@@ -1,0 +1,153 @@
+// name in a terminal, driven under tmux as a person would: browse, pick two files with the
+// keyboard, run, read the completion box.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standin_system.h"
+#include "tests/support/font_builder.h"
+#include "tests/support/real_tools.h"
+#include "tests/support/test_files.h"
+
+namespace refit::test {
+namespace {
+
+using refit::standin::RootBuilder;
+
+// One detached tmux session on a server of its own, so parallel tests never meet.
+class Tmux {
+ public:
+  Tmux(int cols, int rows)
+      : socket_("name-pick-" + std::to_string(::getpid())), cols_(cols), rows_(rows) {
+    // No status line; the pane stays after the program ends, so its screen and exit status can
+    // be read.
+    std::ofstream(config_.File("tmux.conf")) << "set -g status off\n"
+                                             << "set -g remain-on-exit on\n"
+                                             << "set -g default-terminal tmux-256color\n";
+  }
+  ~Tmux() { RunCommand(Base() + "kill-server 2>/dev/null"); }
+
+  static bool Available() { return RunCommand("command -v tmux >/dev/null").exit_code == 0; }
+
+  bool Start(const std::string& command) {
+    const std::string start = Base() + "new-session -d -x " + std::to_string(cols_) + " -y " +
+                              std::to_string(rows_) + " " + ShellQuote(command);
+    return RunCommand(start).exit_code == 0;
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      RunCommand(Base() + "send-keys " + ShellQuote(key));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::string Screen() const { return RunCommand(Base() + "capture-pane -p").output; }
+  std::string Query(const std::string& format) const {
+    std::string out = RunCommand(Base() + "display-message -p " + ShellQuote(format)).output;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // Polls the screen until it shows `text`; the last screen goes to `screen`.
+  bool WaitForText(const std::string& text, std::string* screen) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      *screen = Screen();
+      if (screen->find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  bool WaitForExit(int* status) const {
+    // tmux marks the pane dead a moment before it records how the program ended. A program
+    // ended by a signal has no exit status; it reads as 128 + the signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      if (Query("#{pane_dead}") == "1") {
+        const std::string code = Query("#{pane_dead_status}");
+        const std::string signal = Query("#{pane_dead_signal}");
+        if (!code.empty() || !signal.empty()) {
+          *status = !code.empty() ? std::stoi(code) : 128 + std::stoi(signal);
+          return true;
+        }
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  // UTF-8 on whatever locale the tests run in.
+  std::string Base() const {
+    return "tmux -u -L " + ShellQuote(socket_) + " -f " + ShellQuote(config_.File("tmux.conf")) +
+           " ";
+  }
+
+  ScratchDir config_;
+  std::string socket_;
+  int cols_;
+  int rows_;
+};
+
+TEST(PickTerminal, BrowsePickTwoFilesWithTheKeyboardRunAndReadTheCompletionBox) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh)";
+  RootBuilder root;
+  root.AddDrive('C');
+  FontOptions options;
+  options.names = BrandFontNames("YanQiu Term");
+  options.checksums = Checksums::kWrong;
+  const std::string bytes = BuildFont(options).bytes;
+  std::vector<std::string> hosts;
+  for (const char* name : {"1-宋体.ttf", "2-黑体.ttf", "3-楷体.ttf"}) {
+    hosts.push_back(root.AddFile(std::string("C:/fonts/") + name, bytes));
+  }
+  root.SetSetting("current_directory = C:\\fonts");
+  root.Activate();
+
+  Tmux tmux(120, 40);
+  const std::string command = "TTFREFIT_UI=terminal TTFREFIT_ROOT=" + ShellQuote(root.root()) +
+                              " " + ShellQuote(TTFREFIT_NAME_PROGRAM);
+  ASSERT_TRUE(tmux.Start(command));
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("雁丘2003 PC Truetype升级", &screen)) << screen;
+  ASSERT_NE(screen.find("浏览"), std::string::npos) << screen;
+
+  // "取消" has the focus; Tab goes to "浏览" and Space presses it. The open-file dialog lists
+  // the fonts of the current folder.
+  tmux.Keys({"Tab", "Space"});
+  ASSERT_TRUE(tmux.WaitForText("文件夹: C:\\fonts", &screen)) << screen;
+  for (const char* name : {"1-宋体.ttf", "2-黑体.ttf", "3-楷体.ttf"}) {
+    EXPECT_NE(screen.find(name), std::string::npos) << name << "\n" << screen;
+  }
+  // Into the file list; Space takes the first file, Down and Space the second.
+  tmux.Keys({"Tab", "Space", "Down", "Space"});
+  ASSERT_TRUE(tmux.WaitForText("\"1-宋体.ttf\" \"2-黑体.ttf\"", &screen)) << screen;
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("C:\\fonts\\2-黑体.ttf", &screen)) << screen;
+  EXPECT_NE(screen.find("C:\\fonts\\1-宋体.ttf"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("C:\\fonts\\3-楷体.ttf"), std::string::npos) << screen;
+
+  // Shift+Tab twice from "浏览" reaches "确定"; Enter runs the upgrade.
+  tmux.Keys({"BTab", "BTab", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("升级完毕", &screen)) << screen;
+  EXPECT_NE(screen.find("雁丘升级程序"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("WIN2003"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("确定"), std::string::npos) << screen;
+
+  // The box closed, the program ends.
+  tmux.Keys({"Enter"});
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(&status)) << tmux.Screen();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(CheckWithFontTools(hosts[0]).ok);
+  EXPECT_TRUE(CheckWithFontTools(hosts[1]).ok);
+  EXPECT_EQ(ReadFileBytes(hosts[2]), bytes) << "the third font was not chosen";
+}
+
+}  // namespace
+}  // namespace refit::test
