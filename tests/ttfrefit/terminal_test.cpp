@@ -53,11 +53,12 @@ TEST(RefitTerminal, FolderModeShowsTheCountOnTheScreen) {
   root.SetSetting("current_directory = C:\\fontcd\\fonts");
   root.Activate();
 
+  // The terminal draws Chinese text in a UTF-8 locale, whatever the test runs under.
   ScratchDir work;
   TmuxSession tmux(work.path(), 100, 40);
   ASSERT_TRUE(tmux.Start("cd " + ShellQuote(work.path()) +
-                         " && TTFREFIT_UI=terminal TTFREFIT_ROOT=" + ShellQuote(root.root()) +
-                         " exec " + ShellQuote(TTFREFIT_PROGRAM)));
+                         " && exec env -u LC_ALL LANG=C.UTF-8 TTFREFIT_UI=terminal TTFREFIT_ROOT=" +
+                         ShellQuote(root.root()) + " " + ShellQuote(TTFREFIT_PROGRAM)));
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("雁丘2003 PC  SP4 Truetype升级", &screen)) << screen;
   ASSERT_NE(screen.find("(*) 对已安装在系统中的雁丘字库进行升级"), std::string::npos) << screen;
