@@ -490,6 +490,27 @@ std::optional<HostPath> MapToHost(std::string_view ansi_path) {
   HostPath result;
   result.host = drive->host_folder;
   result.exists = true;
+  // Most paths are spelt as on disk: when the whole path exists under its exact names, one
+  // look-up settles every component (the host resolving it proves each folder on the way is
+  // one), and the walk below, a look-up or two per component, is not needed.
+  if (!split.components.empty() &&
+      !internal::NamesEqualNoCase(split.components.back(), "nul")) {
+    std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
+    bool spelt = true;
+    for (const std::string& comp : split.components) {
+      std::optional<std::string> utf8 = AnsiToUtf8Exact(comp);
+      if (!utf8) {
+        spelt = false;
+        break;
+      }
+      exact += "/" + *utf8;
+    }
+    struct stat st;
+    if (spelt && ::lstat(exact.c_str(), &st) == 0) {
+      result.host = exact;
+      return result;
+    }
+  }
   for (std::size_t i = 0; i < split.components.size(); ++i) {
     const std::string& comp = split.components[i];
     const bool last = i + 1 == split.components.size();
