@@ -63,10 +63,11 @@ echo
 if [ -t 0 ] && [ -t 1 ]; then
   while :; do
     cat <<'EOF'
-Starting ttfrefit in the terminal. The first mode (preset) upgrades the two installed fonts;
-click the second radio button for the folder mode (with no folder chosen it upgrades the
-current directory, C:\fontcd\fonts\). Tab moves between the buttons, Enter presses "确定",
-Escape ends the program, Alt+Space opens the system menu (About box).
+Starting ttfrefit in the terminal. The first mode (preset) upgrades the two installed fonts.
+For the folder mode click the second radio button, choose the folder C:\fontcd\fonts with
+"选择目录" (with no folder chosen the current directory, C:\fontcd\fonts\, is upgraded) and
+press "确定". Tab moves between the buttons, Enter presses the focused one, Escape ends the
+program, Alt+Space opens the system menu (About box).
 EOF
     read -r -p "Press Enter to start. " _
     status=0

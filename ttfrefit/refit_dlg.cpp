@@ -105,7 +105,8 @@ void CRefitDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Control(pDX, IDC_FONT_LIST, m_listFonts);
 }
 
-// The "选择目录" button (1000) gets its handler with the folder picker.
+// "确定" and "取消" go through CDialog's IDOK and IDCANCEL handling; "选择目录" (1000) runs the
+// folder picker.
 BEGIN_MESSAGE_MAP(CRefitDlg, CDialog)
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
