@@ -127,7 +127,9 @@ class TerminalPresentation final : public Presentation {
   ReadResult Read(RawKey* raw, int timeout_ms);
   void TakeSize(int cols, int rows);
   bool SyncSize();
+  void FollowGrid();
   bool TooSmall() const;
+  const Cell& GridCell(int col, int row) const;
   void PaintRow(int row);
   void PaintNotice(GridSize need);
   void Put(int col, int row, char32_t ch, const CellAttr& attr);
@@ -141,10 +143,18 @@ class TerminalPresentation final : public Presentation {
   std::map<std::pair<int, int>, short> pairs_;
   short next_pair_ = 1;
 
-  int cols_ = 0;
+  int cols_ = 0;  // the terminal
   int rows_ = 0;
-  std::vector<Cell> cells_;  // what the core drew, by row
-  std::vector<char> dirty_;  // rows to paint at the next flush
+  // What the core drew, by row, in the core's grid. The grid has the terminal's size except
+  // after a resize the core has not laid the windows out for yet (during a long run): then it
+  // is shown centred, as the windows are centred in it.
+  int grid_cols_ = 0;
+  int grid_rows_ = 0;
+  std::vector<Cell> cells_;
+  std::vector<char> dirty_;  // grid rows to paint at the next flush
+  bool repaint_ = true;      // every row, at the next flush
+  int offset_col_ = 0;       // terminal cell of grid cell 0,0
+  int offset_row_ = 0;
   bool notice_shown_ = false;
   GridSize need_;  // the size the windows needed at the last flush
 
@@ -252,17 +262,36 @@ void TerminalPresentation::Shutdown() {
 }
 
 void TerminalPresentation::TakeSize(int cols, int rows) {
-  std::vector<Cell> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-  for (int row = 0; row < std::min(rows, rows_); ++row) {
-    for (int col = 0; col < std::min(cols, cols_); ++col) {
-      cells[static_cast<std::size_t>(row) * cols + col] =
-          cells_[static_cast<std::size_t>(row) * cols_ + col];
+  cols_ = cols;
+  rows_ = rows;
+  repaint_ = true;
+}
+
+// Keeps the cells at the size of the grid the core composes.
+void TerminalPresentation::FollowGrid() {
+  const CellGrid& grid = ScreenGrid();
+  if (grid.cols() == grid_cols_ && grid.rows() == grid_rows_) return;
+  std::vector<Cell> cells(static_cast<std::size_t>(grid.cols()) *
+                          static_cast<std::size_t>(grid.rows()));
+  for (int row = 0; row < std::min(grid.rows(), grid_rows_); ++row) {
+    for (int col = 0; col < std::min(grid.cols(), grid_cols_); ++col) {
+      cells[static_cast<std::size_t>(row) * grid.cols() + col] =
+          cells_[static_cast<std::size_t>(row) * grid_cols_ + col];
     }
   }
   cells_ = std::move(cells);
-  cols_ = cols;
-  rows_ = rows;
-  dirty_.assign(static_cast<std::size_t>(rows), 1);
+  grid_cols_ = grid.cols();
+  grid_rows_ = grid.rows();
+  dirty_.assign(static_cast<std::size_t>(grid_rows_), 1);
+  repaint_ = true;
+}
+
+const Cell& TerminalPresentation::GridCell(int col, int row) const {
+  static const Cell kDesktop{};
+  col -= offset_col_;
+  row -= offset_row_;
+  if (col < 0 || row < 0 || col >= grid_cols_ || row >= grid_rows_) return kDesktop;
+  return cells_[static_cast<std::size_t>(row) * grid_cols_ + col];
 }
 
 // Picks up a size change that came while no input was read (during a long run): ncurses is
@@ -285,13 +314,17 @@ bool TerminalPresentation::TooSmall() const {
 }
 
 void TerminalPresentation::DrawCell(int col, int row, const Cell& cell) {
-  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
-  cells_[static_cast<std::size_t>(row) * cols_ + col] = cell;
-  dirty_[static_cast<std::size_t>(row)] = 1;
+  DrawRun(col, row, &cell, 1);
 }
 
 void TerminalPresentation::DrawRun(int col, int row, const Cell* cells, int count) {
-  for (int i = 0; i < count; ++i) DrawCell(col + i, row, cells[i]);
+  FollowGrid();
+  if (row < 0 || row >= grid_rows_) return;
+  for (int i = 0; i < count; ++i) {
+    if (col + i < 0 || col + i >= grid_cols_) continue;
+    cells_[static_cast<std::size_t>(row) * grid_cols_ + col + i] = cells[i];
+  }
+  dirty_[static_cast<std::size_t>(row)] = 1;
 }
 
 short TerminalPresentation::PairFor(int fg, int bg) {
@@ -314,16 +347,17 @@ void TerminalPresentation::Put(int col, int row, char32_t ch, const CellAttr& at
   mvwadd_wch(stdscr, row, col, &glyph);
 }
 
+// Paints terminal row `row` from the grid. A trail cell without its lead (cut off at the
+// left) and a lead without room for its trail show as blanks.
 void TerminalPresentation::PaintRow(int row) {
-  const Cell* line = &cells_[static_cast<std::size_t>(row) * cols_];
   for (int col = 0; col < cols_;) {
-    const Cell& cell = line[col];
+    const Cell& cell = GridCell(col, row);
     if (cell.width == 2 && col + 1 < cols_) {
       const int width = LocaleWidth(cell.ch);
       // A character this locale shows one column wide keeps its two cells with a blank; one
       // it cannot show at all becomes a question mark.
       Put(col, row, width == 2 || width == 1 ? cell.ch : U'?', cell.attr);
-      if (width != 2) Put(col + 1, row, U' ', line[col + 1].attr);
+      if (width != 2) Put(col + 1, row, U' ', GridCell(col + 1, row).attr);
       col += 2;
       continue;
     }
@@ -411,19 +445,26 @@ void TerminalPresentation::PaintNotice(GridSize need) {
 void TerminalPresentation::Flush() {
   if (screen_ == nullptr) return;
   SyncSize();
+  FollowGrid();
   need_ = RequiredScreenSize();
   if (TooSmall()) {
     PaintNotice(need_);
     notice_shown_ = true;
   } else {
-    if (notice_shown_) {
-      dirty_.assign(dirty_.size(), 1);
-      notice_shown_ = false;
-    }
+    const int offset_col = (cols_ - grid_cols_) / 2;
+    const int offset_row = (rows_ - grid_rows_) / 2;
+    if (notice_shown_ || offset_col != offset_col_ || offset_row != offset_row_) repaint_ = true;
+    notice_shown_ = false;
+    offset_col_ = offset_col;
+    offset_row_ = offset_row;
     for (int row = 0; row < rows_; ++row) {
-      if (dirty_[static_cast<std::size_t>(row)]) PaintRow(row);
+      const int grid_row = row - offset_row_;
+      const bool dirty =
+          grid_row >= 0 && grid_row < grid_rows_ && dirty_[static_cast<std::size_t>(grid_row)] != 0;
+      if (repaint_ || dirty) PaintRow(row);
     }
     dirty_.assign(dirty_.size(), 0);
+    repaint_ = false;
   }
   wnoutrefresh(stdscr);
   doupdate();
@@ -484,6 +525,10 @@ InputEvent TerminalPresentation::NextEvent() {
     if (raw.is_code && raw.value == KEY_MOUSE) {
       MEVENT report{};
       if (getmouse(&report) != OK || TooSmall()) continue;
+      // Clicks land on the core's grid, which sits off the terminal's origin until the core has
+      // laid the windows out for a new size.
+      report.x -= offset_col_;
+      report.y -= offset_row_;
       const std::optional<MouseInput> click =
           clicks_.Decode(report.x, report.y, static_cast<unsigned long>(report.bstate),
                          ClickTracker::Clock::now());
