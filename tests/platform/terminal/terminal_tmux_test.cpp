@@ -167,6 +167,12 @@ TEST_F(TerminalTmux, DialogShowsChineseAtDoubleWidthAndTabMovesTheFocus) {
       << demo.tmux().Screen(true);
   EXPECT_EQ(LookOf(At(screen, mode_one)), plain);
 
+  // Space checks and clears the focused check box; cleared, it hides the progress bar.
+  demo.tmux().Keys({"Space"});
+  std::string after;
+  ASSERT_TRUE(demo.tmux().WaitForText("[ ] 显示进度(S)", &after)) << after;
+  EXPECT_EQ(after.find("░"), std::string::npos) << after;
+
   // Shift+Tab goes back.
   demo.tmux().Keys({"BTab"});
   ASSERT_TRUE(demo.tmux().WaitFor(
@@ -234,6 +240,19 @@ TEST_F(TerminalTmux, ClicksOpenAMessageBoxOverTheDialogAndSelectListEntries) {
   ASSERT_TRUE(demo.tmux().WaitForText("回答：是", &screen)) << screen;
   EXPECT_EQ(screen.find("要继续吗？"), std::string::npos) << screen;
 
+  // A click on a radio button selects it and clears the other.
+  demo.ClickOn(U"模式二");
+  ASSERT_TRUE(demo.tmux().WaitForText("( ) 模式一(1)     (*) 模式二(2)", &screen)) << screen;
+
+  // The nested dialog opens over the main one with its field filled in; Escape cancels it.
+  demo.ClickOn(U"详细");
+  ASSERT_TRUE(demo.tmux().WaitForText("名称(N)：", &screen)) << screen;
+  EXPECT_NE(screen.find("宋体"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("平台层演示"), std::string::npos) << screen;
+  demo.tmux().Keys({"Escape"});
+  ASSERT_TRUE(demo.tmux().WaitForText("已取消", &screen)) << screen;
+  EXPECT_EQ(screen.find("名称(N)："), std::string::npos) << screen;
+
   // Alt+A is the mnemonic of "添加(&A)": five entries in sorted order.
   demo.tmux().Keys({"M-a"});
   ASSERT_TRUE(demo.tmux().WaitForText("共 5 项", &screen)) << screen;
@@ -293,6 +312,34 @@ TEST_F(TerminalTmux, ProgressBarAdvancesVisiblyDuringARun) {
   const std::string console = ReadFileBytes(demo.dir().File("console.log"));
   EXPECT_NE(console.find("step 1 of 5\nstep 2 of 5"), std::string::npos) << console;
   EXPECT_NE(console.find("step 5 of 5"), std::string::npos) << console;
+}
+
+// A resize while a run reads no input: the dialog stays whole and centred on the new size.
+TEST_F(TerminalTmux, ResizeDuringARunKeepsTheDialogWholeAndCentred) {
+  Demo demo;
+  demo.Start("DEMO_STEP_MS=400");
+  std::string screen;
+  demo.tmux().Keys({"Right", "M-a"});
+  ASSERT_TRUE(demo.tmux().WaitForText("共 5 项", &screen)) << screen;
+  demo.tmux().Keys({"M-r"});
+  ASSERT_TRUE(demo.tmux().WaitForText("第 1 步", &screen)) << screen;
+  constexpr int kWide = 130;
+  demo.tmux().Resize(kWide, kRows + 4);
+  bool centred = false;
+  ASSERT_TRUE(demo.tmux().WaitFor(
+      [&](const std::string& text) {
+        if (text.find("完成了") != std::string::npos) return true;
+        const StyledScreen styled = demo.Styled();
+        const std::optional<Pos> left = FindLast(styled, U"└");
+        const std::optional<Pos> right = FindLast(styled, U"┘");
+        centred = left && right && std::abs(left->col - (kWide - 1 - right->col)) <= 1 &&
+                  text.find("平台层演示：") != std::string::npos;
+        return centred;
+      },
+      &screen))
+      << screen;
+  EXPECT_TRUE(centred) << "the run ended before the dialog was seen centred\n" << screen;
+  EXPECT_EQ(screen.find("完成了"), std::string::npos) << screen;
 }
 
 // Too small a terminal shows a notice instead of a cut dialog and drops the keys meanwhile;
