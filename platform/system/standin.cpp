@@ -483,16 +483,13 @@ std::optional<HostPath> MapToHost(std::string_view ansi_path) {
     SetLastError(ERROR_NOT_READY);
     return std::nullopt;
   }
-  if (!IsDirectory(drive->host_folder)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return std::nullopt;
-  }
   HostPath result;
   result.host = drive->host_folder;
   result.exists = true;
   // Most paths are spelt as on disk: when the whole path exists under its exact names, one
-  // look-up settles every component (the host resolving it proves each folder on the way is
-  // one), and the walk below, a look-up or two per component, is not needed.
+  // look-up settles every component (the host resolving it proves that the drive's folder and
+  // each folder on the way are folders), and the walk below, a look-up or two per component,
+  // is not needed.
   if (!split.components.empty() &&
       !internal::NamesEqualNoCase(split.components.back(), "nul")) {
     std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
@@ -510,6 +507,10 @@ std::optional<HostPath> MapToHost(std::string_view ansi_path) {
       result.host = exact;
       return result;
     }
+  }
+  if (!IsDirectory(drive->host_folder)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return std::nullopt;
   }
   for (std::size_t i = 0; i < split.components.size(); ++i) {
     const std::string& comp = split.components[i];
