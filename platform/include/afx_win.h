@@ -127,19 +127,20 @@ int RunProgram(int argc, char** argv);
   }
 
 // One entry whose handler runs `body` with `self` (the object) and `a` (MessageArgs&).
-#define REFIT_AFX_ENTRY(kind, msg, first, last, body)                   \
-  {::refit::afx::EntryKind::kind,                                       \
-   static_cast<UINT>(msg),                                              \
-   static_cast<UINT>(first),                                            \
-   static_cast<UINT>(last),                                             \
-   0,                                                                   \
-   [](CCmdTarget* refit_target, ::refit::afx::MessageArgs& a) -> BOOL { \
-     ThisClass* self = static_cast<ThisClass*>(refit_target);           \
-     (void)a;                                                           \
-     body;                                                              \
+#define REFIT_AFX_ENTRY(refit_kind, refit_msg, refit_first, refit_last, ...) \
+  {::refit::afx::EntryKind::refit_kind,                                      \
+   static_cast<UINT>(refit_msg),                                             \
+   static_cast<UINT>(refit_first),                                           \
+   static_cast<UINT>(refit_last),                                            \
+   0,                                                                        \
+   [](CCmdTarget* refit_target, ::refit::afx::MessageArgs& a) -> BOOL {      \
+     ThisClass* self = static_cast<ThisClass*>(refit_target);                \
+     (void)a;                                                                \
+     __VA_ARGS__;                                                            \
    }},
 
-#define REFIT_AFX_MSG(msg, call) REFIT_AFX_ENTRY(kMessage, msg, 0, 0, call; return TRUE)
+#define REFIT_AFX_MSG(refit_msg, ...) \
+  REFIT_AFX_ENTRY(kMessage, refit_msg, 0, 0, __VA_ARGS__; return TRUE)
 
 #define ON_WM_CREATE() \
   REFIT_AFX_MSG(WM_CREATE, a.result = self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(a.lParam)))
@@ -186,50 +187,53 @@ int RunProgram(int argc, char** argv);
 #define ON_MESSAGE(message, memberFxn) \
   REFIT_AFX_MSG(message, a.result = self->memberFxn(a.wParam, a.lParam))
 
-#define ON_COMMAND(id, memberFxn) \
-  REFIT_AFX_ENTRY(kCommand, CN_COMMAND, id, id, self->memberFxn(); return TRUE)
-#define ON_COMMAND_RANGE(id, idLast, memberFxn) \
-  REFIT_AFX_ENTRY(kCommand, CN_COMMAND, id, idLast, self->memberFxn(a.id); return TRUE)
-#define ON_CONTROL(code, id, memberFxn) \
-  REFIT_AFX_ENTRY(kCommand, code, id, id, self->memberFxn(); return TRUE)
-#define ON_CONTROL_RANGE(code, id, idLast, memberFxn) \
-  REFIT_AFX_ENTRY(kCommand, code, id, idLast, self->memberFxn(a.id); return TRUE)
-#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
-#define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
-#define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(BN_KILLFOCUS, id, memberFxn)
-#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
-#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
-#define ON_LBN_SETFOCUS(id, memberFxn) ON_CONTROL(LBN_SETFOCUS, id, memberFxn)
-#define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(LBN_KILLFOCUS, id, memberFxn)
-#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_CBN_DBLCLK(id, memberFxn) ON_CONTROL(CBN_DBLCLK, id, memberFxn)
-#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
-#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(CBN_CLOSEUP, id, memberFxn)
-#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
-#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
-#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
-#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
-#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
+#define ON_COMMAND(nID, memberFxn) \
+  REFIT_AFX_ENTRY(kCommand, CN_COMMAND, nID, nID, self->memberFxn(); return TRUE)
+#define ON_COMMAND_RANGE(nID, nIDLast, memberFxn) \
+  REFIT_AFX_ENTRY(kCommand, CN_COMMAND, nID, nIDLast, self->memberFxn(a.id); return TRUE)
+#define ON_CONTROL(wNotifyCode, nID, memberFxn) \
+  REFIT_AFX_ENTRY(kCommand, wNotifyCode, nID, nID, self->memberFxn(); return TRUE)
+#define ON_CONTROL_RANGE(wNotifyCode, nID, nIDLast, memberFxn) \
+  REFIT_AFX_ENTRY(kCommand, wNotifyCode, nID, nIDLast, self->memberFxn(a.id); return TRUE)
+#define ON_BN_CLICKED(nID, memberFxn) ON_CONTROL(BN_CLICKED, nID, memberFxn)
+#define ON_BN_DOUBLECLICKED(nID, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, nID, memberFxn)
+#define ON_BN_SETFOCUS(nID, memberFxn) ON_CONTROL(BN_SETFOCUS, nID, memberFxn)
+#define ON_BN_KILLFOCUS(nID, memberFxn) ON_CONTROL(BN_KILLFOCUS, nID, memberFxn)
+#define ON_STN_CLICKED(nID, memberFxn) ON_CONTROL(STN_CLICKED, nID, memberFxn)
+#define ON_LBN_SELCHANGE(nID, memberFxn) ON_CONTROL(LBN_SELCHANGE, nID, memberFxn)
+#define ON_LBN_DBLCLK(nID, memberFxn) ON_CONTROL(LBN_DBLCLK, nID, memberFxn)
+#define ON_LBN_SETFOCUS(nID, memberFxn) ON_CONTROL(LBN_SETFOCUS, nID, memberFxn)
+#define ON_LBN_KILLFOCUS(nID, memberFxn) ON_CONTROL(LBN_KILLFOCUS, nID, memberFxn)
+#define ON_CBN_SELCHANGE(nID, memberFxn) ON_CONTROL(CBN_SELCHANGE, nID, memberFxn)
+#define ON_CBN_DBLCLK(nID, memberFxn) ON_CONTROL(CBN_DBLCLK, nID, memberFxn)
+#define ON_CBN_DROPDOWN(nID, memberFxn) ON_CONTROL(CBN_DROPDOWN, nID, memberFxn)
+#define ON_CBN_CLOSEUP(nID, memberFxn) ON_CONTROL(CBN_CLOSEUP, nID, memberFxn)
+#define ON_CBN_SELENDOK(nID, memberFxn) ON_CONTROL(CBN_SELENDOK, nID, memberFxn)
+#define ON_CBN_EDITCHANGE(nID, memberFxn) ON_CONTROL(CBN_EDITCHANGE, nID, memberFxn)
+#define ON_EN_CHANGE(nID, memberFxn) ON_CONTROL(EN_CHANGE, nID, memberFxn)
+#define ON_EN_UPDATE(nID, memberFxn) ON_CONTROL(EN_UPDATE, nID, memberFxn)
+#define ON_EN_SETFOCUS(nID, memberFxn) ON_CONTROL(EN_SETFOCUS, nID, memberFxn)
+#define ON_EN_KILLFOCUS(nID, memberFxn) ON_CONTROL(EN_KILLFOCUS, nID, memberFxn)
 
-#define ON_NOTIFY(code, id, memberFxn) \
-  REFIT_AFX_ENTRY(kNotify, code, id, id, self->memberFxn(a.nmhdr, a.notify_result); return TRUE)
-#define ON_NOTIFY_RANGE(code, id, idLast, memberFxn)                                          \
-  REFIT_AFX_ENTRY(kNotify, code, id, idLast, self->memberFxn(a.id, a.nmhdr, a.notify_result); \
+#define ON_NOTIFY(wNotifyCode, nID, memberFxn)                                               \
+  REFIT_AFX_ENTRY(kNotify, wNotifyCode, nID, nID, self->memberFxn(a.nmhdr, a.notify_result); \
+                  return TRUE)
+#define ON_NOTIFY_RANGE(wNotifyCode, nID, nIDLast, memberFxn)      \
+  REFIT_AFX_ENTRY(kNotify, wNotifyCode, nID, nIDLast,              \
+                  self->memberFxn(a.id, a.nmhdr, a.notify_result); \
                   return TRUE)
 // Reflected notifications are handled by the control's own class; the parent does not see
 // them. The _EX forms return BOOL: FALSE passes the notification on to the parent as well.
-#define ON_NOTIFY_REFLECT(code, memberFxn)                                               \
-  REFIT_AFX_ENTRY(kReflectNotify, code, 0, 0, self->memberFxn(a.nmhdr, a.notify_result); \
+#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                               \
+  REFIT_AFX_ENTRY(kReflectNotify, wNotifyCode, 0, 0, self->memberFxn(a.nmhdr, a.notify_result); \
                   return TRUE)
-#define ON_NOTIFY_REFLECT_EX(code, memberFxn) \
-  REFIT_AFX_ENTRY(kReflectNotify, code, 0, 0, return self->memberFxn(a.nmhdr, a.notify_result))
-#define ON_CONTROL_REFLECT(code, memberFxn) \
-  REFIT_AFX_ENTRY(kReflectCommand, code, 0, 0, self->memberFxn(); return TRUE)
-#define ON_CONTROL_REFLECT_EX(code, memberFxn) \
-  REFIT_AFX_ENTRY(kReflectCommand, code, 0, 0, return self->memberFxn())
+#define ON_NOTIFY_REFLECT_EX(wNotifyCode, memberFxn) \
+  REFIT_AFX_ENTRY(kReflectNotify, wNotifyCode, 0, 0, \
+                  return self->memberFxn(a.nmhdr, a.notify_result))
+#define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
+  REFIT_AFX_ENTRY(kReflectCommand, wNotifyCode, 0, 0, self->memberFxn(); return TRUE)
+#define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn) \
+  REFIT_AFX_ENTRY(kReflectCommand, wNotifyCode, 0, 0, return self->memberFxn())
 
 // ---- Simple value types ----
 

@@ -401,6 +401,9 @@ LRESULT DefDlgProcA(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
     d->dialog->msg_result = 0;
     INT_PTR handled = proc(hdlg, message, wparam, lparam);
     if (!(d = W(hdlg))) return 0;
+    // For WM_INITDIALOG the procedure's answer is the result: FALSE keeps the focus where the
+    // procedure put it.
+    if (message == WM_INITDIALOG) return handled;
     if (handled) {
       switch (message) {
         case WM_INITDIALOG:

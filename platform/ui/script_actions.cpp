@@ -2,6 +2,7 @@
 // clicks go to controls as mouse clicks, selections through the control's own class, and the
 // expect actions compare what the windows show. An action that cannot be carried out ends the
 // run with exit status 3 and one line naming the action and what was found.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -351,7 +352,16 @@ void RunScriptAction(const ScriptAction& a) {
     return;
   }
   if (v == "minimize" || v == "restore" || v == "close" || v == "drag") {
+    // The close box on top may be a message box's; the other actions are the dialog's own.
     Window* dlg = W(ScriptTargetDialog());
+    if (v == "close") {
+      Window* box = OpenMessageBox();
+      auto z = [&core](const Window* w) {
+        const auto& order = core.z_order();
+        return std::find(order.begin(), order.end(), w->handle) - order.begin();
+      };
+      if (box && (!dlg || z(box) > z(dlg))) dlg = box;
+    }
     if (!dlg) TargetDialogOrFail(a, false);
     if (dlg->style & WS_DISABLED) {
       Fail(a, WindowDescription(dlg) + " is disabled while " + BlockerOf(dlg) + " is open");

@@ -97,7 +97,10 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
       continue;
     }
     if (cols + w > width && !(IsBlank(ch))) {
-      if (break_at >= 0 && break_at < static_cast<int>(line.size())) {
+      if (!line.empty() && (IsBlank(line.back()) || BreakBetween(line.back(), ch))) {
+        // The line may end right before this character.
+        finish({});
+      } else if (break_at >= 0 && break_at < static_cast<int>(line.size())) {
         std::u32string rest = line.substr(static_cast<std::size_t>(break_at));
         line.resize(static_cast<std::size_t>(break_at));
         finish(rest);
