@@ -124,9 +124,9 @@ TEST_F(TerminalTmux, DialogShowsChineseAtDoubleWidthAndTabMovesTheFocus) {
   Demo demo;
   demo.Start();
   const std::string text = demo.tmux().Screen();
-  EXPECT_NE(text.find("平台层演示：按钮、单选、复选、列表、进度条和消息框，"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("以及嵌套的对话框。"), std::string::npos) << text;
+  // The description, wrapped by the core to its box (where it breaks is the core's matter).
+  EXPECT_NE(text.find("平台层演示：按钮、单选、复选、列表"), std::string::npos) << text;
+  EXPECT_NE(text.find("嵌套的对话框。"), std::string::npos) << text;
 
   StyledScreen screen = demo.Styled();
   const std::optional<Pos> close_box = Find(screen, U"[X]");
@@ -261,6 +261,25 @@ TEST_F(TerminalTmux, ClicksOpenAMessageBoxOverTheDialogAndSelectListEntries) {
   const std::size_t upper = screen.find("A.ttf");
   EXPECT_LT(screen.find("10.ttf"), upper);
   EXPECT_LT(upper, screen.find("b.ttf"));
+
+  // Ten entries do not fit: the list gets a scroll bar, and its down arrow scrolls by one.
+  demo.tmux().Keys({"M-a"});
+  ASSERT_TRUE(demo.tmux().WaitForText("共 10 项", &screen)) << screen;
+  const Pos top = *Find(demo.Styled(), U"┌");
+  auto first_entry = [&](const StyledScreen& styled) {
+    std::u32string text;
+    for (const StyledCell& cell : styled[top.row + 1]) text += cell.text;
+    return text;
+  };
+  EXPECT_NE(first_entry(demo.Styled()).find(U"│_x.ttf"), std::u32string::npos);
+  demo.ClickOn(U"▼");
+  demo.ClickOn(U"▼");
+  ASSERT_TRUE(demo.tmux().WaitFor(
+      [&](const std::string&) {
+        return first_entry(demo.Styled()).find(U"│10.ttf") != std::u32string::npos;
+      },
+      &screen))
+      << screen;
 }
 
 // During a run the status line and the progress bar advance although the program reads no
