@@ -37,8 +37,11 @@ class Tmux {
   static bool Available() { return RunCommand("command -v tmux >/dev/null").exit_code == 0; }
 
   bool Start(const std::string& command) {
+    const std::string wrapped =
+        command + "; echo $? > " + ShellQuote(config_.File("status") + ".new") + " && mv " +
+        ShellQuote(config_.File("status") + ".new") + " " + ShellQuote(config_.File("status"));
     const std::string start = Base() + "new-session -d -x " + std::to_string(cols_) + " -y " +
-                              std::to_string(rows_) + " " + ShellQuote(command);
+                              std::to_string(rows_) + " " + ShellQuote(wrapped);
     return RunCommand(start).exit_code == 0;
   }
   void Keys(const std::vector<std::string>& keys) {
@@ -48,11 +51,6 @@ class Tmux {
     }
   }
   std::string Screen() const { return RunCommand(Base() + "capture-pane -p").output; }
-  std::string Query(const std::string& format) const {
-    std::string out = RunCommand(Base() + "display-message -p " + ShellQuote(format)).output;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
   // Polls the screen until it shows `text`; the last screen goes to `screen`.
   bool WaitForText(const std::string& text, std::string* screen) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -63,18 +61,15 @@ class Tmux {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+  // The exit status the command's wrapper wrote (see Start): the pane's shell waits for the
+  // program and records how it ended, which does not depend on tmux reaping it in time.
   bool WaitForExit(int* status) const {
-    // tmux marks the pane dead a moment before it records how the program ended. A program
-    // ended by a signal has no exit status; it reads as 128 + the signal.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-      if (Query("#{pane_dead}") == "1") {
-        const std::string code = Query("#{pane_dead_status}");
-        const std::string signal = Query("#{pane_dead_signal}");
-        if (!code.empty() || !signal.empty()) {
-          *status = !code.empty() ? std::stoi(code) : 128 + std::stoi(signal);
-          return true;
-        }
+      const std::string text = ReadFileBytes(config_.File("status"));
+      if (!text.empty() && text.back() == '\n') {
+        *status = std::stoi(text);
+        return true;
       }
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
