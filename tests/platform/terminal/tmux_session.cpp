@@ -135,22 +135,21 @@ TmuxSession::TmuxSession(std::string work_dir, int cols, int rows)
 }
 
 TmuxSession::~TmuxSession() {
-  RunCommand("tmux -L " + ShellQuote(socket_) + " kill-server >/dev/null 2>&1");
+  RunCommand("env -u TMUX tmux -L " + ShellQuote(socket_) + " kill-server >/dev/null 2>&1");
 }
 
 std::string TmuxSession::Tmux(const std::string& arguments) const {
-  return RunCommand("tmux -u -L " + ShellQuote(socket_) + " -f " +
+  return RunCommand("env -u TMUX tmux -u -L " + ShellQuote(socket_) + " -f " +
                     ShellQuote(work_dir_ + "/tmux.conf") + " " + arguments + " 2>&1")
       .output;
 }
 
 bool TmuxSession::Start(const std::string& command) {
   const CommandResult result = RunCommand(
-      "tmux -u -L " + ShellQuote(socket_) + " -f " + ShellQuote(work_dir_ + "/tmux.conf") +
-      " new-session -d -s refit -x " + std::to_string(cols_) + " -y " + std::to_string(rows_) +
-      " " + ShellQuote(command) + " 2>&1");
-  started_ = result.exit_code == 0;
-  return started_;
+      "env -u TMUX tmux -u -L " + ShellQuote(socket_) + " -f " +
+      ShellQuote(work_dir_ + "/tmux.conf") + " new-session -d -s refit -x " +
+      std::to_string(cols_) + " -y " + std::to_string(rows_) + " " + ShellQuote(command) + " 2>&1");
+  return result.exit_code == 0;
 }
 
 void TmuxSession::Keys(const std::vector<std::string>& keys) {

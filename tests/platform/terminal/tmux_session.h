@@ -69,7 +69,6 @@ class TmuxSession {
   std::string socket_;
   int cols_;
   int rows_;
-  bool started_ = false;
 };
 
 }  // namespace refit::test
