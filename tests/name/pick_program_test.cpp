@@ -422,5 +422,29 @@ TEST_F(PickProgram, FontsThatFailMidRunDoNotEndItAndAreListed) {
   EXPECT_EQ(ReadFileBytes(junk_host), not_a_font);
 }
 
+TEST_F(PickProgram, ManyFailuresAreCountedBeyondTheListedOnes) {
+  constexpr int kFiles = 23;
+  std::string script = "click 1000\ntype 1152 C:\\ro\nclick 1\n";
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.ttf", i);
+    const std::string host = Add(std::string("C:/ro/") + name, RepackableBrandFont().bytes);
+    ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
+    script += std::string("select 1120 ") + name + "\n";
+  }
+  script += "click 1\nclick 1\nmessage ok\nmessage ok\n";
+  PickRun run = Run(script);
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+  Lines messages = run.Lines("message");
+  ASSERT_EQ(messages.size(), 2u) << run.Text();
+  const std::string& warning = messages[0][3];
+  EXPECT_NE(warning.find("以下 23 个文件未能升级"), std::string::npos) << warning;
+  // The first 20 by name, the rest counted, so the box still fits a screen.
+  EXPECT_NE(warning.find("C:\\ro\\f19.ttf"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find("C:\\ro\\f20.ttf"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("……另有 3 个文件未能升级。"), std::string::npos) << warning;
+  EXPECT_EQ(messages[1][3], kDoneText);
+}
+
 }  // namespace
 }  // namespace refit::test
