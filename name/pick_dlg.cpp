@@ -13,10 +13,21 @@ constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
 // screen when a whole folder failed.
 constexpr int kMaxListedFailures = 20;
 
-// Why a file was left as it was, for the failure box.
+// Why a file was left as it was, in a few words for the failure box; the engine's outcome says
+// it in detail.
 CString FailureReason(const refit::engine::RepairOutcome& outcome) {
-  if (!outcome.opened) return "无法打开文件进行修改（文件是只读的、不存在或无权访问）";
-  return CString("文件无法修复：") + CString(outcome.error.c_str());
+  const std::string& error = outcome.error;
+  if (!outcome.opened) {
+    if (error.find("Permission denied") != std::string::npos) return "文件是只读的或无权访问";
+    if (error.find("No such file") != std::string::npos) return "文件不存在";
+    return "无法打开文件";
+  }
+  if (error.rfind("out of memory", 0) == 0) return "内存不足";
+  if (error.find("write error") != std::string::npos ||
+      error.find("read error") != std::string::npos) {
+    return "读写文件时出错";
+  }
+  return "文件已损坏或不是 TrueType 字库";
 }
 
 }  // namespace
@@ -120,8 +131,9 @@ void CPickDlg::OnOK() {
     m_fileList.GetText(i, strPath);
     const refit::engine::RepairOutcome outcome = RepairFont(strPath);
     if (!outcome.ok) {
-      if (nFailed < kMaxListedFailures)
-        strFailed += "\n" + strPath + "\n    " + FailureReason(outcome);
+      if (nFailed < kMaxListedFailures) {
+        strFailed += "\n" + strPath + "（" + FailureReason(outcome) + "）";
+      }
       ++nFailed;
     }
     ++i;
