@@ -25,8 +25,9 @@ std::optional<KeyInput> DecodeKey(const RawKey& raw);
 // The key for ESC followed by `raw` within the escape delay: the same key with Alt held.
 std::optional<KeyInput> DecodeAltKey(const RawKey& raw);
 
-// How long the reader waits after a lone ESC for the key that would make it Alt+key.
-inline constexpr int kAltDelayMs = 40;
+// How long ncurses waits after ESC for the rest of a key's sequence. A key that follows
+// within that time and starts no sequence (ESC a) is Alt+that key; a lone ESC is Escape.
+inline constexpr int kEscapeDelayMs = 40;
 
 // Turns ncurses mouse reports into clicks at cells. A press (or a click, on terminals that
 // report only those) is a click; releases and motion are not. A second press of the same

@@ -35,9 +35,6 @@ using terminal::ClickTracker;
 using terminal::ColourDepth;
 using terminal::RawKey;
 
-// How long ncurses waits for the rest of an escape sequence after ESC.
-constexpr int kEscapeSequenceDelayMs = 25;
-
 bool EnvSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
@@ -190,6 +187,20 @@ bool TerminalPresentation::Start(const PresentationOptions& options, std::string
   }
   out_ = fdopen(out_fd_, "w");
   in_ = fdopen(in_fd, "r");
+  if (out_ == nullptr || in_ == nullptr) {
+    *error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    if (out_ != nullptr)
+      fclose(out_);
+    else
+      close(out_fd_);
+    if (in_ != nullptr)
+      fclose(in_);
+    else
+      close(in_fd);
+    out_ = in_ = nullptr;
+    out_fd_ = -1;
+    return false;
+  }
   ChooseLocale();
 
   termios modes{};
@@ -213,7 +224,7 @@ bool TerminalPresentation::Start(const PresentationOptions& options, std::string
   keypad(stdscr, TRUE);
   leaveok(stdscr, TRUE);
   curs_set(0);
-  set_escdelay(kEscapeSequenceDelayMs);
+  set_escdelay(terminal::kEscapeDelayMs);
 
   const bool no_color = EnvSet("NO_COLOR");
   if (has_colors() && !no_color) start_color();
@@ -541,7 +552,8 @@ InputEvent TerminalPresentation::NextEvent() {
     if (!raw.is_code && raw.value == 27) {
       // ESC and a key right behind it is how terminals send Alt+key.
       RawKey next;
-      const ReadResult after = Read(&next, terminal::kAltDelayMs);
+      // ncurses has already waited the escape delay: a key of the same Alt+key is at hand.
+      const ReadResult after = Read(&next, 0);
       if (after != ReadResult::kKey) {
         key = terminal::DecodeKey(raw);
       } else if ((!next.is_code && next.value == 27) ||
