@@ -275,7 +275,9 @@ TEST_F(PickProgram, RepacksBrandFontsLeavesOthersAndListsFilesThatFailed) {
   EXPECT_EQ(messages[0][1], kStyleWarning);
   EXPECT_EQ(messages[0][2], kCaption);
   const std::string& warning = messages[0][3];
-  EXPECT_NE(warning.find("C:\\fonts\\5-readonly.ttf"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("\nC:\\fonts\\5-readonly.ttf（文件是只读的或无权访问）"),
+            std::string::npos)
+      << warning;
   EXPECT_NE(warning.find("1 个文件未能升级"), std::string::npos) << warning;
   for (const char* other : {"1-repack", "2-right", "3-shared", "4-plain"}) {
     EXPECT_EQ(warning.find(other), std::string::npos) << other << " in " << warning;
@@ -411,8 +413,12 @@ TEST_F(PickProgram, FontsThatFailMidRunDoNotEndItAndAreListed) {
   EXPECT_EQ(messages[0][1], kStyleWarning);
   const std::string& warning = messages[0][3];
   EXPECT_NE(warning.find("2 个文件未能升级"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("C:\\fonts\\2-truncated.ttf"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("C:\\fonts\\3-junk.ttf"), std::string::npos) << warning;
+  for (const char* name : {"2-truncated.ttf", "3-junk.ttf"}) {
+    EXPECT_NE(
+        warning.find(std::string("\nC:\\fonts\\") + name + "（文件已损坏或不是 TrueType 字库）"),
+        std::string::npos)
+        << warning;
+  }
   EXPECT_EQ(messages[1][3], kDoneText);
 
   // The fonts before and after the bad ones are repaired; the bad ones are as they were.
