@@ -180,9 +180,13 @@ bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& ready, 
                           std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string last;
+  std::string previous;
   for (;;) {
+    // Only a screen that stayed the same over one poll counts: tmux may be half way through
+    // what the program wrote.
+    previous = std::move(last);
     last = Screen();
-    if (ready(last)) break;
+    if (last == previous && ready(last)) break;
     if (std::chrono::steady_clock::now() > deadline) {
       if (screen != nullptr) *screen = last;
       return false;

@@ -49,7 +49,8 @@ class TmuxSession {
 
   // The visible screen, one line a row; with `escapes`, with the colour and attribute codes.
   std::string Screen(bool escapes = false) const;
-  // Polls the screen until `ready` holds or `timeout` passes; returns the last screen seen.
+  // Polls the screen until `ready` holds for a screen that stayed the same over one poll, or
+  // `timeout` passes; returns the last screen seen.
   bool WaitFor(const std::function<bool(const std::string&)>& ready, std::string* screen,
                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   bool WaitForText(const std::string& text, std::string* screen = nullptr,
