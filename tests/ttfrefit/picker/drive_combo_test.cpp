@@ -68,7 +68,9 @@ TEST_P(DriveComboFill, ListsTheDrivesAfterTheFirstButNoCdrom) {
     // The control shows the shell's small icons, drawn transparently.
     SHFILEINFO sfi{};
     const auto system = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA("C:\\", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        SHGetFileInfoA("x.txt", FILE_ATTRIBUTE_NORMAL, &sfi, sizeof sfi,
+                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+    ASSERT_NE(system, nullptr);
     ASSERT_NE(combo.GetImageList(), nullptr);
     EXPECT_EQ(combo.GetImageList()->GetSafeHandle(), system);
     EXPECT_EQ(ImageList_GetBkColor(combo.GetImageList()->GetSafeHandle()), CLR_NONE);
@@ -82,22 +84,25 @@ TEST_P(DriveComboFill, ListsTheDrivesAfterTheFirstButNoCdrom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, DriveComboFill,
-    ::testing::Values(DriveCase{"floppy_disk_and_cdrom",
-                                {{'A', DriveType::kRemovable, false, ""},
-                                 {'C', DriveType::kFixed, true, ""},
-                                 {'D', DriveType::kCdrom, true, ""}},
-                                {"本地磁盘 (C:)"}},
-                      DriveCase{"no_floppy",
-                                {{'C', DriveType::kFixed, true, ""},
-                                 {'D', DriveType::kFixed, true, "数据"},
-                                 {'E', DriveType::kRemovable, false, ""}},
-                                {"数据 (D:)", "可移动磁盘 (E:)"}},
-                      DriveCase{"cdrom_among_others",
-                                {{'C', DriveType::kFixed, true, ""},
-                                 {'D', DriveType::kCdrom, false, ""},
-                                 {'E', DriveType::kFixed, true, ""}},
-                                {"本地磁盘 (E:)"}},
-                      DriveCase{"one_drive", {{'C', DriveType::kFixed, true, ""}}, {}}),
+    ::testing::Values(
+        DriveCase{"floppy_disk_and_cdrom",
+                  {{'A', DriveType::kRemovable, false, ""},
+                   {'C', DriveType::kFixed, true, ""},
+                   {'D', DriveType::kCdrom, true, ""}},
+                  {"本地磁盘 (C:)"}},
+        DriveCase{"no_floppy",
+                  {{'C', DriveType::kFixed, true, ""},
+                   {'D', DriveType::kFixed, true, "数据"},
+                   {'E', DriveType::kRemovable, false, ""}},
+                  {"数据 (D:)", "可移动磁盘 (E:)"}},
+        DriveCase{"cdrom_among_others",
+                  {{'C', DriveType::kFixed, true, ""},
+                   {'D', DriveType::kCdrom, false, ""},
+                   {'E', DriveType::kFixed, true, ""}},
+                  {"本地磁盘 (E:)"}},
+        DriveCase{"one_drive", {{'C', DriveType::kFixed, true, ""}}, {}},
+        // No drive at all: the list is just its end; the walk stops in the zeroed buffer.
+        DriveCase{"no_drive", {{'C', DriveType::kAbsent, true, ""}}, {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // When a drive appears between the two reads of the drive list, nothing is listed and the
