@@ -372,7 +372,11 @@ INT_PTR DialogProc(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
         state->last_input = LastInput::kField;
         ShowSelectionInField(hdlg);
       } else if (code == LBN_DBLCLK) {
-        // A double click chooses that file (with the others selected, in a multiple list).
+        // A double click chooses that file, with the others selected in a multiple list.
+        if (state->several) {
+          LRESULT caret = SendItem(hdlg, lst1, LB_GETCARETINDEX);
+          if (caret >= 0) SendItem(hdlg, lst1, LB_SETSEL, TRUE, caret);
+        }
         state->last_input = LastInput::kField;
         ShowSelectionInField(hdlg);
         OnOk(hdlg);

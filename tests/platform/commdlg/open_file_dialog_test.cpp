@@ -164,6 +164,22 @@ TEST_F(FileDialogRun, SeveralFilesComeBackAsTheFolderAndTheirNames) {
   ASSERT_EQ(run.exit_code, 0) << run.Text();
   EXPECT_TRUE(run.Printed("file C:\\fonts|c.ttf|a.ttf||")) << run.Text();
   EXPECT_TRUE(run.Printed("offsets 9 11 readonly 0")) << run.Text();
+
+  // A double click on a file chooses it with the others selected, whether it was selected
+  // before or not.
+  struct Case {
+    std::string clicks, file;
+  };
+  const Case cases[] = {
+      {"select 1120 b.ttf\ndblclick 1120 c.ttf\n", "file C:\\fonts|b.ttf|c.ttf||"},
+      {"select 1120 b.ttf\ndblclick 1120 b.ttf\n", "file C:\\fonts\\b.ttf||"},
+  };
+  for (const Case& c : cases) {
+    run =
+        Run(std::string(kMulti) + " PROBE_API=win32", "type 1152 C:\\fonts\nclick 1\n" + c.clicks);
+    ASSERT_EQ(run.exit_code, 0) << run.Text();
+    EXPECT_TRUE(run.Printed(c.file)) << run.Text();
+  }
 }
 
 // What the file-name field asks for, typed in C:\fonts and taken with OK.
