@@ -245,7 +245,11 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
       [&](const InputEvent& ev) {
         switch (ev.kind) {
           case InputEvent::Kind::kAction:
-            // A scripted action closes the list and runs after it.
+            // Looking at the screen leaves the list open; any other scripted action closes
+            // it and runs after it.
+            if (ev.action.verb == "snapshot" || ev.action.verb.rfind("expect", 0) == 0) {
+              return false;
+            }
             ui::PutBackEvent(ev);
             finish(false);
             return true;

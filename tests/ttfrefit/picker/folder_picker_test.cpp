@@ -147,6 +147,48 @@ TEST(FolderPicker, EachRunStartsAnew) {
   EXPECT_EQ(run.Lines("dialog").size(), 3u) << run.Text();
 }
 
+// Without a floppy drive the system names C: first, so the list does not offer it: its first
+// entry is selected, and the tree still shows c:.
+TEST(FolderPicker, WithoutAFloppyDriveTheListStartsAfterC) {
+  RootBuilder root;
+  root.AddDrive('C');
+  root.AddDrive('D');
+  root.AddFolder("C:/Fonts");
+  root.Activate();
+  RefitRun run = RunRefit(root.root(),
+                          "click 1000\n"
+                          "expect-selected 1009 本地磁盘 (D:)\n"
+                          "expect-selected 1003 c:\n"
+                          "expect 1007 c:\\\n"
+                          "key escape\nkey escape\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+}
+
+// The drive list's own drop-down list, with the keys: Alt+Down opens it, Down marks the next
+// entry, Enter takes it. A drive without media shows as a top item without selection; the
+// label keeps what the last selection notification gave it (clearing the tree left no item:
+// "\").
+TEST(FolderPicker, DropDownListAndADriveWithoutMedia) {
+  RootBuilder root;
+  root.AddDrive('A', DriveType::kRemovable, "", false);
+  root.AddDrive('C');
+  root.AddDrive('E', DriveType::kRemovable, "", false);
+  root.Activate();
+  RefitRun run = RunRefit(root.root(),
+                          "click 1000\n"
+                          "key tab\nkey tab\nkey tab\n"
+                          "expect-focus 1009\n"
+                          "key alt+down\n"
+                          "key down\n"
+                          "expect-selected 1009 本地磁盘 (C:)\n"
+                          "key enter\n"
+                          "expect-selected 1009 可移动磁盘 (E:)\n"
+                          "expect-selected 1003 \n"
+                          "expect 1007 \\\n"
+                          "key escape\nkey escape\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+}
+
 // The typical run: the folder mode, "选择目录", a folder of brand fonts chosen in the tree,
 // "确定" in the picker, "确定" in the main dialog, the count message, and the program ends with
 // the fonts repaired.
