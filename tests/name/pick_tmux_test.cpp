@@ -77,10 +77,11 @@ class Tmux {
   }
 
  private:
-  // UTF-8 on whatever locale the tests run in.
+  // UTF-8 on whatever locale the tests run in; without the caller's TMUX, so the tests also run
+  // inside a tmux session.
   std::string Base() const {
-    return "tmux -u -L " + ShellQuote(socket_) + " -f " + ShellQuote(config_.File("tmux.conf")) +
-           " ";
+    return "env -u TMUX tmux -u -L " + ShellQuote(socket_) + " -f " +
+           ShellQuote(config_.File("tmux.conf")) + " ";
   }
 
   ScratchDir config_;
@@ -105,8 +106,10 @@ TEST(PickTerminal, BrowsePickTwoFilesWithTheKeyboardRunAndReadTheCompletionBox) 
   root.Activate();
 
   Tmux tmux(120, 40);
-  const std::string command = "TTFREFIT_UI=terminal TTFREFIT_ROOT=" + ShellQuote(root.root()) +
-                              " " + ShellQuote(TTFREFIT_NAME_PROGRAM);
+  // The program in a UTF-8 locale, as a Chinese user's terminal has it.
+  const std::string command =
+      "LC_ALL=C.UTF-8 TTFREFIT_UI=terminal TTFREFIT_ROOT=" + ShellQuote(root.root()) + " " +
+      ShellQuote(TTFREFIT_NAME_PROGRAM);
   ASSERT_TRUE(tmux.Start(command));
   std::string screen;
   ASSERT_TRUE(tmux.WaitForText("雁丘2003 PC Truetype升级", &screen)) << screen;
