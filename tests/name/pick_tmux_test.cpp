@@ -51,12 +51,15 @@ class Tmux {
     }
   }
   std::string Screen() const { return RunCommand(Base() + "capture-pane -p").output; }
-  // Polls the screen until it shows `text`; the last screen goes to `screen`.
-  bool WaitForText(const std::string& text, std::string* screen) const {
+  // Polls the screen until it shows every one of `texts` (a screen may be caught half drawn,
+  // so everything a check needs is waited for); the last screen goes to `screen`.
+  bool WaitForTexts(const std::vector<std::string>& texts, std::string* screen) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       *screen = Screen();
-      if (screen->find(text) != std::string::npos) return true;
+      bool all = true;
+      for (const std::string& text : texts) all = all && screen->find(text) != std::string::npos;
+      if (all) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -112,30 +115,30 @@ TEST(PickTerminal, BrowsePickTwoFilesWithTheKeyboardRunAndReadTheCompletionBox) 
       ShellQuote(TTFREFIT_NAME_PROGRAM);
   ASSERT_TRUE(tmux.Start(command));
   std::string screen;
-  ASSERT_TRUE(tmux.WaitForText("雁丘2003 PC Truetype升级", &screen)) << screen;
-  ASSERT_NE(screen.find("浏览"), std::string::npos) << screen;
+  ASSERT_TRUE(tmux.WaitForTexts({"雁丘2003 PC Truetype升级", "浏览", "取消"}, &screen)) << screen;
 
   // "取消" has the focus; Tab goes to "浏览" and Space presses it. The open-file dialog lists
   // the fonts of the current folder.
   tmux.Keys({"Tab", "Space"});
-  ASSERT_TRUE(tmux.WaitForText("文件夹: C:\\fonts", &screen)) << screen;
-  for (const char* name : {"1-宋体.ttf", "2-黑体.ttf", "3-楷体.ttf"}) {
-    EXPECT_NE(screen.find(name), std::string::npos) << name << "\n" << screen;
-  }
+  ASSERT_TRUE(tmux.WaitForTexts(
+      {"文件夹: C:\\fonts", "1-宋体.ttf", "2-黑体.ttf", "3-楷体.ttf", "TrueType Files (*.ttf)"},
+      &screen))
+      << screen;
   // Into the file list; Space takes the first file, Down and Space the second.
   tmux.Keys({"Tab", "Space", "Down", "Space"});
-  ASSERT_TRUE(tmux.WaitForText("\"1-宋体.ttf\" \"2-黑体.ttf\"", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitForTexts({"\"1-宋体.ttf\" \"2-黑体.ttf\""}, &screen)) << screen;
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(tmux.WaitForText("C:\\fonts\\2-黑体.ttf", &screen)) << screen;
-  EXPECT_NE(screen.find("C:\\fonts\\1-宋体.ttf"), std::string::npos) << screen;
+  ASSERT_TRUE(
+      tmux.WaitForTexts({"C:\\fonts\\1-宋体.ttf", "C:\\fonts\\2-黑体.ttf", "确定"}, &screen))
+      << screen;
   EXPECT_EQ(screen.find("C:\\fonts\\3-楷体.ttf"), std::string::npos) << screen;
 
-  // Shift+Tab twice from "浏览" reaches "确定"; Enter runs the upgrade.
+  // Shift+Tab twice from "浏览" reaches "确定"; Enter runs the upgrade and the completion box
+  // comes up.
   tmux.Keys({"BTab", "BTab", "Enter"});
-  ASSERT_TRUE(tmux.WaitForText("升级完毕", &screen)) << screen;
-  EXPECT_NE(screen.find("雁丘升级程序"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("WIN2003"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("确定"), std::string::npos) << screen;
+  ASSERT_TRUE(
+      tmux.WaitForTexts({"雁丘升级程序", "升级完毕", "WIN2003", "雁丘字库了", "确定"}, &screen))
+      << screen;
 
   // The box closed, the program ends.
   tmux.Keys({"Enter"});
