@@ -268,6 +268,15 @@ TEST_F(FileDialogRun, FolderListMovesThroughDrivesAndFolders) {
   EXPECT_EQ(run.messages, std::vector<std::string>{"D:\\\n设备未就绪。\n请插入磁盘，然后重试。"});
   EXPECT_EQ(run.console.back(), "cwd E:\\") << run.Text();
 
+  // With the keyboard: Tab to the folder list, an arrow chooses an entry, Enter opens it; after
+  // a file is chosen in the file list, Enter takes it.
+  run = Run(std::string(kSingle) + " PROBE_API=win32",
+            "expect-focus 1152\nkey tab\nkey tab\nexpect-focus 1121\nkey down\n"
+            "expect-selected 1121 [fonts]\nkey enter\nexpect 1088 C:\\fonts\n"
+            "key shift+tab\nexpect-focus 1120\nkey down\nkey down\nexpect 1152 b.ttf\nkey enter\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+  EXPECT_TRUE(run.Printed("file C:\\fonts\\b.ttf||")) << run.Text();
+
   // OFN_NOCHANGEDIR keeps the current directory.
   run = Run("PROBE_FLAGS=c PROBE_API=win32 PROBE_RUNS=2",
             "dblclick 1121 [-e-]\nselect 1120 e.ttf\nclick 1\nexpect 1088 C:\\\nclick 2\n");
