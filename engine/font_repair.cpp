@@ -246,7 +246,7 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     outcome.error = "cannot seek to the name records";
     return false;
   } else {
-    action = CheckRepack(file, count, storage_start, name->length);
+    action = CheckRepack(file, count, string_offset, storage_start, name->length);
   }
   outcome.name_action = action;
   if (action != NameAction::kRebased && action != NameAction::kRepacked) return true;
@@ -264,6 +264,7 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
 
 template <NameOffsetMode Mode>
 NameAction FontRepairEngine<Mode>::CheckRepack(std::FILE* file, std::uint16_t count,
+                                               std::uint16_t string_offset,
                                                std::uint32_t storage_start,
                                                std::uint32_t table_length) {
   // Repacking is right only when each string already follows the one before it: the offsets
@@ -277,6 +278,14 @@ NameAction FontRepairEngine<Mode>::CheckRepack(std::FILE* file, std::uint16_t co
     running += length;
   }
   if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
+  // Strings that lie, as the table declares them, after a gap and inside the table are read
+  // right as they stand: pointing the records at the standard start without moving the strings
+  // would make every name read other bytes. Only a declared layout that cannot hold (it runs
+  // past the table) is taken to mean the strings really start at the standard place.
+  if (string_offset > storage_start && running > 0 &&
+      std::uint64_t{string_offset} + running <= table_length) {
+    return NameAction::kGapBeforeStrings;
+  }
   return NameAction::kRepacked;
 }
 

@@ -18,6 +18,8 @@ std::string_view NameActionName(NameAction action) {
       return "not_back_to_back";
     case NameAction::kRepackWouldOverflow:
       return "repack_would_overflow";
+    case NameAction::kGapBeforeStrings:
+      return "gap_before_strings";
     case NameAction::kStorageStartTooFar:
       return "storage_start_too_far";
     case NameAction::kRebased:
@@ -44,6 +46,10 @@ std::string NamePart(const RepairOutcome& outcome) {
       return "naming table left alone (strings not stored back to back in record order)";
     case NameAction::kRepackWouldOverflow:
       return "naming table left alone (repacked strings would run past the table's end)";
+    case NameAction::kGapBeforeStrings:
+      return "naming table left alone (its strings lie after a gap of " +
+             std::to_string(-outcome.name_delta) +
+             " bytes; repacking would make every name read other bytes)";
     case NameAction::kStorageStartTooFar:
       return "naming table left alone (" + std::to_string(outcome.name_count) +
              " records put the standard storage start past what stringOffset can hold)";

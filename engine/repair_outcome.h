@@ -23,6 +23,8 @@ enum class NameAction {
   kAlreadyStandard,      // Rebase: the string storage already starts after the last record
   kNotBackToBack,        // Repack: the strings are not stored back to back in record order
   kRepackWouldOverflow,  // Repack: the repacked strings would run past the table's end
+  kGapBeforeStrings,     // Repack: the strings lie, as stored, after a gap; moving the start
+                         // without them would change every name
   kStorageStartTooFar,   // the standard storage start does not fit the 16-bit stringOffset
   kRebased,              // Rebase: stringOffset set to the standard place, offsets moved to match
   kRepacked,             // Repack: stringOffset set to the standard place, offsets repacked

@@ -24,9 +24,11 @@ CommandResult Fontrefit(const std::string& arguments, bool with_stderr = true) {
 }
 
 std::string NeedsRepair() {
+  // stringOffset 4 bytes past where the strings, stored back to back, really start: both modes
+  // rewrite such a naming table.
   FontOptions options;
-  options.storage_gap = 4;
   options.checksums = Checksums::kWrong;
+  options.string_offset = static_cast<std::uint16_t>(BuildFont(options).storage_start + 4);
   return BuildFont(options).bytes;
 }
 
@@ -61,7 +63,8 @@ TEST(FontrefitCommand, OneLinePerFileSayingWhatWasDone) {
   EXPECT_EQ(Lines(run.output)[0], "The file 'data2' was opened") << run.output;
   EXPECT_EQ(Lines(run.output)[1], "TotalChar = 6 ") << run.output;
 
-  // Repack leaves the shared-string font alone and repacks the others.
+  // Repack leaves alone the shared-string font and the fonts whose strings lie after a gap (it
+  // would point every record at other bytes); neither is a failure.
   ScratchDir repack;
   CopySamples(repack);
   run = Fontrefit("--mode repack " + ShellQuote(repack.path()));
@@ -71,7 +74,8 @@ TEST(FontrefitCommand, OneLinePerFileSayingWhatWasDone) {
                       "(strings not stored back to back in record order); table pass not run"),
       std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("yanqiu-hei-needs-repair.ttf: repaired: naming table repacked"),
+  EXPECT_NE(run.output.find("yanqiu-hei-needs-repair.ttf: unchanged: naming table left alone "
+                            "(its strings lie after a gap of 8 bytes"),
             std::string::npos)
       << run.output;
 }

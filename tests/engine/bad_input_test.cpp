@@ -38,9 +38,10 @@ struct BadCase {
 
 std::vector<BadCase> BadCases() {
   // A brand font that needs the naming repair, with wrong checksums: anything written shows.
+  // (stringOffset 4 bytes past where the strings really start, so both modes would write it.)
   FontOptions options;
-  options.storage_gap = 4;
   options.checksums = Checksums::kWrong;
+  options.string_offset = static_cast<std::uint16_t>(BuildFont(options).storage_start + 4);
   const std::string good = BuildFont(options).bytes;
   const SfntView view = ReadSfnt(good);
   std::vector<BadCase> cases;

@@ -16,10 +16,12 @@ namespace {
 using engine::NameOffsetMode;
 
 FontOptions NeedsRepair() {
+  // stringOffset 4 bytes past where the strings, stored back to back, really start: both modes
+  // rewrite such a naming table.
   FontOptions options;
-  options.storage_gap = 4;
   options.checksums = Checksums::kWrong;
   options.maxp_num_glyphs = 1;
+  options.string_offset = static_cast<std::uint16_t>(BuildFont(options).storage_start + 4);
   return options;
 }
 

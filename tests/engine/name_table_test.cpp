@@ -91,7 +91,12 @@ TEST(EngineNameTable, RebaseLeavesAStandardOrBrandlessNamingTableAloneButRunsThe
 }
 
 TEST(EngineNameTable, RepackPointsRecordsAtBackToBackStrings) {
-  BuiltFont font = BuildFont(GapFont(6));
+  // stringOffset says 6 bytes past where the strings, stored back to back, really start: the
+  // declared layout would run past the table, so the records are pointed at the real strings.
+  FontOptions options;
+  const BuiltFont right = BuildFont(options);
+  options.string_offset = static_cast<std::uint16_t>(right.storage_start + 6);
+  BuiltFont font = BuildFont(options);
   RepairRun run = Repack(font.bytes);
   ASSERT_TRUE(run.outcome.ok) << run.outcome.error;
   EXPECT_TRUE(run.outcome.name_rewritten);
@@ -103,6 +108,7 @@ TEST(EngineNameTable, RepackPointsRecordsAtBackToBackStrings) {
     EXPECT_EQ(record.offset, running);
     running += record.length;
   }
+  EXPECT_EQ(Strings(run.after), Strings(right.bytes));
   EXPECT_TRUE(run.outcome.table_pass_run);
   EXPECT_EQ(after.Find("maxp")->check_sum,
             WordSum(run.after, after.Find("maxp")->offset, after.Find("maxp")->length));
@@ -127,6 +133,9 @@ TEST(EngineNameTable, RepackLeavesTheWholeFileAloneWhenItCannotRepackSafely) {
       {"shared strings", StringLayout::kShared, NameAction::kNotBackToBack},
       {"reversed order", StringLayout::kReversed, NameAction::kNotBackToBack},
       {"gaps between strings", StringLayout::kGaps, NameAction::kNotBackToBack},
+      // Back to back, but after a gap that the table declares: moving the start without the
+      // strings would make every name read other bytes.
+      {"strings after a gap", StringLayout::kBackToBack, NameAction::kGapBeforeStrings},
   };
   for (const Case& c : cases) {
     FontOptions options = GapFont(4);
