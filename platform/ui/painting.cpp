@@ -710,31 +710,33 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   return nullptr;
 }
 
-int SetBkMode(HDC hdc, int mode) {
-  auto& dcs = Core::Get().dcs();
+namespace {
+
+// Sets one field of a device context's state and returns what it was, or `missing` for an
+// unknown context.
+template <typename T>
+T ExchangeDcField(HDC hdc, T refit::platform::ui::DcRecord::*field, T value, T missing) {
+  auto& dcs = refit::platform::ui::Core::Get().dcs();
   auto it = dcs.find(hdc);
-  if (it == dcs.end()) return 0;
-  int old = it->second.bk_mode;
-  it->second.bk_mode = mode;
+  if (it == dcs.end()) return missing;
+  T old = it->second.*field;
+  it->second.*field = value;
   return old;
+}
+
+}  // namespace
+
+int SetBkMode(HDC hdc, int mode) {
+  return ExchangeDcField(hdc, &refit::platform::ui::DcRecord::bk_mode, mode, 0);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  auto& dcs = Core::Get().dcs();
-  auto it = dcs.find(hdc);
-  if (it == dcs.end()) return CLR_NONE;
-  COLORREF old = it->second.bk_color;
-  it->second.bk_color = color;
-  return old;
+  return ExchangeDcField(hdc, &refit::platform::ui::DcRecord::bk_color, color, COLORREF{CLR_NONE});
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  auto& dcs = Core::Get().dcs();
-  auto it = dcs.find(hdc);
-  if (it == dcs.end()) return CLR_NONE;
-  COLORREF old = it->second.text_color;
-  it->second.text_color = color;
-  return old;
+  return ExchangeDcField(hdc, &refit::platform::ui::DcRecord::text_color, color,
+                         COLORREF{CLR_NONE});
 }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
