@@ -128,9 +128,19 @@ std::size_t AnsiSequenceLength(const unsigned char* p, std::size_t n) {
   return 0;
 }
 
+// Whether every byte is below 0x80: such text reads the same in the code page and in UTF-8, so
+// the conversions copy it as it is (most file names are spelt so).
+bool IsAscii(std::string_view s) {
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Decodes ANSI; `lenient` puts U+FFFD for escapes and invalid sequences, else fails on them.
 std::optional<std::string> DecodeAnsi(std::string_view ansi, bool lenient) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  if (IsAscii(ansi)) return std::string(ansi);
   std::string out;
   out.reserve(ansi.size() * 3 / 2);
   const auto* p = reinterpret_cast<const unsigned char*>(ansi.data());
@@ -182,6 +192,7 @@ std::optional<std::string> DecodeAnsi(std::string_view ansi, bool lenient) {
 }  // namespace
 
 std::string Utf8ToAnsi(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -378,6 +389,14 @@ class MultibyteCase {
 
 void MapInPlace(char* s, std::size_t length, bool upper) {
   for (std::size_t i = 0; i < length;) {
+    // Bytes below 0x81 are characters of one byte whatever follows them: mapped here, without
+    // measuring.
+    if (static_cast<unsigned char>(s[i]) < 0x81) {
+      char& c = s[i++];
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      continue;
+    }
     // Characters are measured within the string's own length, so a lead byte at the end is
     // one byte.
     int n = MbcsCharLength(s + i);
@@ -404,6 +423,17 @@ void MbcsLowerInPlace(char* s, std::size_t length) {
 }
 
 int MbcsCompareNoCase(const char* a, const char* b) {
+  // Single-byte characters compare in place; the copies are made only when a multibyte
+  // character turns up, whose case partner needs the table.
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  for (;; ++pa, ++pb) {
+    if (*pa >= 0x81 || *pb >= 0x81) break;
+    const unsigned ca = *pa >= 'a' && *pa <= 'z' ? *pa - 'a' + 'A' : *pa;
+    const unsigned cb = *pb >= 'a' && *pb <= 'z' ? *pb - 'a' + 'A' : *pb;
+    if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);
+    if (ca == 0) return 0;
+  }
   std::string ua(a), ub(b);
   MbcsUpperInPlace(ua.data(), ua.size());
   MbcsUpperInPlace(ub.data(), ub.size());

@@ -1,8 +1,11 @@
 // File search, attributes and the wildcard rule over the host file system.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,10 +27,13 @@ struct Token {
   std::string text;  // upper-cased character, for literals
 };
 
-std::vector<std::string> UpperCharacters(std::string_view s) {
-  std::string buf(s);
+// The characters of `s` upper-cased, as views into `buf` (which receives the upper-cased text
+// and must outlive them).
+std::vector<std::string_view> UpperCharacters(std::string_view s, std::string& buf) {
+  buf.assign(s);
   refit::platform::MbcsUpperInPlace(buf.data(), buf.size());
-  std::vector<std::string> chars;
+  std::vector<std::string_view> chars;
+  chars.reserve(buf.size());
   for (const char* p = buf.c_str(); *p;) {
     int n = refit::platform::MbcsCharLength(p);
     chars.emplace_back(p, static_cast<std::size_t>(n));
@@ -41,11 +47,13 @@ std::vector<std::string> UpperCharacters(std::string_view s) {
 // the end; a dot before '*' or '?', or at the end, the dot that may match the end of a name.
 std::vector<Token> Tokenize(std::string_view pattern) {
   if (pattern == "*.*") return {{TokenKind::kStar, ""}};
-  std::vector<std::string> chars = UpperCharacters(pattern);
+  std::string buf;
+  std::vector<std::string_view> chars = UpperCharacters(pattern, buf);
   std::vector<Token> tokens;
+  tokens.reserve(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    const std::string& c = chars[i];
-    const std::string next = i + 1 < chars.size() ? chars[i + 1] : "";
+    const std::string_view c = chars[i];
+    const std::string_view next = i + 1 < chars.size() ? chars[i + 1] : std::string_view();
     if (c == "*") {
       tokens.push_back({next == "." ? TokenKind::kDosStar : TokenKind::kStar, ""});
     } else if (c == "?") {
@@ -53,7 +61,7 @@ std::vector<Token> Tokenize(std::string_view pattern) {
     } else if (c == "." && (next == "*" || next == "?" || next.empty())) {
       tokens.push_back({TokenKind::kDosDot, ""});
     } else {
-      tokens.push_back({TokenKind::kLiteral, c});
+      tokens.push_back({TokenKind::kLiteral, std::string(c)});
     }
   }
   return tokens;
@@ -62,49 +70,55 @@ std::vector<Token> Tokenize(std::string_view pattern) {
 }  // namespace
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  // "*" and "*.*" are the one star, which takes any name: the searches for everything in a
+  // folder, by far the most common, need no matching.
+  if (pattern == "*" || pattern == "*.*") return true;
   const std::vector<Token> tokens = Tokenize(pattern);
-  const std::vector<std::string> chars = UpperCharacters(name);
+  std::string buf;
+  const std::vector<std::string_view> chars = UpperCharacters(name, buf);
   const std::size_t t_count = tokens.size(), n_count = chars.size();
   std::size_t last_dot = n_count;  // n_count: no dot
   for (std::size_t i = 0; i < n_count; ++i) {
     if (chars[i] == ".") last_dot = i;
   }
-  // reach[t][n]: tokens from t on can match the characters from n on.
-  std::vector<std::vector<char>> reach(t_count + 1, std::vector<char>(n_count + 1, 0));
-  reach[t_count][n_count] = 1;
+  // reach[t][n]: tokens from t on can match the characters from n on; one block, row by row.
+  const std::size_t row = n_count + 1;
+  std::vector<char> cells((t_count + 1) * row, 0);
+  auto reach = [&](std::size_t t) { return cells.data() + t * row; };
+  reach(t_count)[n_count] = 1;
   for (std::size_t t = t_count; t-- > 0;) {
     const Token& tok = tokens[t];
     for (std::size_t n = n_count + 1; n-- > 0;) {
       bool ok = false;
       switch (tok.kind) {
         case TokenKind::kLiteral:
-          ok = n < n_count && chars[n] == tok.text && reach[t + 1][n + 1];
+          ok = n < n_count && chars[n] == tok.text && reach(t + 1)[n + 1];
           break;
         case TokenKind::kStar:
-          ok = reach[t + 1][n] || (n < n_count && reach[t][n + 1]);
+          ok = reach(t + 1)[n] || (n < n_count && reach(t)[n + 1]);
           break;
         case TokenKind::kDosStar:
           // May take characters up to, but not including, the name's last dot.
-          ok = reach[t + 1][n] || (n < n_count && n != last_dot && reach[t][n + 1]);
+          ok = reach(t + 1)[n] || (n < n_count && n != last_dot && reach(t)[n + 1]);
           break;
         case TokenKind::kDosQm:
           if (n == n_count || chars[n] == ".") {
             std::size_t u = t;
             while (u < t_count && tokens[u].kind == TokenKind::kDosQm) ++u;
-            ok = reach[u][n];
+            ok = reach(u)[n];
           } else {
-            ok = reach[t + 1][n + 1];
+            ok = reach(t + 1)[n + 1];
           }
           break;
         case TokenKind::kDosDot:
-          ok = (n < n_count && chars[n] == "." && reach[t + 1][n + 1]) ||
-               (n == n_count && reach[t + 1][n]);
+          ok = (n < n_count && chars[n] == "." && reach(t + 1)[n + 1]) ||
+               (n == n_count && reach(t + 1)[n]);
           break;
       }
-      reach[t][n] = ok ? 1 : 0;
+      reach(t)[n] = ok ? 1 : 0;
     }
   }
-  return reach[0][0] != 0;
+  return reach(0)[0] != 0;
 }
 
 namespace {
@@ -189,6 +203,36 @@ void SplitPattern(const std::string& pattern, std::string* folder, std::string* 
   *name = pattern.substr(cut + 1);
 }
 
+// The host path that MapToHost gives `ansi_path` when the path is spelt as on disk: the drive's
+// folder and the components' UTF-8 names. Empty when the mapping would not try that spelling
+// first (a drive root, the null device, a drive absent or not ready, a name the code page
+// cannot spell); those paths, and any for which the host does not find the spelling, take the
+// full mapping. A host call that resolves the path proves that the entry exists, so it answers
+// for the mapping's own look-up and the path walk is made once instead of twice.
+std::string ExactHostPath(std::string_view ansi_path) {
+  internal::SplitPath split;
+  if (!internal::Split(ansi_path, &split, /*clamp_at_root=*/false)) return {};
+  if (split.components.empty() || internal::NamesEqualNoCase(split.components.back(), "nul")) {
+    return {};
+  }
+  const DriveInfo* drive = internal::FindDrive(split.drive);
+  if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) return {};
+  std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
+  for (const std::string& comp : split.components) {
+    std::optional<std::string> utf8 = AnsiToUtf8Exact(comp);
+    if (!utf8) return {};
+    exact += '/';
+    exact += *utf8;
+  }
+  return exact;
+}
+
+// stat, or lstat for a link that leads nowhere, of `name` in the open folder `dir_fd`.
+bool StatAt(int dir_fd, const char* name, struct stat* st) {
+  return ::fstatat(dir_fd, name, st, 0) == 0 ||
+         ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 }  // namespace refit::standin
@@ -208,29 +252,51 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
     return INVALID_HANDLE_VALUE;
   }
   const std::string folder_path = folder.empty() ? "." : folder;
-  std::optional<HostPath> dir = MapToHost(folder_path);
-  if (!dir) return INVALID_HANDLE_VALUE;  // the mapping set the error (not ready, ...)
+  // The folder is opened first and everything in it is looked at relative to it, which spares
+  // the host a walk along the whole path for every entry.
+  constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
   struct stat dir_st;
-  if (!dir->exists || dir->is_nul || ::stat(dir->host.c_str(), &dir_st) != 0 ||
-      !S_ISDIR(dir_st.st_mode)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
+  int dir_fd = -1;
+  bool is_root = false;
+  const std::string exact = ExactHostPath(folder_path);
+  if (!exact.empty()) {
+    dir_fd = ::open(exact.c_str(), kOpenFolder);
+    if (dir_fd >= 0 && ::fstat(dir_fd, &dir_st) != 0) {
+      ::close(dir_fd);
+      dir_fd = -1;
+    }
+  }
+  if (dir_fd < 0) {
+    std::optional<HostPath> dir = MapToHost(folder_path);
+    if (!dir) return INVALID_HANDLE_VALUE;  // the mapping set the error (not ready, ...)
+    if (!dir->exists || dir->is_nul || ::stat(dir->host.c_str(), &dir_st) != 0 ||
+        !S_ISDIR(dir_st.st_mode)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    internal::SplitPath split;
+    is_root = internal::Split(folder_path, &split, false) && split.components.empty();
+    if (!internal::NamesEqualNoCase(pattern, "nul")) {
+      dir_fd = ::open(dir->host.c_str(), kOpenFolder);
+      if (dir_fd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+    }
   }
   auto state = std::make_unique<FindState>();
   if (internal::NamesEqualNoCase(pattern, "nul")) {
     // The null device answers in every existing folder.
+    if (dir_fd >= 0) ::close(dir_fd);
     WIN32_FIND_DATAA data;
     FillFindData(&data, pattern, nullptr, FILE_ATTRIBUTE_ARCHIVE);
     state->entries.push_back(data);
   } else {
-    internal::SplitPath split;
-    const bool is_root = internal::Split(folder_path, &split, false) && split.components.empty();
     if (!is_root) {
       // Folders other than a drive's root list "." and ".." first.
       struct stat parent_st;
-      const std::string parent = dir->host == "/" ? "/" : dir->host + "/..";
       const struct stat* dot_stats[2] = {&dir_st,
-                                         StatHost(parent, &parent_st) ? &parent_st : &dir_st};
+                                         StatAt(dir_fd, "..", &parent_st) ? &parent_st : &dir_st};
       const char* dot_names[2] = {".", ".."};
       for (int i = 0; i < 2; ++i) {
         if (!MatchesWildcard(pattern, dot_names[i])) continue;
@@ -239,8 +305,9 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
         state->entries.push_back(data);
       }
     }
-    DIR* d = ::opendir(dir->host.c_str());
+    DIR* d = ::fdopendir(dir_fd);
     if (!d) {
+      ::close(dir_fd);
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
@@ -251,8 +318,8 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
     };
     std::vector<Found> found;
     while (dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      const char* name = e->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       std::string ansi = HostNameToAnsi(name);
       if (ansi.size() >= MAX_PATH) continue;  // no room in cFileName
       if (!MatchesWildcard(pattern, ansi)) continue;
@@ -260,21 +327,27 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
       refit::platform::MbcsUpperInPlace(key.data(), key.size());
       found.push_back({AnsiToUtf8(key), name, std::move(ansi)});
     }
-    ::closedir(d);
     // Listed in the order of upper-cased names (as an NTFS folder lists them), byte order
-    // breaking ties, so every run sees the same order.
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-      return a.key != b.key ? a.key < b.key : a.host_name < b.host_name;
+    // breaking ties, so every run sees the same order. The names of one folder differ, so the
+    // order is total; the entries are sorted by index, which moves no strings.
+    std::vector<std::uint32_t> order(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&found](std::uint32_t ia, std::uint32_t ib) {
+      const Found& a = found[ia];
+      const Found& b = found[ib];
+      const int by_key = a.key.compare(b.key);
+      return by_key != 0 ? by_key < 0 : a.host_name < b.host_name;
     });
-    const std::string base = dir->host == "/" ? "" : dir->host;
-    for (const Found& f : found) {
+    state->entries.reserve(state->entries.size() + found.size());
+    for (const std::uint32_t i : order) {
+      const Found& f = found[i];
       struct stat st;
-      const std::string host = base + "/" + f.host_name;
-      if (!StatHost(host, &st)) continue;  // vanished while listing
+      if (!StatAt(dir_fd, f.host_name.c_str(), &st)) continue;  // vanished while listing
       WIN32_FIND_DATAA data;
       FillFindData(&data, f.ansi_name, &st, AttributesOf(st, f.host_name));
       state->entries.push_back(data);
     }
+    ::closedir(d);  // closes dir_fd
   }
   if (state->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -321,10 +394,14 @@ DWORD GetFileAttributesA(LPCSTR file_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
+  struct stat st;
+  if (const std::string exact = ExactHostPath(file_name);
+      !exact.empty() && ::stat(exact.c_str(), &st) == 0) {
+    return AttributesOf(st, BaseName(exact));
+  }
   std::optional<HostPath> host = MapToHost(file_name);
   if (!host) return INVALID_FILE_ATTRIBUTES;
   if (host->is_nul) return FILE_ATTRIBUTE_ARCHIVE;
-  struct stat st;
   if (!host->exists || !StatHost(host->host, &st)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;

@@ -350,30 +350,51 @@ const DriveInfo* FindDrive(char letter) {
 bool NamesEqualNoCase(std::string_view a, std::string_view b) {
   // Case mapping keeps every character's length, so names of different lengths never match.
   if (a.size() != b.size()) return false;
+  // The comparison takes NUL-terminated text: names that fit are copied to the stack, which
+  // spares the heap on every path look-up.
+  constexpr std::size_t kShort = 256;
+  if (a.size() < kShort) {
+    char ta[kShort], tb[kShort];
+    std::copy_n(a.data(), a.size(), ta);
+    std::copy_n(b.data(), b.size(), tb);
+    ta[a.size()] = '\0';
+    tb[b.size()] = '\0';
+    return refit::platform::MbcsCompareNoCase(ta, tb) == 0;
+  }
   return refit::platform::MbcsCompareNoCase(std::string(a).c_str(), std::string(b).c_str()) == 0;
 }
 
 namespace {
 
 // Splits at the separators that stand at character boundaries (a trail byte 0x5C is part of
-// its character, not a backslash).
+// its character, not a backslash). Like the strings it takes, the split ends at a NUL.
 void AppendComponents(std::string_view s, std::vector<std::string>& out) {
-  std::string current;
-  auto flush = [&]() {
-    if (!current.empty()) out.push_back(current);
-    current.clear();
+  const std::size_t end = std::min(s.find('\0'), s.size());
+  std::size_t start = 0;  // of the current component
+  auto flush = [&](std::size_t at) {
+    if (at > start) out.emplace_back(s.substr(start, at - start));
   };
-  std::string buf(s);
-  for (const char* p = buf.c_str(); *p;) {
-    int n = refit::platform::MbcsCharLength(p);
-    if (n == 1 && IsSeparator(*p)) {
-      flush();
-    } else {
-      current.append(p, static_cast<std::size_t>(n));
-    }
-    p += n;
+  // MbcsCharLength reads a character's bytes up to a NUL, so the text it measures must end in
+  // one; only text with a byte of 0x81 or above has characters longer than one byte.
+  std::string buf;
+  const char* text = s.data();
+  bool multibyte = false;
+  for (std::size_t i = 0; i < end && !multibyte; ++i) {
+    multibyte = static_cast<unsigned char>(s[i]) >= 0x81;
   }
-  flush();
+  if (multibyte) {
+    buf.assign(s.substr(0, end));
+    text = buf.c_str();
+  }
+  for (std::size_t i = 0; i < end;) {
+    const int n = multibyte ? refit::platform::MbcsCharLength(text + i) : 1;
+    if (n == 1 && IsSeparator(text[i])) {
+      flush(i);
+      start = i + 1;
+    }
+    i += static_cast<std::size_t>(n);
+  }
+  flush(end);
 }
 
 }  // namespace
@@ -415,7 +436,8 @@ bool Split(std::string_view ansi_path, SplitPath* out, bool clamp_at_root) {
   } else if (!cwd.empty()) {
     out->drive_spelling = cwd[0];
   }
-  for (const std::string& c : raw) {
+  out->components.reserve(raw.size());
+  for (std::string& c : raw) {
     if (c == ".") continue;
     if (c == "..") {
       if (out->components.empty()) {
@@ -426,7 +448,7 @@ bool Split(std::string_view ansi_path, SplitPath* out, bool clamp_at_root) {
       out->components.pop_back();
       continue;
     }
-    out->components.push_back(c);
+    out->components.push_back(std::move(c));
   }
   out->trailing_separator = !ansi_path.empty() && IsSeparator(ansi_path.back());
   return true;
@@ -490,8 +512,7 @@ std::optional<HostPath> MapToHost(std::string_view ansi_path) {
   // look-up settles every component (the host resolving it proves that the drive's folder and
   // each folder on the way are folders), and the walk below, a look-up or two per component,
   // is not needed.
-  if (!split.components.empty() &&
-      !internal::NamesEqualNoCase(split.components.back(), "nul")) {
+  if (!split.components.empty() && !internal::NamesEqualNoCase(split.components.back(), "nul")) {
     std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
     bool spelt = true;
     for (const std::string& comp : split.components) {
@@ -500,11 +521,12 @@ std::optional<HostPath> MapToHost(std::string_view ansi_path) {
         spelt = false;
         break;
       }
-      exact += "/" + *utf8;
+      exact += '/';
+      exact += *utf8;
     }
     struct stat st;
     if (spelt && ::lstat(exact.c_str(), &st) == 0) {
-      result.host = exact;
+      result.host = std::move(exact);
       return result;
     }
   }
