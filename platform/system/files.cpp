@@ -227,6 +227,23 @@ std::string ExactHostPath(std::string_view ansi_path) {
   return exact;
 }
 
+// Calls `f` with the name of every entry of the open folder `dir_fd`, reading the entries as
+// readdir does (an error ends the listing) but without a directory stream, whose opening
+// checks the descriptor with calls of its own.
+template <class F>
+void ForEachEntry(int dir_fd, F&& f) {
+  alignas(dirent64) char buf[32768];
+  for (;;) {
+    const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      f(e->d_name);
+      at += e->d_reclen;
+    }
+  }
+}
+
 // stat, or lstat for a link that leads nowhere, of `name` in the open folder `dir_fd`.
 bool StatAt(int dir_fd, const char* name, struct stat* st) {
   return ::fstatat(dir_fd, name, st, 0) == 0 ||
@@ -305,28 +322,21 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
         state->entries.push_back(data);
       }
     }
-    DIR* d = ::fdopendir(dir_fd);
-    if (!d) {
-      ::close(dir_fd);
-      SetLastError(ERROR_ACCESS_DENIED);
-      return INVALID_HANDLE_VALUE;
-    }
     struct Found {
       std::string key;  // upper-cased host name, for the listing order
       std::string host_name;
       std::string ansi_name;
     };
     std::vector<Found> found;
-    while (dirent* e = ::readdir(d)) {
-      const char* name = e->d_name;
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    ForEachEntry(dir_fd, [&](const char* name) {
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
       std::string ansi = HostNameToAnsi(name);
-      if (ansi.size() >= MAX_PATH) continue;  // no room in cFileName
-      if (!MatchesWildcard(pattern, ansi)) continue;
+      if (ansi.size() >= MAX_PATH) return;  // no room in cFileName
+      if (!MatchesWildcard(pattern, ansi)) return;
       std::string key = ansi;
       refit::platform::MbcsUpperInPlace(key.data(), key.size());
       found.push_back({AnsiToUtf8(key), name, std::move(ansi)});
-    }
+    });
     // Listed in the order of upper-cased names (as an NTFS folder lists them), byte order
     // breaking ties, so every run sees the same order. The names of one folder differ, so the
     // order is total; the entries are sorted by index, which moves no strings.
@@ -347,7 +357,7 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
       FillFindData(&data, f.ansi_name, &st, AttributesOf(st, f.host_name));
       state->entries.push_back(data);
     }
-    ::closedir(d);  // closes dir_fd
+    ::close(dir_fd);
   }
   if (state->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
