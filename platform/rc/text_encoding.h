@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace refit::platform::rc {
 
 // The code page that program texts are stored in: the stand-in system's ANSI code page.
@@ -27,7 +29,6 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
 // (936 -> "CP936"), or nullopt when iconv does not know it.
 std::optional<std::string> CharsetForCodePage(unsigned code_page);
 
-// Appends the UTF-8 form of a code point (<= U+10FFFF, not a surrogate).
-void AppendUtf8(std::string& out, char32_t code_point);
+using refit::platform::AppendUtf8;
 
 }  // namespace refit::platform::rc

@@ -14,6 +14,7 @@
 #include "afx_string.h"
 #include "standin_system.h"
 #include "system_internal.h"
+#include "utf8.h"
 #include "win32_system.h"
 
 namespace refit::standin {
@@ -281,24 +282,6 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
-void AppendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   for (std::size_t i = 0; i < utf16.size(); ++i) {
@@ -310,7 +293,7 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    AppendUtf8(out, c);
+    refit::platform::AppendUtf8(out, c);
   }
   return out;
 }
@@ -328,7 +311,7 @@ namespace refit::platform {
 
 namespace {
 
-using refit::standin::internal::AppendUtf8;
+using refit::platform::AppendUtf8;
 
 // Case partners of multibyte characters through the host's Unicode case mapping (C.UTF-8),
 // kept only where the partner is spelt with the same number of bytes so strings can be mapped

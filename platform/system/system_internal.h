@@ -13,7 +13,6 @@ namespace refit::standin::internal {
 bool IsValidUtf8(std::string_view s);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
-void AppendUtf8(std::string& out, unsigned code_point);
 // Whether the four-byte character at `p` is an escaped host byte.
 bool IsEscapeCharacter(const char* p);
 
