@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 #include "engine/font_repair.h"
 #include "engine/staged_writes.h"
 #include "engine/word_sum.h"
@@ -16,17 +18,8 @@ namespace {
 
 using test::WordSum;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File StreamWith(const std::string& bytes) {
-  File file(std::tmpfile());
-  std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-  std::fflush(file.get());
-  return file;
-}
+using File = test::TempStream;
+using test::StreamWith;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

@@ -7,20 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace refit::engine {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File StreamWith(const std::string& bytes) {
-  File file(std::tmpfile());
-  std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
+using File = test::TempStream;
+using test::StreamWith;
 
 std::string Contents(std::FILE* file) {
   std::rewind(file);

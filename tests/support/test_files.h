@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,14 @@ class ScratchDir {
 
 // The whole file; an empty string when it cannot be read (check FileExists where it matters).
 std::string ReadFileBytes(const std::string& path);
+
+struct StreamCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TempStream = std::unique_ptr<std::FILE, StreamCloser>;
+
+// An anonymous scratch stream holding `bytes`, standing at its start.
+TempStream StreamWith(const std::string& bytes);
 bool FileExists(const std::string& path);
 void CopyFile(const std::string& from, const std::string& to);
 
