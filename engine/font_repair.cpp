@@ -74,6 +74,12 @@ class ReadBufferLease {
   unsigned char*& buffer_;
 };
 
+// True when `path` is a regular file without its owner's write permission.
+bool IsReadOnlyFile(const char* path) {
+  struct stat status;
+  return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 std::FILE* OpenHostFile(const char* path, const char* mode) {
@@ -145,6 +151,13 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     Print("The file 'data2' was not opened\n");
     outcome.error = "cannot open the file for update";
     if (error != 0) outcome.error += ": " + ErrorText(error);
+    if (error == EACCES && IsReadOnlyFile(path.c_str())) {
+      outcome.failure = FailureKind::kReadOnly;
+    } else if (error == EISDIR) {
+      outcome.failure = FailureKind::kNotRegularFile;
+    } else {
+      outcome.failure = FailureKind::kCannotOpen;
+    }
     return outcome;
   }
   Print("The file 'data2' was opened\n");
@@ -156,20 +169,29 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     if (ok) outcome.bytes_changed = staged_.ChangesBytes();
   } catch (const std::bad_alloc&) {
     outcome.error = "out of memory";
+    outcome.failure = FailureKind::kOutOfMemory;
     ok = false;
   }
   // A font that is already right is not written at all: the writes would change no byte.
   bool writing = ok && write && outcome.bytes_changed;
   if (writing && !staged_.Commit(file)) {
     outcome.error = "write error: " + ErrorText(errno);
+    outcome.failure = FailureKind::kWriteError;
     ok = false;
   }
   if (std::fclose(file) != 0 && writing && ok) {
     outcome.error = "write error while closing the file: " + ErrorText(errno);
+    outcome.failure = FailureKind::kWriteError;
     ok = false;
   }
   staged_.Clear();
   outcome.ok = ok;
+  if (ok) {
+    outcome.failure = FailureKind::kNone;
+  } else if (outcome.failure == FailureKind::kNone) {
+    // Every check that fails without naming a kind is about the font's own structure.
+    outcome.failure = FailureKind::kDamaged;
+  }
   if (!ok) {
     // A file that failed a check was not written; one whose writes failed is reported as such.
     outcome.name_rewritten = false;
@@ -181,7 +203,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 template <NameOffsetMode Mode>
 bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outcome) {
   TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, outcome.error)) return false;
+  if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
   outcome.table_count = static_cast<unsigned>(directory.records.size());
   if (!RepairNameTable(file, directory, outcome)) return false;
   // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
@@ -190,6 +212,7 @@ bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outc
   }
   if (std::ferror(file)) {
     outcome.error = "read error";
+    outcome.failure = FailureKind::kReadError;
     return false;
   }
   return true;
@@ -318,12 +341,13 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   if (m_pReadBuffer == nullptr) {
     Print("Can not alloc memory for reading buffer\n ");
     outcome.error = "out of memory: cannot take the 20000-byte read buffer";
+    outcome.failure = FailureKind::kOutOfMemory;
     return false;
   }
   ReadBufferLease lease(m_pReadBuffer);
 
   TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, outcome.error)) return false;
+  if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
   const TableRecord* loca = FindTable(directory, "loca");
   const TableRecord* maxp = FindTable(directory, "maxp");
   const TableRecord* post = FindTable(directory, "post");
@@ -412,6 +436,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   }
   if (std::ferror(file)) {
     outcome.error = "read error in the table pass";
+    outcome.failure = FailureKind::kReadError;
     return false;
   }
   return true;

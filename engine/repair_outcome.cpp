@@ -30,6 +30,36 @@ std::string_view NameActionName(NameAction action) {
   return "unknown";
 }
 
+std::string_view FailureKindName(FailureKind failure) {
+  switch (failure) {
+    case FailureKind::kNone:
+      return "none";
+    case FailureKind::kCannotOpen:
+      return "cannot_open";
+    case FailureKind::kReadOnly:
+      return "read_only";
+    case FailureKind::kNotRegularFile:
+      return "not_regular_file";
+    case FailureKind::kNotAFont:
+      return "not_a_font";
+    case FailureKind::kCollection:
+      return "collection";
+    case FailureKind::kDamaged:
+      return "damaged";
+    case FailureKind::kReadError:
+      return "read_error";
+    case FailureKind::kWriteError:
+      return "write_error";
+    case FailureKind::kBusy:
+      return "busy";
+    case FailureKind::kChangedDuringRepair:
+      return "changed_during_repair";
+    case FailureKind::kOutOfMemory:
+      return "out_of_memory";
+  }
+  return "unknown";
+}
+
 namespace {
 
 std::string NamePart(const RepairOutcome& outcome) {

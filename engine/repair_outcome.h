@@ -30,6 +30,23 @@ enum class NameAction {
   kRepacked,             // Repack: stringOffset set to the standard place, offsets repacked
 };
 
+// Why a file failed, for front ends that tell the user in their own words. `error` holds the
+// engine's exact reason.
+enum class FailureKind {
+  kNone,                 // the repair did not fail
+  kCannotOpen,           // the file could not be opened (missing, no permission, ...)
+  kReadOnly,             // the file is read-only, so it was not opened for update
+  kNotRegularFile,       // a folder, device or other non-regular file
+  kNotAFont,             // empty, too short for a font, or not a TrueType/OpenType font
+  kCollection,           // a TrueType collection ('ttcf')
+  kDamaged,              // a font whose tables or fields do not hold together
+  kReadError,            // reading failed
+  kWriteError,           // a write, flush or close failed
+  kBusy,                 // the file is being repaired by another process
+  kChangedDuringRepair,  // the file changed (size, identity, short read) under the repair
+  kOutOfMemory,
+};
+
 // A field that the table pass sets, before and after.
 struct FieldChange {
   std::uint32_t before = 0;
@@ -42,6 +59,7 @@ struct RepairOutcome {
   bool opened = false;   // the file was opened for update
   bool ok = false;       // every check passed and (unless dry_run) every write was made
   std::string error;     // why the file failed; empty when ok
+  FailureKind failure = FailureKind::kNone;  // the kind of failure; kNone when ok
 
   // The naming step.
   NameAction name_action = NameAction::kNotReached;
@@ -66,7 +84,8 @@ struct RepairOutcome {
 // The brand word "雁丘" as it appears in naming strings of the Windows platform: UTF-16BE.
 inline constexpr unsigned char kBrandPattern[4] = {0x96, 0xC1, 0x4E, 0x18};
 
-std::string_view NameActionName(NameAction action);  // "rebased", "no_brand", ...
+std::string_view NameActionName(NameAction action);     // "rebased", "no_brand", ...
+std::string_view FailureKindName(FailureKind failure);  // "not_a_font", "damaged", ...
 
 // One line for people: what was done (or would be done) to the font, or why it failed.
 std::string DescribeOutcome(const RepairOutcome& outcome);

@@ -43,25 +43,34 @@ const TableRecord* FindTable(const TableDirectory& directory, std::string_view t
   return nullptr;
 }
 
-bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string& error) {
+bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string& error,
+                        FailureKind* kind) {
   directory = TableDirectory{};
+  FailureKind ignored;
+  FailureKind& failure = kind ? *kind : ignored;
+  // Most failures below are of a font whose structure does not hold; the others say so.
+  failure = FailureKind::kDamaged;
   if (std::fseek(file, 0, SEEK_END) != 0) {
     error = "cannot find the end of the file";
+    failure = FailureKind::kReadError;
     return false;
   }
   long end = std::ftell(file);
   if (end < 0) {
     error = "cannot find the end of the file";
+    failure = FailureKind::kReadError;
     return false;
   }
   directory.file_size = static_cast<std::uint64_t>(end);
   if (directory.file_size == 0) {
     error = "not a font: the file is empty";
+    failure = FailureKind::kNotAFont;
     return false;
   }
   if (directory.file_size < kOffsetTableSize) {
     error = "not a font: the file is " + std::to_string(directory.file_size) +
             " bytes, too short for the 12-byte offset table";
+    failure = FailureKind::kNotAFont;
     return false;
   }
 
@@ -69,11 +78,18 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
   std::rewind(file);
   if (std::fread(header, 1, sizeof header, file) != sizeof header) {
     error = "cannot read the offset table";
+    failure = FailureKind::kReadError;
     return false;
   }
   directory.sfnt_version = LoadBE32(header);
+  if (directory.sfnt_version == 0x74746366) {  // 'ttcf'
+    error = "a TrueType collection: collections are not supported";
+    failure = FailureKind::kCollection;
+    return false;
+  }
   if (!KnownSfntVersion(directory.sfnt_version)) {
     error = "not a TrueType font: unknown sfnt version " + Hex32(directory.sfnt_version);
+    failure = FailureKind::kNotAFont;
     return false;
   }
   std::uint32_t num_tables = LoadBE16(header + 4);
@@ -94,6 +110,7 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
     unsigned char bytes[kTableRecordSize];
     if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
       error = "cannot read the table directory";
+      failure = FailureKind::kReadError;
       return false;
     }
     TableRecord& record = directory.records[k];
@@ -121,6 +138,7 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
   }
   if (std::ferror(file)) {
     error = "read error in the table directory";
+    failure = FailureKind::kReadError;
     return false;
   }
   return true;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/repair_outcome.h"
+
 namespace refit::engine {
 
 // One table directory record, with the fields, order and widths it has in the file.
@@ -33,8 +35,9 @@ struct TableDirectory {
 // Reads the offset table and the table directory and checks them: the file holds the offset
 // table, is a TrueType or OpenType font, has at least one table, holds the whole directory, and
 // every table lies inside the file and clear of the directory. On failure returns false and says
-// why in `error`.
-bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string& error);
+// why in `error` and, when `kind` is given, what kind of failure it is.
+bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string& error,
+                        FailureKind* kind = nullptr);
 
 // The first record, in directory order, whose tag is `tag` (four characters), or null.
 const TableRecord* FindTable(const TableDirectory& directory, std::string_view tag);

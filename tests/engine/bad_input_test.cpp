@@ -34,6 +34,7 @@ struct BadCase {
   const char* label;
   std::string bytes;
   const char* reason;  // words the error must contain
+  engine::FailureKind kind = engine::FailureKind::kDamaged;
 };
 
 std::vector<BadCase> BadCases() {
@@ -45,21 +46,25 @@ std::vector<BadCase> BadCases() {
   const std::string good = BuildFont(options).bytes;
   const SfntView view = ReadSfnt(good);
   std::vector<BadCase> cases;
-  auto edited = [&](const char* label, const char* reason, auto edit) {
+  using engine::FailureKind;
+  auto edited = [&](const char* label, const char* reason, auto edit,
+                    FailureKind kind = FailureKind::kDamaged) {
     std::string bytes = good;
     edit(bytes);
-    cases.push_back({label, bytes, reason});
+    cases.push_back({label, bytes, reason, kind});
   };
-  cases.push_back({"empty file", "", "empty"});
-  cases.push_back({"shorter than the offset table", good.substr(0, 7), "too short"});
+  cases.push_back({"empty file", "", "empty", FailureKind::kNotAFont});
+  cases.push_back(
+      {"shorter than the offset table", good.substr(0, 7), "too short", FailureKind::kNotAFont});
   cases.push_back({"truncated in the directory", good.substr(0, 40), "past the end of the file"});
   cases.push_back({"truncated in the tables", good.substr(0, good.size() / 2), "past the end"});
   std::mt19937 random(42);
   std::string garbage(3000, '\0');
   for (char& c : garbage) c = static_cast<char>(random());
-  cases.push_back({"garbage", garbage, "not a TrueType font"});
-  edited("a font collection header", "not a TrueType font",
-         [](std::string& b) { b.replace(0, 4, "ttcf"); });
+  cases.push_back({"garbage", garbage, "not a TrueType font", FailureKind::kNotAFont});
+  edited(
+      "a font collection header", "collections are not supported",
+      [](std::string& b) { b.replace(0, 4, "ttcf"); }, FailureKind::kCollection);
   edited("numTables 0", "no tables", [](std::string& b) { PutU16(b, 4, 0); });
   edited("numTables 65535", "table directory", [](std::string& b) { PutU16(b, 4, 65535); });
   edited("a record past the end", "'glyf'",
@@ -90,6 +95,8 @@ TEST(EngineBadInput, AFontThatFailsACheckIsLeftByteForByte) {
       EXPECT_FALSE(run.outcome.name_rewritten) << label;
       EXPECT_NE(run.outcome.error.find(c.reason), std::string::npos)
           << label << ": the error was \"" << run.outcome.error << "\"";
+      EXPECT_EQ(engine::FailureKindName(run.outcome.failure), engine::FailureKindName(c.kind))
+          << label;
       EXPECT_EQ(run.after, run.before) << label;
     }
   }
@@ -146,10 +153,13 @@ TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
   struct Case {
     std::string path;
     const char* reason;
+    engine::FailureKind kind;
   };
-  for (const Case& c : {Case{dir.File("missing.ttf"), "No such file"},
-                        Case{dir.File("read-only.ttf"), "Permission denied"},
-                        Case{dir.File("folder.ttf"), "directory"}}) {
+  using engine::FailureKind;
+  for (const Case& c :
+       {Case{dir.File("missing.ttf"), "No such file", FailureKind::kCannotOpen},
+        Case{dir.File("read-only.ttf"), "Permission denied", FailureKind::kReadOnly},
+        Case{dir.File("folder.ttf"), "directory", FailureKind::kNotRegularFile}}) {
     for (bool dry_run : {false, true}) {
       engine::RepackEngine repair;
       std::string console;
@@ -159,6 +169,8 @@ TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
       EXPECT_FALSE(outcome.opened) << c.path;
       EXPECT_FALSE(outcome.ok) << c.path;
       EXPECT_NE(outcome.error.find(c.reason), std::string::npos) << c.path << ": " << outcome.error;
+      EXPECT_EQ(engine::FailureKindName(outcome.failure), engine::FailureKindName(c.kind))
+          << c.path;
       EXPECT_EQ(console, "The file 'data2' was not opened\n") << c.path;
     }
   }
