@@ -9,27 +9,6 @@ constexpr char kCaption[] = "雁丘升级程序";
 constexpr char kDoneText[] = "升级完毕，现在您可以在WIN2003上使用雁丘字库了！";
 constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
 
-// The failure box names at most this many files and counts the rest, so that it still fits a
-// screen when a whole folder failed.
-constexpr int kMaxListedFailures = 20;
-
-// Why a file was left as it was, in a few words for the failure box; the engine's outcome says
-// it in detail.
-CString FailureReason(const refit::engine::RepairOutcome& outcome) {
-  const std::string& error = outcome.error;
-  if (!outcome.opened) {
-    if (error.find("Permission denied") != std::string::npos) return "文件是只读的或无权访问";
-    if (error.find("No such file") != std::string::npos) return "文件不存在";
-    return "无法打开文件";
-  }
-  if (error.rfind("out of memory", 0) == 0) return "内存不足";
-  if (error.find("write error") != std::string::npos ||
-      error.find("read error") != std::string::npos) {
-    return "读写文件时出错";
-  }
-  return "文件已损坏或不是 TrueType 字库";
-}
-
 }  // namespace
 
 CPickDlg::CPickDlg(CWnd* pParent) : CDialog(CPickDlg::IDD, pParent) {
@@ -122,34 +101,20 @@ void CPickDlg::OnOK() {
   const int nCount = m_fileList.GetCount();
   m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(nCount)));
 
-  // Every entry is repaired once, from the top of the list down; a file that cannot be opened
-  // or repaired is left as it was and named in a warning before the completion box.
-  CString strFailed;
-  int nFailed = 0;
+  // Every entry is repaired once, from the top of the list down. A file that cannot be opened
+  // or repaired, and a brand font the engine leaves alone, stay as they were and are named in a
+  // warning before the completion box.
+  refit::outcome_message::NotUpgradedList notUpgraded;
   for (int i = 0; i < m_fileList.GetCount();) {
     CString strPath;
     m_fileList.GetText(i, strPath);
-    const refit::engine::RepairOutcome outcome = RepairFont(strPath);
-    if (!outcome.ok) {
-      if (nFailed < kMaxListedFailures) {
-        strFailed += "\n" + strPath + "（" + FailureReason(outcome) + "）";
-      }
-      ++nFailed;
-    }
+    notUpgraded.Add(strPath.str(), RepairFont(strPath));
     ++i;
     m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(i), 0);
   }
 
-  if (nFailed > 0) {
-    CString strText;
-    strText.Format("以下 %d 个文件未能升级，文件保持原样：\n", nFailed);
-    strText += strFailed;
-    if (nFailed > kMaxListedFailures) {
-      CString strMore;
-      strMore.Format("\n\n……另有 %d 个文件未能升级。", nFailed - kMaxListedFailures);
-      strText += strMore;
-    }
-    ::MessageBoxA(nullptr, strText, kCaption, MB_ICONWARNING);
+  if (!notUpgraded.empty()) {
+    ::MessageBoxA(nullptr, notUpgraded.Text().c_str(), kCaption, MB_ICONWARNING);
   }
   ::MessageBoxA(nullptr, kDoneText, kCaption, MB_ICONINFORMATION);
 

@@ -18,9 +18,6 @@ constexpr char kNothingBefore[] = "在";
 constexpr char kNothingAfter[] = "下没有找到需要升级的雁丘ttf文件，请选择正确目录升级!";
 constexpr char kAddFontError[] = "AddFontResource error! ";
 
-// The warning box names at most this many files and counts the rest, so that it still fits a
-// screen when a whole folder failed.
-constexpr INT_PTR kMaxListedFailures = 20;
 constexpr char kVersionUnreadable[] =
     "无法读取系统版本（GetVersionExA 失败），已安装的字库没有升级。";
 
@@ -174,7 +171,7 @@ HCURSOR CRefitDlg::OnQueryDragIcon() {
 
 void CRefitDlg::OnOK() {
   m_arrNotes.RemoveAll();
-  m_arrFailedFiles.RemoveAll();
+  m_notUpgraded.Clear();
   switch (GetCheckedRadioButton(IDC_MODE_INSTALLED, IDC_MODE_FOLDER)) {
     case IDC_MODE_INSTALLED:
       UpgradeInstalledFonts();
@@ -295,42 +292,25 @@ void CRefitDlg::UpgradeInstalledFonts() {
 
 int CRefitDlg::RepairFont(CString strPath) {
   refit::engine::RepairOutcome outcome = m_engine.RepairFont(strPath.str());
-  if (!outcome.ok) {
-    // The engine leaves such a file as it was; the user learns which file and why.
-    CString strReason = outcome.opened
-                            ? CString("文件无法修复：") + CString(outcome.error)
-                            : CString("无法打开文件进行修改（文件是只读的、不存在或无权访问）");
-    m_arrFailedFiles.Add(strPath + "\n    " + strReason);
-  }
+  // A file the engine failed on, or left alone, stays as it was; the user learns which and why.
+  m_notUpgraded.Add(strPath.str(), outcome);
   return outcome.name_rewritten ? 1 : 0;
 }
 
 void CRefitDlg::ReportProblems() {
-  if (m_arrNotes.IsEmpty() && m_arrFailedFiles.IsEmpty()) return;
+  if (m_arrNotes.IsEmpty() && m_notUpgraded.empty()) return;
   CString strMessage;
   for (INT_PTR i = 0; i < m_arrNotes.GetSize(); ++i) {
     if (!strMessage.IsEmpty()) strMessage += "\n";
     strMessage += m_arrNotes[i];
   }
-  const INT_PTR nFailed = m_arrFailedFiles.GetSize();
-  if (nFailed > 0) {
+  if (!m_notUpgraded.empty()) {
     if (!strMessage.IsEmpty()) strMessage += "\n\n";
-    CString strHeading;
-    strHeading.Format("以下 %d 个文件未能升级，文件保持原样：\n", static_cast<int>(nFailed));
-    strMessage += strHeading;
-    for (INT_PTR i = 0; i < nFailed && i < kMaxListedFailures; ++i) {
-      strMessage += "\n" + m_arrFailedFiles[i];
-    }
-    if (nFailed > kMaxListedFailures) {
-      CString strMore;
-      strMore.Format("\n\n……另有 %d 个文件未能升级。",
-                     static_cast<int>(nFailed - kMaxListedFailures));
-      strMessage += strMore;
-    }
+    strMessage += CString(m_notUpgraded.Text().c_str());
   }
   ::MessageBoxA(nullptr, strMessage, kResultCaption, MB_ICONWARNING);
   m_arrNotes.RemoveAll();
-  m_arrFailedFiles.RemoveAll();
+  m_notUpgraded.Clear();
 }
 
 void CRefitDlg::OnChooseFolder() {

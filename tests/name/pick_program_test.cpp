@@ -269,17 +269,27 @@ TEST_F(PickProgram, RepacksBrandFontsLeavesOthersAndListsFilesThatFailed) {
   ASSERT_EQ(run.exit_code, 0) << run.Text();
   EXPECT_EQ(run.Lines("open").size(), 5u);
 
-  // One warning box, naming the read-only file only, then the completion box.
+  // One warning box, naming the read-only file and the brand font with shared strings, which
+  // the engine leaves alone, each with its reason and the engine's own words below; then the
+  // completion box.
   Lines messages = run.Lines("message");
   ASSERT_EQ(messages.size(), 2u) << run.Text();
   EXPECT_EQ(messages[0][1], kStyleWarning);
   EXPECT_EQ(messages[0][2], kCaption);
   const std::string& warning = messages[0][3];
-  EXPECT_NE(warning.find("\nC:\\fonts\\5-readonly.ttf（文件是只读的或无权访问）"),
-            std::string::npos)
+  EXPECT_NE(
+      warning.find("\nC:\\fonts\\3-shared.ttf（名称表的字符串是共用的或次序不对，本程序不能"
+                   "安全地修改；请用 ttfrefit 升级）\n    unchanged: naming table left alone"),
+      std::string::npos)
       << warning;
-  EXPECT_NE(warning.find("1 个文件未能升级"), std::string::npos) << warning;
-  for (const char* other : {"1-repack", "2-right", "3-shared", "4-plain"}) {
+  EXPECT_NE(
+      warning.find(
+          "\nC:\\fonts\\5-readonly.ttf（无法打开文件进行修改（文件是只读的、不存在或无权访问））\n"
+          "    "),
+      std::string::npos)
+      << warning;
+  EXPECT_NE(warning.find("以下 2 个文件未能升级"), std::string::npos) << warning;
+  for (const char* other : {"1-repack", "2-right", "4-plain"}) {
     EXPECT_EQ(warning.find(other), std::string::npos) << other << " in " << warning;
   }
   EXPECT_EQ(messages[1], (PickLine{"message", std::string(kStyleInformation), std::string(kCaption),
@@ -413,12 +423,17 @@ TEST_F(PickProgram, FontsThatFailMidRunDoNotEndItAndAreListed) {
   EXPECT_EQ(messages[0][1], kStyleWarning);
   const std::string& warning = messages[0][3];
   EXPECT_NE(warning.find("2 个文件未能升级"), std::string::npos) << warning;
-  for (const char* name : {"2-truncated.ttf", "3-junk.ttf"}) {
-    EXPECT_NE(
-        warning.find(std::string("\nC:\\fonts\\") + name + "（文件已损坏或不是 TrueType 字库）"),
-        std::string::npos)
-        << warning;
-  }
+  // In Chinese, from the engine's kind of failure; the engine's English reason on the line
+  // below.
+  EXPECT_NE(
+      warning.find("\nC:\\fonts\\2-truncated.ttf（文件已损坏，本程序不能安全地修改）\n    the "
+                   "table directory"),
+      std::string::npos)
+      << warning;
+  EXPECT_NE(
+      warning.find("\nC:\\fonts\\3-junk.ttf（文件不是 TrueType 字库）\n    not a TrueType font"),
+      std::string::npos)
+      << warning;
   EXPECT_EQ(messages[1][3], kDoneText);
 
   // The fonts before and after the bad ones are repaired; the bad ones are as they were.

@@ -188,13 +188,14 @@ TEST(RefitFolderPass, ListsFilesThatCouldNotBeOpenedOrRepairedBeforeTheCount) {
   std::vector<std::string> lines = Lines(warning);
   ASSERT_EQ(lines.size(), 8u) << warning;
   EXPECT_EQ(lines[0], "以下 3 个文件未能升级，文件保持原样：");
-  // In the order the pass met them, each with the reason.
-  EXPECT_EQ(lines[2], "C:\\f\\broken.ttf");
-  EXPECT_EQ(lines[3].rfind("    文件无法修复：not a ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4], "C:\\f\\cut.ttf");
-  EXPECT_EQ(lines[5].rfind("    文件无法修复：", 0), 0u) << lines[5];
-  EXPECT_EQ(lines[6], "C:\\f\\folder.ttf");
-  EXPECT_EQ(lines[7], "    无法打开文件进行修改（文件是只读的、不存在或无权访问）");
+  // In the order the pass met them, each with the reason in Chinese from the engine's kind of
+  // failure and the engine's own words on the line below.
+  EXPECT_EQ(lines[2], "C:\\f\\broken.ttf（文件不是 TrueType 字库）");
+  EXPECT_EQ(lines[3].rfind("    not a ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], "C:\\f\\cut.ttf（文件已损坏，本程序不能安全地修改）");
+  EXPECT_EQ(lines[5].rfind("    ", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], "C:\\f\\folder.ttf（这不是普通文件（是文件夹或设备））");
+  EXPECT_EQ(lines[7].rfind("    ", 0), 0u) << lines[7];
   EXPECT_EQ(messages[1], (TranscriptLine{"message", std::string(kStyleInformation),
                                          std::string(kResultCaption), CountMessage(1)}));
   EXPECT_EQ(run.Lines("closed"), (std::vector<TranscriptLine>{{"closed", "102", "1"}}));
@@ -223,8 +224,8 @@ TEST(RefitFolderPass, ManyFailuresAreCountedBeyondTheListedOnes) {
   std::vector<std::string> lines = Lines(messages[0][3]);
   ASSERT_EQ(lines.size(), 2u + 2 * 20 + 2) << messages[0][3];
   EXPECT_EQ(lines[0], "以下 23 个文件未能升级，文件保持原样：");
-  EXPECT_EQ(lines[2], "C:\\f\\broken100.ttf");
-  EXPECT_EQ(lines[40], "C:\\f\\broken119.ttf");
+  EXPECT_EQ(lines[2], "C:\\f\\broken100.ttf（文件不是 TrueType 字库）");
+  EXPECT_EQ(lines[40], "C:\\f\\broken119.ttf（文件不是 TrueType 字库）");
   EXPECT_EQ(lines.back(), "……另有 3 个文件未能升级。");
   // The result message follows, as after any pass that repaired nothing.
   EXPECT_EQ(messages[1][3], NothingFoundMessage("C:\\f\\"));

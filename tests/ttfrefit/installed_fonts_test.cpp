@@ -120,8 +120,8 @@ TEST(RefitInstalledFonts, RepairsTheBrandEntriesOfTheFontList) {
   std::vector<std::string> warning = Lines(messages[1][3]);
   ASSERT_EQ(warning.size(), 4u) << messages[1][3];
   EXPECT_EQ(warning[0], "以下 1 个文件未能升级，文件保持原样：");
-  EXPECT_EQ(warning[2], "C:\\WINNT\\Fonts\\bad.ttf");
-  EXPECT_EQ(warning[3].rfind("    文件无法修复：", 0), 0u) << warning[3];
+  EXPECT_EQ(warning[2].rfind("C:\\WINNT\\Fonts\\bad.ttf（", 0), 0u) << warning[2];
+  EXPECT_EQ(warning[3].rfind("    ", 0), 0u) << warning[3];
   EXPECT_EQ(messages[2],
             (TranscriptLine{"message", std::string(kStyleInformation), std::string(kResultCaption),
                             std::string(kInstalledDone)}));
