@@ -75,6 +75,19 @@ std::vector<Sample> Samples() {
     samples.push_back({"yanqiu-li-shared-strings.ttf", o});
   }
   {
+    // Strings back to back right after the records, but a stringOffset 6 bytes too far, so the
+    // declared strings would run past the table: Repack points the records at them again.
+    // numGlyphs, the fixed-pitch flag and the checksums are wrong as well.
+    FontOptions o;
+    o.names = BrandFontNames("YanQiu Yuan", u"\u96C1\u4E18\u5706\u4F53");  // 雁丘圆体
+    o.glyph_count = 8;
+    o.maxp_num_glyphs = 1;
+    o.is_fixed_pitch = 1;
+    o.checksums = Checksums::kWrong;
+    o.string_offset = static_cast<std::uint16_t>(BuildFont(o).storage_start + 6);
+    samples.push_back({"yanqiu-yuan-wrong-offset.ttf", o});
+  }
+  {
     // Not a brand font: its naming table is never touched, though its storage has a gap.
     FontOptions o;
     o.names = PlainFontNames("Plain Sans");

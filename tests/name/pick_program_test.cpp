@@ -467,5 +467,64 @@ TEST_F(PickProgram, ManyFailuresAreCountedBeyondTheListedOnes) {
   EXPECT_EQ(messages[1][3], kDoneText);
 }
 
+// ---- The bundled samples ----
+
+// The samples as a user of the demo system meets them: the one whose declared layout cannot
+// hold is repacked; the brand fonts whose strings lie after a gap or are shared are left as
+// they were and named in the warning box with the reason; the plain font and the one already
+// right are neither changed nor named.
+TEST_F(PickProgram, BundledSamplesRepairedOrNamedWithTheReason) {
+  const char* kSamples[] = {"plain-sans.ttf",
+                            "yanqiu-fangsong-repaired.ttf",
+                            "yanqiu-hei-needs-repair.ttf",
+                            "yanqiu-kai-needs-repair.ttf",
+                            "yanqiu-li-shared-strings.ttf",
+                            "yanqiu-song-needs-repair.ttf",
+                            "yanqiu-yuan-wrong-offset.ttf"};
+  std::string quoted;
+  std::vector<std::string> hosts;
+  for (const char* sample : kSamples) {
+    hosts.push_back(Add(std::string("C:/fonts/") + sample,
+                        ReadFileBytes(std::string(TTFREFIT_SAMPLES_DIR) + "/" + sample)));
+    quoted += std::string(" \"") + sample + "\"";
+  }
+  PickRun run = Run("click 1000\ntype 1152 C:\\fonts\nclick 1\ntype 1152" + quoted +
+                    "\nclick 1\nclick 1\nmessage ok\nmessage ok\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+  Lines messages = run.Lines("message");
+  ASSERT_EQ(messages.size(), 2u) << run.Text();
+  const std::string& warning = messages[0][3];
+  EXPECT_NE(warning.find("以下 4 个文件未能升级"), std::string::npos) << warning;
+  for (const char* gap : {"hei", "kai", "song"}) {
+    EXPECT_NE(warning.find(std::string("\nC:\\fonts\\yanqiu-") + gap +
+                           "-needs-repair.ttf（名称表的字符串不是紧密排列的，本程序不能安全地修改；"
+                           "请用 ttfrefit 升级）\n"),
+              std::string::npos)
+        << gap << ": " << warning;
+  }
+  EXPECT_NE(warning.find("yanqiu-li-shared-strings.ttf（名称表的字符串是共用的或次序不对"),
+            std::string::npos)
+      << warning;
+  for (const char* quiet : {"plain-sans", "fangsong", "yuan"}) {
+    EXPECT_EQ(warning.find(quiet), std::string::npos) << quiet << " in " << warning;
+  }
+  EXPECT_EQ(messages[1][3], kDoneText);
+
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    const std::string before = ReadFileBytes(std::string(TTFREFIT_SAMPLES_DIR) + "/" + kSamples[i]);
+    const bool repaired = std::string(kSamples[i]) == "yanqiu-yuan-wrong-offset.ttf";
+    EXPECT_EQ(ReadFileBytes(hosts[i]) != before, repaired) << kSamples[i];
+  }
+  // The repacked sample reads right in fontTools and OTS, its names resolving to their strings.
+  const FontToolsReport report = CheckWithFontTools(hosts.back());
+  EXPECT_TRUE(report.ok) << report.output;
+  EXPECT_TRUE(report.file_sum_right) << report.output;
+  EXPECT_EQ(report.num_glyphs, 8) << report.output;
+  EXPECT_EQ(report.is_fixed_pitch, 0) << report.output;
+  EXPECT_TRUE(CheckWithOts(hosts.back()).accepted) << CheckWithOts(hosts.back()).output;
+  ExpectNamesResolve(ReadFileBytes(hosts.back()),
+                     BrandFontNames("YanQiu Yuan", u"\u96C1\u4E18\u5706\u4F53"));
+}
+
 }  // namespace
 }  // namespace refit::test
