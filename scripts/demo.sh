@@ -21,12 +21,17 @@ installed=(yanqiu-song-needs-repair.ttf yanqiu-kai-needs-repair.ttf)
 root=$build/demo-root
 make_root() {
   rm -rf "$root"
-  mkdir -p "$root/drives/C/fontcd/fonts" "$root/drives/C/WINDOWS/Fonts" "$root/registry"
+  mkdir -p "$root/drives/C/fontcd/fonts" "$root/drives/C/WINDOWS/Fonts" "$root/registry" \
+    "$root/drives/D/backup/fonts"
   cp "$samples"/*.ttf "$root/drives/C/fontcd/fonts/"
+  cp "$samples"/*.ttf "$root/drives/D/backup/fonts/"
   for f in "${installed[@]}"; do cp "$samples/$f" "$root/drives/C/WINDOWS/Fonts/"; done
   cat >"$root/standin.conf" <<'EOF'
 # The demo system: drive C: is the folder drives/C of this root.
 drive C = fixed drives/C
+# A second disk, so that the folder picker's drive list (which leaves out the first drive) has
+# an entry: D:\backup\fonts\ holds another copy of the samples.
+drive D = fixed drives/D
 windows = C:\WINDOWS
 # "确定" in the folder mode with no folder chosen searches here.
 current_directory = C:\fontcd\fonts

@@ -205,6 +205,9 @@ class Presentation {
 
   virtual std::string_view Name() const = 0;
   virtual GridSize ScreenSize() = 0;
+  // The part of the screen a person sees at once: smaller than ScreenSize() where the
+  // presentation scrolls a taller screen through a viewport (the terminal on a short window).
+  virtual GridSize VisibleSize() { return ScreenSize(); }
   virtual void DrawCell(int col, int row, const Cell& cell) = 0;
   // A run of cells of one row, left to right (wide characters as lead and trail cells).
   virtual void DrawRun(int col, int row, const Cell* cells, int count) {

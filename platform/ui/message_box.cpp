@@ -70,9 +70,13 @@ int IconIdOf(UINT type) {
   }
 }
 
+// The id of the list that holds the text of a box too tall for the screen.
+constexpr int kScrollingTextId = 21;
+
 struct BoxState {
   std::vector<UINT> buttons;
   UINT default_id = IDOK;
+  std::vector<std::string> scrolling_lines;  // ANSI; the text, when it scrolls in a list
 };
 
 bool Has(const std::vector<UINT>& ids, UINT id) {
@@ -88,7 +92,16 @@ INT_PTR MessageBoxProc(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
         // Without a Cancel button only an answer closes the box.
         EnableMenuItem(GetSystemMenu(hdlg, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
       }
-      if (HWND def = GetDlgItem(hdlg, static_cast<int>(state->default_id))) SetFocus(def);
+      if (HWND list = GetDlgItem(hdlg, kScrollingTextId)) {
+        // The text scrolls with the arrow and page keys while the list has the focus; Enter
+        // still answers with the default button.
+        for (const std::string& line : state->scrolling_lines) {
+          SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        }
+        SetFocus(list);
+      } else if (HWND def = GetDlgItem(hdlg, static_cast<int>(state->default_id))) {
+        SetFocus(def);
+      }
       return FALSE;
     }
     case WM_COMMAND: {
@@ -130,7 +143,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::vector<std::u32string> lines = WrapText(cells, max_text);
   int text_cols = 1;
   for (const auto& l : lines) text_cols = std::max(text_cols, TextColumns(l));
-  const int text_rows = static_cast<int>(lines.size());
+  int text_rows = static_cast<int>(lines.size());
+  // A text taller than the screen shows can be read: it goes into a list that scrolls, with
+  // the box as tall as the screen (caption, margin, text, gap, buttons, bottom border).
+  refit::platform::GridSize visible = screen;
+  if (refit::platform::Presentation* p = core.presentation()) visible = p->VisibleSize();
+  const int max_text_rows = std::max(3, visible.rows - 5);
+  const bool scrolling = text_rows > max_text_rows;
+  if (scrolling) {
+    text_rows = max_text_rows;
+    text_cols = max_text + 1;  // the list and its scroll bar
+  }
 
   std::vector<std::string> labels;
   int buttons_cols = 0;
@@ -168,6 +191,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     icon.cy = 2 * 8;
     t.items.push_back(icon);
   }
+  BoxState state;
   res::DialogItem label;
   label.id = 0xFFFF;
   label.class_name = "Static";
@@ -177,8 +201,19 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   label.y = 1 * 8;
   label.cx = static_cast<short>(max_text * 4);
   label.cy = static_cast<short>(text_rows * 8);
+  if (scrolling) {
+    label.id = kScrollingTextId;
+    label.class_name = "ListBox";
+    label.text.clear();
+    label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_VSCROLL | LBS_NOSEL |
+                  LBS_NOINTEGRALHEIGHT;
+    label.cx = static_cast<short>((max_text + 1) * 4);
+    for (const std::u32string& line : lines) {
+      state.scrolling_lines.push_back(
+          refit::standin::Utf8ToAnsi(refit::platform::EncodeUtf8(line)));
+    }
+  }
   t.items.push_back(label);
-  BoxState state;
   const std::size_t def_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
   int col = (client_cols - buttons_cols) / 2;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
