@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,33 @@ struct DialogState {
   LastInput last_input = LastInput::kField;
   bool filling = false;  // the dialog itself is changing the lists or the field
   DialogResult* result = nullptr;
+
+  // The files chosen in a multiple-selection list, by list index, and the lengths of their
+  // quoted names as the field spells them ("name" and a blank), summed in a Fenwick tree: one
+  // file more or fewer changes the field where it belongs, without building it again, so
+  // choosing thousands of files one by one costs what each change costs.
+  std::set<int> chosen;
+  std::vector<std::size_t> quoted;  // Fenwick tree, 1-based
+  bool field_follows = true;        // the field spells `chosen` (the user typed nothing since)
 };
+
+void AddQuoted(DialogState& state, int index, std::ptrdiff_t delta) {
+  for (std::size_t i = static_cast<std::size_t>(index) + 1; i < state.quoted.size();
+       i += i & (~i + 1)) {
+    state.quoted[i] =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(state.quoted[i]) + delta);
+  }
+}
+
+// The field's length taken by the chosen files before `index`.
+std::size_t QuotedBefore(const DialogState& state, int index) {
+  std::size_t sum = 0;
+  for (std::size_t i = std::min(static_cast<std::size_t>(index), state.quoted.size() - 1); i > 0;
+       i -= i & (~i + 1)) {
+    sum += state.quoted[i];
+  }
+  return sum;
+}
 
 DialogState* State(HWND hdlg) {
   return reinterpret_cast<DialogState*>(GetWindowLongPtrA(hdlg, DWLP_USER));
@@ -91,11 +118,17 @@ FileType CurrentType(const DialogState& state) {
   return type;
 }
 
+void ShowChosenCount(HWND hdlg);
+
 void FillFiles(HWND hdlg) {
   DialogState& state = *State(hdlg);
   state.filling = true;
-  FillList(hdlg, lst1, state.view.Files(CurrentType(state)));
+  const std::vector<std::string> files = state.view.Files(CurrentType(state));
+  FillList(hdlg, lst1, files);
   state.filling = false;
+  state.chosen.clear();
+  state.quoted.assign(files.size() + 1, 0);
+  ShowChosenCount(hdlg);
 }
 
 // Shows `folder`; on failure says why and keeps the folder shown before.
@@ -132,13 +165,98 @@ std::vector<std::string> SelectedFiles(HWND hdlg) {
   return names;
 }
 
-void ShowSelectionInField(HWND hdlg) {
-  std::vector<std::string> names = SelectedFiles(hdlg);
-  if (names.empty()) return;
+// The label over the field says how many files are chosen, so the count can be read however
+// long the field's text is.
+void ShowChosenCount(HWND hdlg) {
+  DialogState& state = *State(hdlg);
+  if (!state.several) return;
+  std::string label = "文件名(&N):";
+  if (!state.chosen.empty()) {
+    label += "  已选 " + std::to_string(state.chosen.size()) + " 个文件";
+  }
+  SetDlgItemTextA(hdlg, stc3, label.c_str());
+}
+
+// Replaces bytes [from, to) of the field with `text`; the caret follows the new text, so the
+// field scrolls to it.
+void ReplaceInField(HWND hdlg, std::size_t from, std::size_t to, const std::string& text) {
   DialogState& state = *State(hdlg);
   state.filling = true;
-  SetDlgItemTextA(hdlg, edt1, QuoteNames(names).c_str());
+  SendItem(hdlg, edt1, EM_SETSEL, from, static_cast<LPARAM>(to));
+  SendItem(hdlg, edt1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   state.filling = false;
+}
+
+// The field and the chosen files taken again from the list, whole.
+void ShowSelectionInField(HWND hdlg) {
+  DialogState& state = *State(hdlg);
+  std::vector<std::string> names = SelectedFiles(hdlg);
+  if (state.several) {
+    state.chosen.clear();
+    state.quoted.assign(state.quoted.size(), 0);
+    std::vector<int> indexes(names.size());
+    if (!names.empty()) {
+      SendItem(hdlg, lst1, LB_GETSELITEMS, static_cast<WPARAM>(indexes.size()),
+               reinterpret_cast<LPARAM>(indexes.data()));
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      state.chosen.insert(indexes[i]);
+      AddQuoted(state, indexes[i], static_cast<std::ptrdiff_t>(names[i].size() + 3));
+    }
+    state.field_follows = true;
+    ShowChosenCount(hdlg);
+  }
+  if (names.empty()) return;
+  state.filling = true;
+  SetDlgItemTextA(hdlg, edt1, QuoteNames(names).c_str());
+  SendItem(hdlg, edt1, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  state.filling = false;
+}
+
+// One file of a multiple-selection list was taken into the selection or out of it: the field
+// changes by that file's name alone.
+void ToggleInField(HWND hdlg) {
+  DialogState& state = *State(hdlg);
+  const LRESULT caret = SendItem(hdlg, lst1, LB_GETCARETINDEX);
+  const int index = static_cast<int>(caret);
+  const bool now = caret >= 0 && SendItem(hdlg, lst1, LB_GETSEL, static_cast<WPARAM>(caret)) > 0;
+  const bool before = caret >= 0 && state.chosen.count(index) != 0;
+  const std::size_t k = state.chosen.size();
+  // Anything but one file toggled, a field the user typed in, or one or two names (a single
+  // name goes without quotes) is built again from the list.
+  if (caret < 0 || now == before || !state.field_follows || (now && k < 2) || (!now && k < 3)) {
+    if (!now && before && k == 1 && state.field_follows) {
+      state.chosen.clear();
+      state.quoted.assign(state.quoted.size(), 0);
+      ReplaceInField(hdlg, 0, static_cast<std::size_t>(-1) >> 1, "");
+      ShowChosenCount(hdlg);
+      return;
+    }
+    ShowSelectionInField(hdlg);
+    return;
+  }
+  const std::string name = ListText(hdlg, lst1, index);
+  const std::size_t length = name.size() + 3;  // "name" and a blank
+  const std::size_t total = QuotedBefore(state, static_cast<int>(state.quoted.size()) - 1);
+  const std::size_t at = QuotedBefore(state, index);
+  if (now) {
+    if (at == total) {
+      ReplaceInField(hdlg, total - 1, total - 1, " \"" + name + "\"");
+    } else {
+      ReplaceInField(hdlg, at, at, "\"" + name + "\" ");
+    }
+    state.chosen.insert(index);
+    AddQuoted(state, index, static_cast<std::ptrdiff_t>(length));
+  } else {
+    if (at + length == total) {
+      ReplaceInField(hdlg, at - 1, at - 1 + length, "");
+    } else {
+      ReplaceInField(hdlg, at, at + length, "");
+    }
+    state.chosen.erase(index);
+    AddQuoted(state, index, -static_cast<std::ptrdiff_t>(length));
+  }
+  ShowChosenCount(hdlg);
 }
 
 bool IsFolder(const std::string& path) {
@@ -364,13 +482,20 @@ INT_PTR DialogProc(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
       if (code == BN_CLICKED) EndDialog(hdlg, IDCANCEL);
       return TRUE;
     case edt1:
-      if (code == EN_CHANGE && !state->filling) state->last_input = LastInput::kField;
+      if (code == EN_CHANGE && !state->filling) {
+        state->last_input = LastInput::kField;
+        state->field_follows = false;
+      }
       return TRUE;
     case lst1:
       if (state->filling) return TRUE;
       if (code == LBN_SELCHANGE) {
         state->last_input = LastInput::kField;
-        ShowSelectionInField(hdlg);
+        if (state->several) {
+          ToggleInField(hdlg);
+        } else {
+          ShowSelectionInField(hdlg);
+        }
       } else if (code == LBN_DBLCLK) {
         // A double click chooses that file, with the others selected in a multiple list.
         if (state->several) {

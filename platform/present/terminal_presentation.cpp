@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "terminal_input.h"
 #include "terminal_restore.h"
 #include "terminal_style.h"
+#include "window_place.h"
 
 // term.h defines the terminfo capability names as macros; these would shadow our own names.
 #undef lines
@@ -112,7 +114,13 @@ class TerminalPresentation final : public Presentation {
   bool Start(const PresentationOptions& options, std::string* error);
 
   std::string_view Name() const override { return "terminal"; }
-  GridSize ScreenSize() override { return {cols_, rows_}; }
+  // While windows are taller than the terminal, the core lays them out on a taller screen
+  // (one column narrower, for the viewport's scroll bar) and the terminal shows part of it.
+  GridSize ScreenSize() override {
+    if (tall_rows_ > 0) return {cols_ - 1, tall_rows_};
+    return {cols_, rows_};
+  }
+  GridSize VisibleSize() override { return {cols_, rows_}; }
   void DrawCell(int col, int row, const Cell& cell) override;
   void DrawRun(int col, int row, const Cell* cells, int count) override;
   void Flush() override;
@@ -126,6 +134,13 @@ class TerminalPresentation final : public Presentation {
   bool SyncSize();
   void FollowGrid();
   bool TooSmall() const;
+  bool Scrolling() const { return grid_rows_ > rows_; }
+  void FollowFocus();
+  void ScrollBy(int rows);
+  bool TakeViewportKey(const KeyInput& key);
+  bool TakeViewportMouse(const MEVENT& report);
+  void PaintScrollBar();
+  void Repaint();
   const Cell& GridCell(int col, int row) const;
   void PaintRow(int row);
   void PaintNotice(GridSize need);
@@ -154,6 +169,15 @@ class TerminalPresentation final : public Presentation {
   int offset_row_ = 0;
   bool notice_shown_ = false;
   GridSize need_;  // the size the windows needed at the last flush
+
+  // The viewport over a screen taller than the terminal: the height the core is asked to lay
+  // the windows out on (0: the terminal's own), the first grid row shown, and what it last
+  // followed (the active window and the focused control, with its place).
+  int tall_rows_ = 0;
+  bool relayout_ = false;  // the core must lay the windows out again for tall_rows_
+  int view_top_ = 0;
+  const void* followed_active_ = nullptr;
+  terminal::WindowPlace followed_focus_;
 
   std::optional<RawKey> pending_;
   ClickTracker clicks_;
@@ -230,9 +254,12 @@ bool TerminalPresentation::Start(const PresentationOptions& options, std::string
   if (has_colors() && !no_color) start_color();
   depth_ = terminal::DepthFor(has_colors(), COLORS, no_color);
 
-  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON3_PRESSED |
-                BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED,
-            nullptr);
+  mmask_t mask = BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON3_PRESSED |
+                 BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON4_PRESSED;
+#ifdef BUTTON5_PRESSED
+  mask |= BUTTON5_PRESSED;  // the wheel, for the viewport
+#endif
+  mousemask(mask, nullptr);
   // Report presses as they come; ClickTracker finds double clicks itself.
   mouseinterval(0);
 
@@ -320,8 +347,132 @@ bool TerminalPresentation::SyncSize() {
   return true;
 }
 
+// The fewest rows on which a viewport over taller windows still works.
+constexpr int kMinViewportRows = 10;
+
 bool TerminalPresentation::TooSmall() const {
-  return need_.cols > cols_ || need_.rows > rows_;
+  if (need_.rows <= rows_) return need_.cols > cols_;
+  return rows_ < kMinViewportRows || need_.cols > cols_ - 1;
+}
+
+// Keeps what the user works with in view: a newly active window whole when it fits (else its
+// top), and the focused control whenever the focus moves. Between such changes the viewport
+// stays where the user scrolled it.
+void TerminalPresentation::FollowFocus() {
+  if (!Scrolling()) {
+    view_top_ = 0;
+    followed_active_ = nullptr;
+    followed_focus_ = {};
+    return;
+  }
+  const terminal::WindowPlace active = terminal::ActiveWindowPlace();
+  if (active.window != followed_active_) {
+    followed_active_ = active.window;
+    if (active.bottom - active.top > rows_ || active.top < view_top_) {
+      view_top_ = active.top;
+    } else if (active.bottom > view_top_ + rows_) {
+      view_top_ = active.bottom - rows_;
+    }
+  }
+  const terminal::WindowPlace focus = terminal::FocusPlace();
+  if (focus.window != nullptr && !(focus == followed_focus_)) {
+    if (focus.bottom - focus.top > rows_ || focus.top < view_top_) {
+      view_top_ = focus.top;
+    } else if (focus.bottom > view_top_ + rows_) {
+      view_top_ = focus.bottom - rows_;
+    }
+  }
+  followed_focus_ = focus;
+  view_top_ = std::clamp(view_top_, 0, grid_rows_ - rows_);
+}
+
+void TerminalPresentation::ScrollBy(int rows) {
+  if (!Scrolling()) return;
+  const int top = std::clamp(view_top_ + rows, 0, grid_rows_ - rows_);
+  if (top == view_top_) return;
+  view_top_ = top;
+  repaint_ = true;
+  Repaint();
+}
+
+// Shift with the arrows or the page keys scrolls the viewport; the dialogs never see them then.
+bool TerminalPresentation::TakeViewportKey(const KeyInput& key) {
+  if (!Scrolling() || !key.shift || key.ctrl || key.alt) return false;
+  switch (key.code) {
+    case KeyCode::kUp:
+      ScrollBy(-1);
+      return true;
+    case KeyCode::kDown:
+      ScrollBy(1);
+      return true;
+    case KeyCode::kPageUp:
+      ScrollBy(-(rows_ - 1));
+      return true;
+    case KeyCode::kPageDown:
+      ScrollBy(rows_ - 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The wheel scrolls the viewport, and so do clicks on its scroll bar: the arrows a row, the
+// track a page towards the click.
+bool TerminalPresentation::TakeViewportMouse(const MEVENT& report) {
+  if (!Scrolling()) return false;
+  if (report.bstate & BUTTON4_PRESSED) {
+    ScrollBy(-3);
+    return true;
+  }
+#ifdef BUTTON5_PRESSED
+  if (report.bstate & BUTTON5_PRESSED) {
+    ScrollBy(3);
+    return true;
+  }
+#endif
+  if (report.x != cols_ - 1) return false;
+  if (report.y <= 0) {
+    ScrollBy(-1);
+  } else if (report.y >= rows_ - 1) {
+    ScrollBy(1);
+  } else {
+    const int track = rows_ - 2;
+    const int thumb_row = 1 + (track - 1) * view_top_ / std::max(1, grid_rows_ - rows_);
+    ScrollBy(report.y < thumb_row ? -(rows_ - 1) : rows_ - 1);
+  }
+  return true;
+}
+
+// The viewport's scroll bar in the terminal's last column: arrows at the ends, the thumb
+// where the shown rows lie in the whole screen.
+void TerminalPresentation::PaintScrollBar() {
+  const CellAttr bar{CellRole::kFrame, 0};
+  const int col = cols_ - 1;
+  const int track = rows_ - 2;
+  const int thumb = std::clamp(track * rows_ / grid_rows_, 1, track);
+  const int thumb_top = 1 + (track - thumb) * view_top_ / std::max(1, grid_rows_ - rows_);
+  for (int row = 0; row < rows_; ++row) {
+    char32_t ch = U'░';
+    if (row == 0) {
+      ch = U'▲';
+    } else if (row == rows_ - 1) {
+      ch = U'▼';
+    } else if (row >= thumb_top && row < thumb_top + thumb) {
+      ch = U'█';
+    }
+    Put(col, row, ch, bar);
+  }
+}
+
+// Paints the terminal from the cells kept, after the viewport moved.
+void TerminalPresentation::Repaint() {
+  if (screen_ == nullptr || TooSmall()) return;
+  offset_row_ = -view_top_;
+  for (int row = 0; row < rows_; ++row) PaintRow(row);
+  PaintScrollBar();
+  repaint_ = false;
+  wnoutrefresh(stdscr);
+  doupdate();
 }
 
 void TerminalPresentation::DrawCell(int col, int row, const Cell& cell) {
@@ -458,12 +609,21 @@ void TerminalPresentation::Flush() {
   SyncSize();
   FollowGrid();
   need_ = RequiredScreenSize();
+  // Windows taller than the terminal are laid out on a taller screen, seen through the
+  // viewport; the core is asked to lay them out again when that height changes.
+  const int tall_rows =
+      need_.rows > rows_ && rows_ >= kMinViewportRows && need_.cols <= cols_ - 1 ? need_.rows : 0;
+  if (tall_rows != tall_rows_) {
+    tall_rows_ = tall_rows;
+    relayout_ = true;
+  }
   if (TooSmall()) {
     PaintNotice(need_);
     notice_shown_ = true;
   } else {
-    const int offset_col = (cols_ - grid_cols_) / 2;
-    const int offset_row = (rows_ - grid_rows_) / 2;
+    FollowFocus();
+    const int offset_col = Scrolling() ? 0 : (cols_ - grid_cols_) / 2;
+    const int offset_row = Scrolling() ? -view_top_ : (rows_ - grid_rows_) / 2;
     if (notice_shown_ || offset_col != offset_col_ || offset_row != offset_row_) repaint_ = true;
     notice_shown_ = false;
     offset_col_ = offset_col;
@@ -474,6 +634,7 @@ void TerminalPresentation::Flush() {
           grid_row >= 0 && grid_row < grid_rows_ && dirty_[static_cast<std::size_t>(grid_row)] != 0;
       if (repaint_ || dirty) PaintRow(row);
     }
+    if (Scrolling()) PaintScrollBar();
     dirty_.assign(dirty_.size(), 0);
     repaint_ = false;
   }
@@ -514,6 +675,13 @@ InputEvent TerminalPresentation::NextEvent() {
     return event;
   }
   for (;;) {
+    if (relayout_) {
+      // The core lays the windows out on the height the viewport needs (or back on the
+      // terminal's own) and paints them again.
+      relayout_ = false;
+      event.kind = InputEvent::Kind::kResize;
+      return event;
+    }
     RawKey raw;
     if (pending_) {
       raw = std::move(*pending_);
@@ -535,7 +703,7 @@ InputEvent TerminalPresentation::NextEvent() {
     }
     if (raw.is_code && raw.value == KEY_MOUSE) {
       MEVENT report{};
-      if (getmouse(&report) != OK || TooSmall()) continue;
+      if (getmouse(&report) != OK || TooSmall() || TakeViewportMouse(report)) continue;
       // Clicks land on the core's grid, which sits off the terminal's origin until the core has
       // laid the windows out for a new size.
       report.x -= offset_col_;
@@ -566,8 +734,12 @@ InputEvent TerminalPresentation::NextEvent() {
     } else {
       key = terminal::DecodeKey(raw);
     }
-    // Keys typed while the windows cannot be shown would act unseen; they are dropped.
-    if (!key || TooSmall()) continue;
+    if (!key || TakeViewportKey(*key)) continue;
+    // Keys typed while the windows cannot be shown would act unseen; they are dropped, all but
+    // Escape and Alt+F4, which close the window on top, so that the program can still be ended.
+    const bool closes = (key->code == KeyCode::kEscape && !key->shift && !key->ctrl && !key->alt) ||
+                        (key->code == KeyCode::kF4 && key->alt && !key->shift && !key->ctrl);
+    if (TooSmall() && !closes) continue;
     event.kind = InputEvent::Kind::kKey;
     event.key = *key;
     return event;

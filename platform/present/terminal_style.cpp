@@ -57,9 +57,10 @@ CellLook ColourLook(const CellAttr& attr, const Palette& p) {
       look = {p.inactive_text, p.dark, 0};
       break;
     case CellRole::kSelection:
-      // A list without the focus keeps its selection visible, in grey.
+      // A list without the focus keeps its selection visible, in grey, its text dark where
+      // the grey is light enough to read it on.
       look = focused ? CellLook{p.bright_text, p.navy, kLookBold}
-                     : CellLook{p.inactive_text, p.dark, 0};
+                     : CellLook{p.dark == p.text ? p.inactive_text : p.text, p.dark, 0};
       break;
     case CellRole::kProgressFill:
       // The core fills the reached part with full blocks: drawn in navy, as Windows does.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "afx_string.h"
 #include "core.h"
@@ -39,9 +40,10 @@ std::string& TextOf(HWND hwnd) {
   return W(hwnd)->text;
 }
 
-int NextChar(const std::string& s, int pos) {
+// `s` views a std::string, so the byte past its end is the string's NUL.
+int NextChar(std::string_view s, int pos) {
   if (pos >= static_cast<int>(s.size())) return static_cast<int>(s.size());
-  return pos + std::max(1, MbcsCharLength(s.c_str() + pos));
+  return pos + std::max(1, MbcsCharLength(s.data() + pos));
 }
 
 int PrevChar(const std::string& s, int pos) {
@@ -92,22 +94,29 @@ void Paint(HWND hwnd) {
     const int width = std::max(1, p.cols() - (framed ? 2 : 0));
     if (framed)
       p.Frame(CellRect{0, 0, p.cols(), p.rows()}, CellAttr{CellRole::kFrame, field.flags});
-    std::string shown = w->text;
+    std::string stars;
+    std::string_view shown = w->text;
     if (w->style & ES_PASSWORD) {
-      std::string stars;
-      for (int i = 0; i < static_cast<int>(shown.size()); i = NextChar(shown, i)) stars += '*';
+      for (int i = 0; i < static_cast<int>(shown.size()); i = NextChar(w->text, i)) stars += '*';
       shown = stars;
     }
-    // Scroll so the caret stays in view.
+    // Scroll so the caret stays in view: the columns from the first byte shown to the caret
+    // are counted once, then taken off character by character, so a long text costs only what
+    // lies between the two (the field may hold the names of thousands of files).
     const int caret = std::min(d->sel_end, static_cast<int>(shown.size()));
     if (caret < d->scroll) d->scroll = caret;
-    while (TextColumns(AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll),
-                                                static_cast<std::size_t>(caret - d->scroll)))) >=
-               width &&
-           d->scroll < caret) {
-      d->scroll = NextChar(shown, d->scroll);
+    int cols = TextColumns(AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll),
+                                                    static_cast<std::size_t>(caret - d->scroll))));
+    while (cols >= width && d->scroll < caret) {
+      const int next = NextChar(shown, d->scroll);
+      cols -= TextColumns(AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll),
+                                                   static_cast<std::size_t>(next - d->scroll))));
+      d->scroll = next;
     }
-    p.Text(left, row, AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll))), field, width);
+    // Only what fits is decoded and drawn: a character takes at most four bytes.
+    const std::string_view visible =
+        shown.substr(static_cast<std::size_t>(d->scroll), static_cast<std::size_t>(width) * 4 + 4);
+    p.Text(left, row, AnsiToCells(visible), field, width);
   }
   EndPaint(hwnd, &ps);
 }

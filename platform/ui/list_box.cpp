@@ -163,6 +163,10 @@ void Paint(HWND hwnd) {
       p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
     }
     const int n = static_cast<int>(d->entries.size());
+    // A list of several selected entries shows every one of them in the selection's look and
+    // the entry with the caret by a mark in a column of its own.
+    const bool multi = Multi(hwnd) && !NoSel(hwnd);
+    const int mark = multi && l.items.cols > 2 ? 1 : 0;
     for (int r = 0; r < l.items.rows; ++r) {
       const int i = d->top + r;
       if (i >= n) break;
@@ -170,9 +174,12 @@ void Paint(HWND hwnd) {
       CellAttr a = field;
       const bool selected = Multi(hwnd) ? e.selected : (i == d->cur);
       if (selected && !NoSel(hwnd)) a.role = CellRole::kSelection;
-      if (focused && i == d->caret && !NoSel(hwnd)) a.flags |= kCellFocused;
+      if (focused && (i == d->caret || (multi && selected)) && !NoSel(hwnd)) {
+        a.flags |= kCellFocused;
+      }
       p.Fill(CellRect{l.items.col, l.items.row + r, l.items.cols, 1}, U' ', a);
-      p.Text(l.items.col, l.items.row + r, AnsiToCells(e.text), a, l.items.cols);
+      if (mark && focused && i == d->caret) p.Put(l.items.col, l.items.row + r, U'>', a);
+      p.Text(l.items.col + mark, l.items.row + r, AnsiToCells(e.text), a, l.items.cols - mark);
     }
     if (l.scroll) {
       const int col = l.items.col + l.items.cols;

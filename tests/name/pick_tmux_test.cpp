@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "presentation.h"
 #include "standin_system.h"
+#include "tests/platform/terminal/tmux_session.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/real_tools.h"
 #include "tests/support/test_files.h"
@@ -148,6 +150,104 @@ TEST(PickTerminal, BrowsePickTwoFilesWithTheKeyboardRunAndReadTheCompletionBox) 
   EXPECT_TRUE(CheckWithFontTools(hosts[0]).ok);
   EXPECT_TRUE(CheckWithFontTools(hosts[1]).ok);
   EXPECT_EQ(ReadFileBytes(hosts[2]), bytes) << "the third font was not chosen";
+}
+
+// The cells of `screen` that show `text` (columns as cells), or nothing.
+std::vector<const StyledCell*> CellsOf(const StyledScreen& screen, const std::u32string& text) {
+  for (const auto& row : screen) {
+    std::u32string line;
+    std::vector<std::size_t> starts;
+    for (std::size_t col = 0; col < row.size(); ++col) {
+      if (row[col].text.empty()) continue;
+      starts.push_back(col);
+      line += row[col].text;
+    }
+    const std::size_t at = line.find(text);
+    if (at == std::u32string::npos) continue;
+    std::vector<const StyledCell*> cells;
+    for (std::size_t i = at; i < at + text.size(); ++i) cells.push_back(&row[starts[i]]);
+    return cells;
+  }
+  return {};
+}
+
+// On a standard 80x24 terminal: the main dialog, the open-file dialog and the boxes fit whole;
+// files chosen one by one all show in the selection's look, the one with the cursor marked,
+// the count above the field and the field's end (the latest name) in view; the warning box
+// and the completion box are read and answered with the keyboard.
+TEST(PickTerminal, EightyByTwentyFourChoosingFilesOneByOneShowsEachAndTheCount) {
+  std::string why;
+  if (!TmuxSession::Available(&why)) GTEST_SKIP() << why;
+  RootBuilder root;
+  root.AddDrive('C');
+  FontOptions options;
+  options.names = BrandFontNames("YanQiu Term");
+  options.checksums = Checksums::kWrong;
+  options.string_offset = static_cast<std::uint16_t>(BuildFont(options).storage_start + 4);
+  const std::string bytes = BuildFont(options).bytes;
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 6; ++i) {
+    hosts.push_back(
+        root.AddFile("C:/fonts/font-with-a-long-name-" + std::to_string(i) + ".ttf", bytes));
+  }
+  root.AddFile("C:/fonts/zz-broken.ttf", "not a font");
+  root.SetSetting("current_directory = C:\\fonts");
+  root.Activate();
+
+  ScratchDir work;
+  TmuxSession tmux(work.path(), 80, 24);
+  ASSERT_TRUE(tmux.Start("exec env -u LC_ALL LANG=C.UTF-8 TTFREFIT_UI=terminal TTFREFIT_ROOT=" +
+                         ShellQuote(root.root()) + " " + ShellQuote(TTFREFIT_NAME_PROGRAM)));
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("雁丘2003 PC Truetype升级", &screen)) << screen;
+  for (const char* text : {"请先确认您准备升级的TTF文件不是只读文件。", "浏览", "[   确定   ]",
+                           "<   取消    >", "└"}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+  EXPECT_EQ(screen.find("Terminal too small"), std::string::npos) << screen;
+
+  tmux.Keys({"Tab", "Space"});
+  ASSERT_TRUE(tmux.WaitForText("TrueType Files (*.ttf)", &screen)) << screen;
+  for (const char* text : {"[-] 打开", "文件夹: C:\\fonts", "文件名(N):", "文件夹(D):",
+                           "文件类型(T):", "确定", "取消", "[..]", "[-c-]"}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+  // Into the file list: Space takes a file, Down moves on; five of the six.
+  tmux.Keys({"Tab", "Space", "Down", "Space", "Down", "Space", "Down", "Space", "Down", "Space"});
+  ASSERT_TRUE(tmux.WaitForText("已选 5 个文件", &screen)) << screen;
+  // The field shows its end: the name chosen last, closed by its quote.
+  EXPECT_NE(screen.find("font-with-a-long-name-4.ttf\""), std::string::npos) << screen;
+  // The cursor's mark on the fifth file; every chosen file in the look of the selection, the
+  // sixth (not chosen) not.
+  EXPECT_NE(screen.find(">font-with-a-long-name-4.ttf"), std::string::npos) << screen;
+  const StyledScreen styled = ParseStyledScreen(tmux.Screen(true));
+  const auto first = CellsOf(styled, U"a-long-name-0.ttf");
+  const auto caret = CellsOf(styled, U">font-with-a-long-name-4.ttf");
+  const auto other = CellsOf(styled, U"a-long-name-5.ttf");
+  ASSERT_FALSE(first.empty() || caret.empty() || other.empty()) << screen;
+  EXPECT_EQ(first[0]->bg, caret[1]->bg);
+  EXPECT_EQ(first[0]->fg, caret[1]->fg);
+  EXPECT_NE(first[0]->bg, other[0]->bg);
+
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("C:\\fonts\\font-with-a-long-name-4.ttf", &screen)) << screen;
+  // Once more for the broken file, then "确定" (Shift+Tab twice from "浏览").
+  tmux.Keys({"Space"});
+  ASSERT_TRUE(tmux.WaitForText("zz-broken.ttf", &screen)) << screen;
+  tmux.Keys({"Tab", "End", "Space", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("C:\\fonts\\zz-broken.ttf", &screen)) << screen;
+  tmux.Keys({"BTab", "BTab", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("以下 1 个文件未能升级", &screen)) << screen;
+  EXPECT_NE(screen.find("zz-broken.ttf（文件不是 TrueType 字库）"), std::string::npos) << screen;
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("升级完毕", &screen)) << screen;
+  tmux.Keys({"Enter"});
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(&status)) << tmux.Screen();
+  EXPECT_EQ(status, 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(CheckWithFontTools(hosts[static_cast<std::size_t>(i)]).ok);
+  EXPECT_EQ(ReadFileBytes(hosts[5]), bytes);
 }
 
 }  // namespace

@@ -89,5 +89,130 @@ TEST(RefitTerminal, FolderModeShowsTheCountOnTheScreen) {
   EXPECT_TRUE(FileHolds(right_host, right));
 }
 
+// The command that starts ttfrefit in the session on `root`, in a UTF-8 locale.
+std::string StartIn(const RootBuilder& root, const std::string& work,
+                    const std::string& extra_env = "") {
+  return "cd " + ShellQuote(work) + " && exec env -u LC_ALL LANG=C.UTF-8 " + extra_env +
+         " TTFREFIT_UI=terminal TTFREFIT_ROOT=" + ShellQuote(root.root()) + " " +
+         ShellQuote(TTFREFIT_PROGRAM);
+}
+
+// On a standard 80x24 terminal the main dialog, 26 rows tall, is seen through a viewport: every
+// text of it readable at once with the focused button, a scroll bar in the last column, Shift
+// with the arrows scrolling to its bottom edge; the folder picker and the About box open whole
+// over it; the warning box of a folder with many damaged files fits and its text scrolls; the
+// count message and the end are reached with the keyboard alone.
+TEST(RefitTerminal, EveryDialogIsUsableOnAnEightyByTwentyFourTerminal) {
+  std::string why;
+  if (!TmuxSession::Available(&why)) GTEST_SKIP() << why;
+
+  RootBuilder root;
+  root.AddDrive('C');
+  root.AddDrive('D');
+  const std::string good = root.AddFile("C:/fontcd/fonts/good.ttf", BrandFontNeedingRepair(4));
+  for (int i = 0; i < 12; ++i) {
+    root.AddFile("C:/fontcd/fonts/bad" + std::to_string(10 + i) + ".ttf", "not a font");
+  }
+  root.SetSetting("current_directory = C:\\fontcd\\fonts");
+  root.Activate();
+
+  ScratchDir work;
+  TmuxSession tmux(work.path(), 80, 24);
+  ASSERT_TRUE(tmux.Start(StartIn(root, work.path())));
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("<   确定    >", &screen)) << screen;
+  EXPECT_EQ(screen.find("Terminal too small"), std::string::npos) << screen;
+  for (const char* text :
+       {"雁丘2003 PC  SP4 Truetype升级", "(*) 对已安装在系统中的雁丘字库进行升级",
+        "如果字体已经安装进系统请使用该选项", "步骤1：请在您的光驱里放入雁丘字库光盘",
+        "步骤4：按确定按钮开始升级", "[    选择目录     ]", "[   取消   ]", "如有疑问请打电话"}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+  std::vector<std::string> rows = Lines(screen);
+  ASSERT_EQ(rows.size(), 24u) << screen;
+  EXPECT_NE(rows.front().find("▲"), std::string::npos) << screen;
+  EXPECT_NE(rows.back().find("▼"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("└"), std::string::npos) << "the bottom edge is below the view";
+
+  // Shift+Down scrolls the view down to the dialog's bottom edge; Shift+Up back.
+  tmux.Keys({"S-Down", "S-Down"});
+  ASSERT_TRUE(tmux.WaitForText("└", &screen)) << screen;
+  EXPECT_EQ(screen.find("[-] 雁丘2003"), std::string::npos) << screen;
+  tmux.Keys({"S-PageUp"});
+  ASSERT_TRUE(tmux.WaitForText("[-] 雁丘2003", &screen)) << screen;
+
+  // The About box from the system menu, whole, and closed with Escape.
+  tmux.Keys({"M-Space"});
+  ASSERT_TRUE(tmux.WaitForText("关于 name(A)...", &screen)) << screen;
+  tmux.Keys({"a"});
+  ASSERT_TRUE(tmux.WaitForText("name 1.0 版", &screen)) << screen;
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("name 1.0 版") == std::string::npos; }, &screen))
+      << screen;
+
+  // The folder picker: its caption, tree, drive list (with D:) and both buttons on the screen.
+  tmux.Keys({"Tab", "Tab", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText("请选择安装路径", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitForText("(D:)", &screen)) << screen;
+  for (const char* text : {"路径:  c:\\", "⊟─⊡ c:", "fontcd", "[  确定  ]", "[   取消   ]"}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("请选择安装路径") == std::string::npos; }, &screen))
+      << screen;
+
+  // The folder mode with the mouse, then "确定": the warning box fits the terminal, its text in
+  // a list that the arrow keys scroll, and Enter answers it.
+  auto [col, row] = FindOnScreen(screen, "( ) 选择字库文件进行升级");
+  ASSERT_GE(col, 0) << screen;
+  tmux.Click(col + 1, row);
+  ASSERT_TRUE(tmux.WaitForText("(*) 选择字库文件进行升级", &screen)) << screen;
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("以下 12 个文件未能升级", &screen)) << screen;
+  EXPECT_NE(screen.find("<  确定  >"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("bad10.ttf（文件不是 TrueType 字库）"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("bad21.ttf"), std::string::npos) << screen;
+  tmux.Keys({"PageDown", "PageDown", "PageDown"});
+  ASSERT_TRUE(tmux.WaitForText("bad21.ttf（文件不是 TrueType 字库）", &screen)) << screen;
+  EXPECT_NE(screen.find("<  确定  >"), std::string::npos) << screen;
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("共升级了1款字库", &screen)) << screen;
+  tmux.Keys({"Enter"});
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(&status)) << tmux.Screen();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(CheckWithFontTools(good).ok);
+}
+
+// Below the smallest size that can work the notice stays, and Escape still ends the program;
+// enlarged to 80x24, the dialog comes back.
+TEST(RefitTerminal, TooSmallShowsTheNoticeAndEscapeStillEndsTheProgram) {
+  std::string why;
+  if (!TmuxSession::Available(&why)) GTEST_SKIP() << why;
+  RootBuilder root;
+  root.AddDrive('C');
+  root.Activate();
+  ScratchDir work;
+  TmuxSession tmux(work.path(), 60, 20);
+  ASSERT_TRUE(tmux.Start(StartIn(root, work.path())));
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("has 60×20", &screen)) << screen;
+  EXPECT_NE(screen.find("终端窗口太小"), std::string::npos) << screen;
+  // Other keys act on nothing unseen: Tab and Enter leave the program running.
+  tmux.Keys({"Tab", "Enter"});
+  tmux.Resize(80, 24);
+  ASSERT_TRUE(tmux.WaitForText("<   确定    >", &screen)) << screen;
+  EXPECT_EQ(screen.find("共升级了"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("升级完毕"), std::string::npos) << screen;
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitForText("has 60×20", &screen)) << screen;
+  tmux.Keys({"Escape"});
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(&status)) << tmux.Screen();
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace refit::test

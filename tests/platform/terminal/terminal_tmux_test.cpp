@@ -372,8 +372,8 @@ TEST_F(TerminalTmux, TooSmallTerminalSaysSoAndAResizeRedraws) {
   EXPECT_NE(screen.find("终端窗口太小"), std::string::npos) << screen;
   EXPECT_NE(screen.find("has 40×12"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("平台层演示"), std::string::npos) << screen;
-  // Escape would close the dialog nobody can see.
-  demo.tmux().Keys({"Escape"});
+  // Keys that would act on controls nobody can see are dropped.
+  demo.tmux().Keys({"Tab", "Space"});
 
   demo.tmux().Resize(kCols, kRows);
   ASSERT_TRUE(demo.tmux().WaitForText("平台层演示", &screen)) << screen;
@@ -383,6 +383,15 @@ TEST_F(TerminalTmux, TooSmallTerminalSaysSoAndAResizeRedraws) {
   const Pos left = *FindLast(styled, U"└");
   const Pos right = *FindLast(styled, U"┘");
   EXPECT_LE(std::abs(left.col - (kCols - 1 - right.col)), 1) << screen;
+
+  // Escape still closes the window on top while the notice is shown, so a program on a
+  // terminal too small for it can always be ended.
+  demo.tmux().Resize(40, 12);
+  ASSERT_TRUE(demo.tmux().WaitForText("Terminal too small", &screen)) << screen;
+  demo.tmux().Keys({"Escape"});
+  int status = -1;
+  ASSERT_TRUE(demo.tmux().WaitForExit(&status)) << demo.tmux().Screen();
+  EXPECT_EQ(status, 0);
 }
 
 // The system menu by Alt+Space, minimising to an icon line, restoring it with a click, the
