@@ -42,16 +42,27 @@ bool EnvSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// ncursesw writes wide characters in the locale's encoding. A process started with no locale
-// settings at all is taken to run on a UTF-8 terminal, as nearly every terminal is today; an
-// explicit "C" or other setting is kept.
-void ChooseLocale() {
-  std::setlocale(LC_CTYPE, "");
+bool Utf8Codeset() {
   const char* codeset = nl_langinfo(CODESET);
-  const bool ascii =
-      std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0;
-  if (ascii && !EnvSet("LC_ALL") && !EnvSet("LC_CTYPE") && !EnvSet("LANG")) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// ncursesw writes wide characters in the locale's encoding, and the dialogs' Chinese text needs
+// UTF-8: a locale of another encoding (LC_ALL=C, or none at all) would show every such
+// character as "?". The character type then comes from a UTF-8 locale the system has, as
+// nearly every terminal today is UTF-8; when there is none, the user is told once, at start.
+void ChooseLocale(int fd) {
+  std::setlocale(LC_CTYPE, "");
+  if (Utf8Codeset()) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && Utf8Codeset()) return;
+  }
+  std::setlocale(LC_CTYPE, "");
+  static constexpr char kNotice[] =
+      "This program shows Chinese text and needs a UTF-8 locale (for example LANG=C.UTF-8); "
+      "none is installed, so characters the locale cannot show appear as \"?\".\n";
+  if (write(fd, kNotice, sizeof kNotice - 1) < 0) {
+    // Nothing more can be said where the terminal takes nothing.
   }
 }
 
@@ -225,7 +236,7 @@ bool TerminalPresentation::Start(const PresentationOptions& options, std::string
     out_fd_ = -1;
     return false;
   }
-  ChooseLocale();
+  ChooseLocale(out_fd_);
 
   termios modes{};
   const bool have_modes = tcgetattr(out_fd_, &modes) == 0;

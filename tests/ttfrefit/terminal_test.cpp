@@ -214,5 +214,26 @@ TEST(RefitTerminal, TooSmallShowsTheNoticeAndEscapeStillEndsTheProgram) {
   EXPECT_EQ(status, 0);
 }
 
+// Started with LC_ALL=C, whose character set has no Chinese, the program takes its characters
+// from a UTF-8 locale of the system: the dialog's texts show, not question marks.
+TEST(RefitTerminal, ACLocaleStillShowsTheChineseTexts) {
+  std::string why;
+  if (!TmuxSession::Available(&why)) GTEST_SKIP() << why;
+  RootBuilder root;
+  root.AddDrive('C');
+  root.Activate();
+  ScratchDir work;
+  TmuxSession tmux(work.path(), 100, 32);
+  ASSERT_TRUE(tmux.Start(StartIn(root, work.path(), "LC_ALL=C")));
+  std::string screen;
+  ASSERT_TRUE(tmux.WaitForText("雁丘2003 PC  SP4 Truetype升级", &screen)) << screen;
+  EXPECT_NE(screen.find("步骤1：请在您的光驱里放入雁丘字库光盘"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("??"), std::string::npos) << screen;
+  tmux.Keys({"Escape"});
+  int status = -1;
+  ASSERT_TRUE(tmux.WaitForExit(&status)) << tmux.Screen();
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace refit::test
