@@ -45,9 +45,16 @@ enum CellFlag : std::uint8_t {
   kCellPressed = 16,   // a push button held down
 };
 
+// No colour of its own: the cell takes its role's colours.
+inline constexpr std::uint8_t kNoColour = 0xFF;
+
 struct CellAttr {
   CellRole role = CellRole::kDesktop;
   std::uint8_t flags = 0;
+  // A picture's own colours (an icon drawn with half blocks), as indices of the 16 standard
+  // terminal colours (0 black ... 7 white, 8 ... 15 their bright forms), or kNoColour.
+  std::uint8_t fg = kNoColour;
+  std::uint8_t bg = kNoColour;
 
   friend bool operator==(const CellAttr&, const CellAttr&) = default;
 };

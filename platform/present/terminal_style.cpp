@@ -142,7 +142,14 @@ ColourDepth DepthFor(bool has_colors, int colors, bool no_color) {
 
 CellLook LookFor(const CellAttr& attr, ColourDepth depth) {
   if (depth == ColourDepth::kMonochrome) return MonochromeLook(attr);
-  return ColourLook(attr, PaletteFor(depth));
+  CellLook look = ColourLook(attr, PaletteFor(depth));
+  // A picture's colours: eight-colour terminals take the plain form of the bright ones.
+  const auto own = [depth](std::uint8_t colour) {
+    return depth == ColourDepth::k8 ? colour & 7 : static_cast<int>(colour);
+  };
+  if (attr.fg != kNoColour) look.fg = own(attr.fg);
+  if (attr.bg != kNoColour) look.bg = own(attr.bg);
+  return look;
 }
 
 }  // namespace refit::platform::terminal

@@ -1,21 +1,18 @@
 // Icons and cursors: icon handles for resource pictures and for symbols, the system icons of
 // message boxes, icon drawing into cells (a 32 x 32 picture is 4 x 2 cells, each cell showing
-// four quadrants of its pixels), and the cursor (only the wait cursor shows, as a busy state).
+// two half-block pixels in the picture's colours), and the cursor (only the wait cursor shows, as a
+// busy state).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core.h"
 
 namespace refit::platform::ui {
 
 namespace {
-
-// Quadrant characters by their set quadrants: 1 top left, 2 top right, 4 bottom left,
-// 8 bottom right.
-constexpr char32_t kQuadrants[16] = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
-                                     U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
 
 struct SystemIcon {
   int id;
@@ -54,8 +51,36 @@ HICON SystemIconHandle(int id) {
   return nullptr;
 }
 
-// The picture of an icon resource as cells: quadrants that are mostly opaque pixels of
-// another colour than the picture's most common one are set.
+// The nearest of the 16 standard terminal colours (black, maroon, green, olive, navy, purple,
+// teal, silver, then grey and the bright forms) to a palette entry.
+std::uint8_t TerminalColour(COLORREF rgb) {
+  static constexpr int kTones[16][3] = {
+      {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+      {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+      {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+  const int r = static_cast<int>(rgb & 0xFF);
+  const int g = static_cast<int>((rgb >> 8) & 0xFF);
+  const int b = static_cast<int>((rgb >> 16) & 0xFF);
+  int best = 0;
+  int best_distance = 1 << 30;
+  for (int i = 0; i < 16; ++i) {
+    const int dr = r - kTones[i][0];
+    const int dg = g - kTones[i][1];
+    const int db = b - kTones[i][2];
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = i;
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+// The picture of an icon resource as cells: each cell shows two pixels of a picture scaled
+// down to 8 x 8 blocks, the upper one in the foreground of an upper half block, the lower one
+// in its background, in the picture's own colours. A block takes the colour of its detail (the
+// most common colour other than the picture's main one) when that covers a quarter of it, else
+// the main colour when it is mostly opaque, else stays transparent (the dialog's face).
 void PaintPicture(Painter& painter, int col, int row, const res::IconResource& icon, int max_cols,
                   int max_rows) {
   const int w = icon.width;
@@ -71,32 +96,61 @@ void PaintPicture(Painter& painter, int col, int row, const res::IconResource& i
     }
     return;
   }
-  std::array<int, 256> counts{};
+  std::vector<int> colour(static_cast<std::size_t>(w * h), -1);  // -1: transparent
+  std::array<int, 16> counts{};
   for (int i = 0; i < w * h; ++i) {
-    if (has_mask && icon.mask[static_cast<std::size_t>(i)]) continue;
-    ++counts[icon.pixels[static_cast<std::size_t>(i)]];
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (has_mask && icon.mask[at]) continue;
+    const BYTE index = icon.pixels[at];
+    colour[at] = index < icon.palette.size() ? TerminalColour(icon.palette[index]) : 0;
+    ++counts[static_cast<std::size_t>(colour[at])];
   }
-  const int background =
+  const int main_colour =
       static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const int half = kCellHeight / 2;
+  auto block_colour = [&](int x0, int y0) -> std::uint8_t {
+    std::array<int, 16> seen{};
+    int total = 0;
+    int opaque = 0;
+    for (int y = y0; y < y0 + half && y < h; ++y) {
+      for (int x = x0; x < x0 + kCellWidth && x < w; ++x) {
+        ++total;
+        const int c = colour[static_cast<std::size_t>(y * w + x)];
+        if (c < 0) continue;
+        ++opaque;
+        ++seen[static_cast<std::size_t>(c)];
+      }
+    }
+    int detail = -1;
+    for (int c = 0; c < 16; ++c) {
+      if (c == main_colour || seen[static_cast<std::size_t>(c)] == 0) continue;
+      if (detail < 0 ||
+          seen[static_cast<std::size_t>(c)] > seen[static_cast<std::size_t>(detail)]) {
+        detail = c;
+      }
+    }
+    if (total == 0) return kNoColour;
+    if (detail >= 0 && seen[static_cast<std::size_t>(detail)] * 4 >= total) {
+      return static_cast<std::uint8_t>(detail);
+    }
+    if (opaque * 2 >= total) return static_cast<std::uint8_t>(main_colour);
+    return kNoColour;
+  };
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      int bits = 0;
-      for (int q = 0; q < 4; ++q) {
-        const int x0 = c * kCellWidth + (q & 1) * (kCellWidth / 2);
-        const int y0 = r * kCellHeight + (q >> 1) * (kCellHeight / 2);
-        int ink = 0;
-        int total = 0;
-        for (int y = y0; y < y0 + kCellHeight / 2 && y < h; ++y) {
-          for (int x = x0; x < x0 + kCellWidth / 2 && x < w; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * w + x);
-            ++total;
-            if (has_mask && icon.mask[i]) continue;
-            if (icon.pixels[i] != background) ++ink;
-          }
-        }
-        if (total > 0 && ink * 2 > total) bits |= 1 << q;
+      const std::uint8_t top = block_colour(c * kCellWidth, r * kCellHeight);
+      const std::uint8_t bottom = block_colour(c * kCellWidth, r * kCellHeight + half);
+      CellAttr cell = attr;
+      char32_t ch = U' ';
+      if (top != kNoColour) {
+        ch = U'▀';
+        cell.fg = top;
+        cell.bg = bottom;
+      } else if (bottom != kNoColour) {
+        ch = U'▄';
+        cell.fg = bottom;
       }
-      painter.Put(col + c, row + r, kQuadrants[bits], attr);
+      painter.Put(col + c, row + r, ch, cell);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +206,29 @@ TEST(PickTerminal, EightyByTwentyFourChoosingFilesOneByOneShowsEachAndTheCount) 
     EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   }
   EXPECT_EQ(screen.find("Terminal too small"), std::string::npos) << screen;
+
+  // The About box's icon: half blocks in the picture's colours, the white page, the navy T
+  // and the green arrow among them.
+  tmux.Keys({"M-Space"});
+  ASSERT_TRUE(tmux.WaitForText("关于 name(A)...", &screen)) << screen;
+  tmux.Keys({"a"});
+  ASSERT_TRUE(tmux.WaitForText("name 1.0 版", &screen)) << screen;
+  {
+    std::set<int> colours;
+    for (const auto& row : ParseStyledScreen(tmux.Screen(true))) {
+      for (const StyledCell& cell : row) {
+        if (cell.text == U"▀" || cell.text == U"▄") {
+          colours.insert(cell.fg);
+          colours.insert(cell.bg);
+        }
+      }
+    }
+    for (int colour : {15, 4, 10}) EXPECT_EQ(colours.count(colour), 1u) << colour;
+  }
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor(
+      [](const std::string& s) { return s.find("name 1.0 版") == std::string::npos; }, &screen))
+      << screen;
 
   tmux.Keys({"Tab", "Space"});
   ASSERT_TRUE(tmux.WaitForText("TrueType Files (*.ttf)", &screen)) << screen;

@@ -120,5 +120,34 @@ TEST(TerminalStyle, MonochromeUsesReverseBoldAndDim) {
             Look(CellRole::kSelection, kCellFocused, mono).attrs);
 }
 
+// A picture's own colours win over its role's; eight-colour terminals take the plain form of
+// the bright ones; cells without colours of their own keep the role's.
+TEST(TerminalStyle, PictureColoursOverTheRoleFoldedForEightColours) {
+  CellAttr attr{CellRole::kIcon, 0};
+  attr.fg = 15;  // white
+  attr.bg = 4;   // navy
+  EXPECT_EQ(LookFor(attr, ColourDepth::k256).fg, 15);
+  EXPECT_EQ(LookFor(attr, ColourDepth::k256).bg, 4);
+  EXPECT_EQ(LookFor(attr, ColourDepth::k16).fg, 15);
+  EXPECT_EQ(LookFor(attr, ColourDepth::k8).fg, 7);
+  EXPECT_EQ(LookFor(attr, ColourDepth::k8).bg, 4);
+  attr.bg = kNoColour;
+  EXPECT_EQ(LookFor(attr, ColourDepth::k256).bg, Look(CellRole::kIcon, 0, ColourDepth::k256).bg);
+  EXPECT_EQ(LookFor(attr, ColourDepth::kMonochrome),
+            Look(CellRole::kIcon, 0, ColourDepth::kMonochrome));
+}
+
+// The selection of a list without the focus reads as text on grey: its text is not the light
+// grey of an inactive caption, which on the darker grey had about 2:1 contrast.
+TEST(TerminalStyle, SelectionWithoutTheFocusHasDarkTextWhereTheGreyIsLight) {
+  for (ColourDepth depth : {ColourDepth::k16, ColourDepth::k256}) {
+    const CellLook look = Look(CellRole::kSelection, 0, depth);
+    EXPECT_EQ(look.fg, Look(CellRole::kFace, 0, depth).fg) << Name(depth);
+    EXPECT_NE(look.bg, Look(CellRole::kFace, 0, depth).bg) << Name(depth);
+  }
+  const CellLook eight = Look(CellRole::kSelection, 0, ColourDepth::k8);
+  EXPECT_NE(eight.fg, eight.bg);
+}
+
 }  // namespace
 }  // namespace refit::platform::terminal
