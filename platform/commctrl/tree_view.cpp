@@ -30,7 +30,8 @@ struct TreeItem {
   TreeItem* last = nullptr;
   TreeItem* prev = nullptr;
   TreeItem* next = nullptr;
-  std::string text;  // ANSI
+  std::string text;    // ANSI
+  int text_cols = -1;  // columns the text takes, -1 until measured
   int image = 0;
   int selected_image = 0;
   UINT state = 0;
@@ -46,6 +47,7 @@ struct TreeData {
   TreeItem* caret = nullptr;
   TreeItem* drop = nullptr;
   int top_row = 0;               // the first row shown (scroll position)
+  int left_col = 0;              // the first column shown (horizontal scroll position)
   bool scroll_to_caret = false;  // bring the caret into view at the next paint
   HIMAGELIST normal = nullptr;
   HIMAGELIST state_list = nullptr;
@@ -156,25 +158,61 @@ struct Layout {
   int cols = 0;
   int rows = 0;
   bool scroll_bar = false;
+  bool hscroll_bar = false;  // a row below the items, when a shown item is wider than them
+  int width = 0;             // columns of the widest shown item
 };
+
+int IndentCols(const TreeData& d) {
+  return std::clamp(d.indent_px / ui::kCellWidth, 1, 4);
+}
+
+int TextCols(TreeItem& item) {
+  if (item.text_cols < 0) item.text_cols = ui::TextColumns(ui::AnsiToCells(item.text));
+  return item.text_cols;
+}
+
+// Columns from the row's first cell to the end of the widest shown item's text.
+int WidestRow(HWND hwnd, TreeData& d) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  const int indent = IndentCols(d);
+  const bool root_lines = (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS));
+  const int image = d.normal ? ImageColumns(d.normal) : 0;
+  int widest = 0;
+  for (TreeItem* item : ShownItems(d)) {
+    const int level = Depth(*item) + (root_lines ? 1 : 0);
+    widest = std::max(widest, level * indent + image + TextCols(*item));
+  }
+  return widest;
+}
 
 Layout LayoutOf(HWND hwnd, TreeData& d, int shown_rows) {
   const CellRect client = ui::ClientCells(hwnd);
   Layout l;
-  const bool border = (GetWindowLongA(hwnd, GWL_STYLE) & WS_BORDER) != 0;
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  const bool border = (style & WS_BORDER) != 0;
   const int b = border && client.cols > 2 && client.rows > 2 ? 1 : 0;
   l.left = b;
   l.top = b;
   l.cols = std::max(0, client.cols - 2 * b);
   l.rows = std::max(0, client.rows - 2 * b);
+  // Without TVS_NOHSCROLL, items wider than the window scroll sideways, with a scroll bar
+  // along the bottom, as the tree view does.
+  if (!(style & TVS_NOHSCROLL) && l.rows > 1 && shown_rows > 0) l.width = WidestRow(hwnd, d);
   l.scroll_bar = shown_rows > l.rows && l.cols > 1;
   if (l.scroll_bar) l.cols -= 1;
-  (void)d;
+  l.hscroll_bar = l.width > l.cols && l.rows > 1 && l.cols > 2;
+  if (l.hscroll_bar) {
+    l.rows -= 1;
+    if (!l.scroll_bar && shown_rows > l.rows && l.cols > 1) {
+      l.scroll_bar = true;
+      l.cols -= 1;
+    }
+  }
   return l;
 }
 
-int IndentCols(const TreeData& d) {
-  return std::clamp(d.indent_px / ui::kCellWidth, 1, 4);
+int MaxLeftCol(const Layout& l) {
+  return std::max(0, l.width - l.cols);
 }
 
 // Where an item's parts start on its row, relative to the row's first cell.
@@ -195,7 +233,7 @@ RowParts PartsOf(HWND hwnd, TreeData& d, const TreeItem& item) {
   if (level > 0 && (style & TVS_HASBUTTONS) && HasChildren(item)) parts.button = own;
   parts.image = level * indent;
   parts.text = parts.image + (d.normal ? ImageColumns(d.normal) : 0);
-  parts.text_end = parts.text + ui::TextColumns(ui::AnsiToCells(item.text));
+  parts.text_end = parts.text + TextCols(const_cast<TreeItem&>(item));
   return parts;
 }
 
@@ -422,6 +460,7 @@ HTREEITEM Insert(HWND hwnd, TreeData& d, const TVINSERTSTRUCTA& ins) {
   const TVITEMA& src = ins.item;
   if ((src.mask & TVIF_TEXT) && src.pszText && src.pszText != LPSTR_TEXTCALLBACKA) {
     item->text = src.pszText;
+    item->text_cols = -1;
   }
   if (src.mask & TVIF_IMAGE) item->image = src.iImage;
   if (src.mask & TVIF_SELECTEDIMAGE) item->selected_image = src.iSelectedImage;
@@ -475,6 +514,7 @@ BOOL SetItem(HWND hwnd, TreeData& d, const TVITEMA* in) {
   if (!item) return FALSE;
   if ((in->mask & TVIF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACKA) {
     item->text = in->pszText;
+    item->text_cols = -1;
   }
   if (in->mask & TVIF_IMAGE) item->image = in->iImage;
   if (in->mask & TVIF_SELECTEDIMAGE) item->selected_image = in->iSelectedImage;
@@ -589,7 +629,7 @@ Hit HitAtCell(HWND hwnd, TreeData& d, int col, int row) {
   if (index < 0 || index >= static_cast<int>(rows.size())) return hit;
   TreeItem* item = rows[static_cast<std::size_t>(index)];
   const RowParts parts = PartsOf(hwnd, d, *item);
-  const int x = col - l.left;
+  const int x = col - l.left + d.left_col;
   hit.item = item;
   if (parts.button >= 0 && x == parts.button) {
     hit.flags = TVHT_ONITEMBUTTON;
@@ -633,9 +673,17 @@ void Paint(HWND hwnd, TreeData& d) {
     const bool show_selection = focused || (style & TVS_SHOWSELALWAYS);
     const int indent = IndentCols(d);
     const bool lines = (style & TVS_HASLINES) != 0;
-    if (d.scroll_to_caret && d.caret) ScrollToRow(hwnd, d, RowOf(d, d.caret));
+    if (d.scroll_to_caret && d.caret) {
+      ScrollToRow(hwnd, d, RowOf(d, d.caret));
+      // Sideways too: as much of the caret's image and text in view as fits, its start first.
+      const RowParts caret = PartsOf(hwnd, d, *d.caret);
+      if (caret.text_end - d.left_col > l.cols) d.left_col = caret.text_end - l.cols;
+      if (caret.image < d.left_col) d.left_col = caret.image;
+    }
     d.scroll_to_caret = false;
     d.top_row = std::clamp(d.top_row, 0, std::max(0, static_cast<int>(rows.size()) - l.rows));
+    d.left_col = std::clamp(d.left_col, 0, MaxLeftCol(l));
+    const int shift = d.left_col;
     for (int r = 0; r < l.rows; ++r) {
       const int index = d.top_row + r;
       if (index >= static_cast<int>(rows.size())) break;
@@ -644,6 +692,7 @@ void Paint(HWND hwnd, TreeData& d) {
       const int y = l.top + r;
       const int right = l.left + l.cols;
       auto put = [&](int x, char32_t ch, CellAttr a) {
+        x -= shift;
         if (x >= 0 && l.left + x < right) p.Put(l.left + x, y, ch, a);
       };
       // Lines of the ancestors that have items below this one, then this item's own connector.
@@ -670,15 +719,22 @@ void Paint(HWND hwnd, TreeData& d) {
       } else if (&item == d.drop) {
         label.role = CellRole::kSelection;
       }
-      if (d.normal && parts.image < l.cols) {
+      if (d.normal && parts.image >= shift && parts.image - shift < l.cols) {
         const int image = &item == d.caret ? item.selected_image : item.image;
-        PaintImage(p, d.normal, image, l.left + parts.image, y, field,
-                   std::max(0, l.cols - parts.image), 1);
+        PaintImage(p, d.normal, image, l.left + parts.image - shift, y, field,
+                   std::max(0, l.cols - (parts.image - shift)), 1);
       }
-      if (parts.text < l.cols) {
+      if (parts.text - shift < l.cols) {
         std::u32string text = ui::AnsiToCells(item.text);
         if (text.empty() && selected) text.push_back(U' ');
-        p.Text(l.left + parts.text, y, text, label, l.cols - parts.text);
+        // The part scrolled off to the left is left out, whole characters at a time.
+        int x = parts.text;
+        std::size_t from = 0;
+        while (x < shift && from < text.size()) x += CharWidth(text[from++]);
+        if (from < text.size() || (from == 0 && !text.empty())) {
+          p.Text(l.left + x - shift, y, std::u32string_view(text).substr(from), label,
+                 l.cols - (x - shift));
+        }
       }
     }
     if (l.scroll_bar) {
@@ -696,6 +752,19 @@ void Paint(HWND hwnd, TreeData& d) {
         p.Put(x, l.top + 1 + thumb, U'█', bar);
       }
     }
+    if (l.hscroll_bar) {
+      const int y = l.top + l.rows;
+      const CellAttr bar{CellRole::kFrame, field.flags};
+      for (int c = 0; c < l.cols; ++c) p.Put(l.left + c, y, U'░', bar);
+      p.Put(l.left, y, U'◄', bar);
+      p.Put(l.left + l.cols - 1, y, U'►', bar);
+      const int track = l.cols - 2;
+      if (track > 0) {
+        const int thumb =
+            std::min(track - 1, d.left_col * (track - 1) / std::max(1, MaxLeftCol(l)));
+        p.Put(l.left + 1 + thumb, y, U'█', bar);
+      }
+    }
   }
   EndPaint(hwnd, &ps);
 }
@@ -711,6 +780,19 @@ void SendSimpleNotify(HWND hwnd, UINT code, LRESULT* result = nullptr) {
   hdr.code = code;
   const LRESULT r = ui::NotifyParent(hwnd, &hdr);
   if (result) *result = r;
+}
+
+// The keyboard's way to read a long name: Right on an item with nothing to expand scrolls the
+// view right by half its width; Left, while the view is scrolled, back. Returns whether the
+// view moved.
+bool ScrollSideways(HWND hwnd, TreeData& d, int direction) {
+  std::vector<TreeItem*> rows = ShownItems(d);
+  const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
+  const int before = d.left_col;
+  d.left_col = std::clamp(d.left_col + direction * std::max(1, l.cols / 2), 0, MaxLeftCol(l));
+  if (d.left_col == before) return false;
+  Repaint(hwnd);
+  return true;
 }
 
 void KeyDown(HWND hwnd, const std::shared_ptr<TreeData>& d, UINT vk) {
@@ -749,6 +831,7 @@ void KeyDown(HWND hwnd, const std::shared_ptr<TreeData>& d, UINT vk) {
       select_row(row < 0 ? 0 : row + page);
       break;
     case VK_LEFT:
+      if (ScrollSideways(hwnd, *d, -1)) break;
       if (!caret) {
         select_row(0);
       } else if ((caret->state & TVIS_EXPANDED) && HasChildren(*caret)) {
@@ -766,6 +849,8 @@ void KeyDown(HWND hwnd, const std::shared_ptr<TreeData>& d, UINT vk) {
         } else if (TreeItem* c = Lookup(*d, caret->handle); c && c->first) {
           SelectByUser(hwnd, d, c->first, TVC_BYKEYBOARD);
         }
+      } else {
+        ScrollSideways(hwnd, *d, 1);
       }
       break;
     case VK_RETURN:
@@ -836,6 +921,25 @@ void ScrollBarClick(HWND hwnd, TreeData& d, int row) {
     d.top_row += std::max(1, l.rows - 1);
   }
   ClampScroll(hwnd, d);
+  Repaint(hwnd);
+}
+
+// A click on the horizontal scroll bar: the arrows scroll two columns, the track a page.
+void HScrollBarClick(HWND hwnd, TreeData& d, int col) {
+  std::vector<TreeItem*> rows = ShownItems(d);
+  const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
+  const int c = col - l.left;
+  if (c <= 0) {
+    d.left_col -= 2;
+  } else if (c >= l.cols - 1) {
+    d.left_col += 2;
+  } else {
+    const int track = std::max(1, l.cols - 2);
+    const int thumb =
+        1 + std::min(track - 1, d.left_col * (track - 1) / std::max(1, MaxLeftCol(l)));
+    d.left_col += c < thumb ? -std::max(1, l.cols - 1) : std::max(1, l.cols - 1);
+  }
+  d.left_col = std::clamp(d.left_col, 0, MaxLeftCol(l));
   Repaint(hwnd);
 }
 
@@ -933,8 +1037,8 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       const int row = RowOf(*d, item) - d->top_row;
       if (row < 0 || row >= l.rows) return FALSE;
       const RowParts parts = PartsOf(hwnd, *d, *item);
-      const int c0 = wparam ? l.left + parts.text : l.left;
-      const int c1 = wparam ? l.left + parts.text_end : l.left + l.cols;
+      const int c0 = wparam ? l.left + parts.text - d->left_col : l.left;
+      const int c1 = wparam ? l.left + parts.text_end - d->left_col : l.left + l.cols;
       *rect = RECT{c0 * ui::kCellWidth, (l.top + row) * ui::kCellHeight, c1 * ui::kCellWidth,
                    (l.top + row + 1) * ui::kCellHeight};
       return TRUE;
@@ -987,6 +1091,10 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
       const Layout l = LayoutOf(hwnd, *d, static_cast<int>(rows.size()));
       if (l.scroll_bar && col == l.left + l.cols && row >= l.top && row < l.top + l.rows) {
         ScrollBarClick(hwnd, *d, row);
+        return 0;
+      }
+      if (l.hscroll_bar && row == l.top + l.rows && col >= l.left && col < l.left + l.cols) {
+        HScrollBarClick(hwnd, *d, col);
         return 0;
       }
       Click(hwnd, d, pt, message == WM_LBUTTONDBLCLK);

@@ -359,5 +359,78 @@ TEST(FolderTreeView, DrawsLinesButtonsSymbolsAndTheSelection) {
   RunHost(host);
 }
 
+// Without TVS_NOHSCROLL (the picker's template asks for none of it), an item wider than the
+// window scrolls sideways: a scroll bar along the bottom, the selected item's text brought
+// into view, the arrows of the bar scrolling, hit tests following the scroll. With
+// TVS_NOHSCROLL the text is cut at the border and no bar is drawn.
+TEST(FolderTreeView, LongNamesScrollSidewaysUnlessNoHScroll) {
+  for (const bool no_hscroll : {false, true}) {
+    SCOPED_TRACE(no_hscroll ? "TVS_NOHSCROLL" : "horizontal scrolling");
+    CTreeCtrl tree;
+    CPickerHost host;
+    host.tree = &tree;
+    host.body = [&] {
+      if (no_hscroll) {
+        SetWindowLongA(tree.m_hWnd, GWL_STYLE,
+                       GetWindowLongA(tree.m_hWnd, GWL_STYLE) | TVS_NOHSCROLL);
+      }
+      const std::string long_name = "a-folder-name-far-longer-than-the-tree-view-is-wide-END";
+      const HTREEITEM r = tree.InsertItem("r");
+      const HTREEITEM lng = tree.InsertItem(long_name.c_str(), r);
+      tree.InsertItem("short", r);
+      tree.Expand(r, TVE_EXPAND);
+      tree.SetFocus();
+
+      const platform::ui::CellRect cells = platform::ui::ScreenCells(tree.m_hWnd);
+      auto row_text = [&](int row) {
+        platform::UpdateScreen();
+        const platform::CellGrid& grid = platform::ScreenGrid();
+        std::u32string text;
+        for (int col = cells.col; col < cells.col + cells.cols; ++col) {
+          const platform::Cell& cell = grid.at(col, row);
+          if (cell.width != 0) text += cell.ch;
+        }
+        return platform::EncodeUtf8(text);
+      };
+      const int bottom = cells.row + cells.rows - 2;  // the row above the lower border
+      if (no_hscroll) {
+        tree.SelectItem(lng);
+        EXPECT_EQ(row_text(bottom).find("◄"), std::string::npos) << row_text(bottom);
+        EXPECT_EQ(row_text(cells.row + 2).find("END"), std::string::npos);
+        EXPECT_NE(row_text(cells.row + 2).find("a-folder"), std::string::npos);
+        return;
+      }
+      // The bar along the bottom, the view at its left edge.
+      EXPECT_NE(row_text(bottom).find("◄"), std::string::npos) << row_text(bottom);
+      EXPECT_NE(row_text(bottom).find("►"), std::string::npos) << row_text(bottom);
+      EXPECT_NE(row_text(cells.row + 1).find("r"), std::string::npos);
+      // The long item selected shows its start; Right, with nothing to expand, scrolls the
+      // view to its end.
+      tree.SelectItem(lng);
+      EXPECT_NE(row_text(cells.row + 2).find("a-folder"), std::string::npos);
+      for (int i = 0; i < 4; ++i) tree.SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+      EXPECT_NE(row_text(cells.row + 2).find("wide-END"), std::string::npos)
+          << row_text(cells.row + 2);
+      EXPECT_EQ(row_text(cells.row + 2).find("a-folder"), std::string::npos);
+      EXPECT_EQ(row_text(cells.row + 1).find("r"), std::string::npos) << "the top item too";
+      // A click on the text still hits the item it shows.
+      TVHITTESTINFO info{};
+      info.pt =
+          POINT{(cells.cols - 4) * platform::ui::kCellWidth + 2, 2 * platform::ui::kCellHeight + 2};
+      EXPECT_EQ(tree.HitTest(&info), lng);
+      // The left arrow of the bar scrolls back, two columns a click, to the start.
+      const int left_arrow_x = 1 * platform::ui::kCellWidth + 2;
+      const int bar_y = (cells.rows - 2) * platform::ui::kCellHeight + 2;
+      for (int i = 0; i < 40; ++i) {
+        tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left_arrow_x, bar_y));
+      }
+      EXPECT_NE(row_text(cells.row + 2).find("a-folder"), std::string::npos)
+          << row_text(cells.row + 2);
+      EXPECT_EQ(tree.GetSelectedItem(), lng) << "the bar's clicks do not change the selection";
+    };
+    RunHost(host);
+  }
+}
+
 }  // namespace
 }  // namespace refit::test
