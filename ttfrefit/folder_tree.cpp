@@ -99,30 +99,38 @@ void CFolderTree::AddChildren(HTREEITEM hParent, LPCSTR pszPath) {
   SetRedraw(FALSE);
   BeginWaitCursor();
   for (INT_PTR i = 0; i < arrFolders.GetSize(); ++i) {
-    HTREEITEM hItem = InsertPathItem(hParent, arrFolders[i]);
+    HTREEITEM hItem = InsertPathItem(hParent, arrFolders[i], FILE_ATTRIBUTE_DIRECTORY);
     if (hItem != nullptr && HasSubItems(arrFolders[i])) AddPlaceholder(hItem);
   }
   if (m_bShowFiles) {
     arrFiles.Sort();
-    for (INT_PTR i = 0; i < arrFiles.GetSize(); ++i) InsertPathItem(hParent, arrFiles[i]);
+    for (INT_PTR i = 0; i < arrFiles.GetSize(); ++i) {
+      InsertPathItem(hParent, arrFiles[i], FILE_ATTRIBUTE_NORMAL);
+    }
   }
   SetRedraw(TRUE);
   EndWaitCursor();
 }
 
 HTREEITEM CFolderTree::InsertPathItem(HTREEITEM hParent, LPCSTR pszPath) {
+  return InsertPathItem(hParent, pszPath, 0);
+}
+
+HTREEITEM CFolderTree::InsertPathItem(HTREEITEM hParent, LPCSTR pszPath, DWORD dwListedAttributes) {
   CString strPath = pszPath;
   if (!EndsWithBackslash(strPath)) strPath += '\\';
 
-  // Only the icon indices are kept: they point into the shared system image list.
+  // Only the icon indices are kept: they point into the shared system image list. An entry of
+  // a listing has its attributes already, so the shell need not look at the disk for them.
+  const UINT uFrom = dwListedAttributes != 0 ? SHGFI_USEFILEATTRIBUTES : 0;
   SHFILEINFO sfi{};
-  const DWORD_PTR bIcon =
-      SHGetFileInfoA(strPath, 0, &sfi, sizeof sfi, SHGFI_ICON | SHGFI_SMALLICON);
+  const DWORD_PTR bIcon = SHGetFileInfoA(strPath, dwListedAttributes, &sfi, sizeof sfi,
+                                         SHGFI_ICON | SHGFI_SMALLICON | uFrom);
   const int nImage = sfi.iIcon;
   if (sfi.hIcon != nullptr) DestroyIcon(sfi.hIcon);
   SHFILEINFO sfiOpen{};
-  const DWORD_PTR bOpenIcon = SHGetFileInfoA(strPath, 0, &sfiOpen, sizeof sfiOpen,
-                                             SHGFI_ICON | SHGFI_SMALLICON | SHGFI_OPENICON);
+  const DWORD_PTR bOpenIcon = SHGetFileInfoA(strPath, dwListedAttributes, &sfiOpen, sizeof sfiOpen,
+                                             SHGFI_ICON | SHGFI_SMALLICON | SHGFI_OPENICON | uFrom);
   const int nSelectedImage = sfiOpen.iIcon;
   if (sfiOpen.hIcon != nullptr) DestroyIcon(sfiOpen.hIcon);
   if (bIcon == 0 || bOpenIcon == 0) {

@@ -36,6 +36,9 @@ class CFolderTree : public CTreeCtrl {
   BOOL InsertRootItem();
   void AddChildren(HTREEITEM hParent, LPCSTR pszPath);
   HTREEITEM InsertPathItem(HTREEITEM hParent, LPCSTR pszPath);
+  // The same for an entry of a folder listing: its icons come from the attributes the listing
+  // gave (`dwListedAttributes`), without looking at the disk again.
+  HTREEITEM InsertPathItem(HTREEITEM hParent, LPCSTR pszPath, DWORD dwListedAttributes);
   LPCSTR GetLastComponent(LPCSTR pszPath);
   BOOL HasSubItems(LPCSTR pszPath);
   void ExpandItem(HTREEITEM hItem, UINT nAction);
