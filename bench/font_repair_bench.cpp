@@ -1,24 +1,42 @@
-// Repair time and peak memory on two large real fonts:
+// Repair time, start-up and peak memory on brand copies of two large real fonts:
 //   font_repair_bench [--benchmark_filter=...]
-// RepairVsRead/<font> repairs a scratch copy and, in the same iterations, reads the file once
-// from start to end summing its 32-bit words; `ratio` is repair time / read time. PeakMemory/<font>
-// reports how much the resident set and the heap grow during one repair, measured in a fresh
-// process (font_repair_bench --peak-of FONT).
+// RepairVsRead/<font> repairs a brand copy in this process and, in the same iterations, runs the
+// floor (bench/read_floor.c: one pass of read() calls summing the file's words, -O3
+// -march=native); `ratio` is repair time / floor time. ProcessRepairVsRead/<font> does the same
+// with whole processes: fontrefit against the floor as a program of its own (read_floor), and
+// StartUp/empty_file runs both on an empty file. PeakMemory/<font> reports how much the resident
+// set and the heap grow during one repair, measured in a fresh process. WordSum/<kernel> sums
+// words already in the cache. Every repair is checked to give the bytes of the reference build.
+//
+//   font_repair_bench --peak-of FILE         measures one repair (used by PeakMemory)
+//   font_repair_bench --brand-copy FONT FILE  writes a brand copy of FONT to FILE
+//   font_repair_bench --digest FILE           prints the digest the reference table holds
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/brand_copy.h"
+#include "bench/read_floor.h"
 #include "engine/font_repair.h"
 #include "engine/word_sum.h"
+
+extern char** environ;
 
 namespace {
 
@@ -65,6 +83,9 @@ void operator delete(void* pointer, std::size_t) noexcept {
 
 namespace {
 
+using refit::bench::FileDigest;
+using refit::bench::Spoilt;
+
 // The engine frees its buffer with std::free, so its allocation is counted on the side.
 void* CountingBufferAllocator(std::size_t size) {
   Count(static_cast<long long>(size));
@@ -80,77 +101,240 @@ const Font kFonts[] = {
     {"BabelStoneHan_51MB", "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf"},
 };
 
-std::string ScratchCopy(const Font& font) {
+// What the reference build (the engine before its reads and sums were made faster) makes of the
+// brand copy of each installed font: the digests of the source font, of its brand copy and of
+// the copy after one Rebase repair (fontrefit FILE). A repair that gives other bytes fails the
+// benchmark; a source font of another version has no entry and is checked by a second repair
+// only (it must change nothing).
+struct Reference {
+  std::uint64_t source, brand_copy, repaired;
+};
+const Reference kReferences[] = {
+    // gbsn00lp.ttf of fonts-arphic-gbsn00lp 2.11-16
+    {0xA927D76011E1F922, 0xDA09345512ECFC8F, 0x44FFAC1D5903E06F},
+    // BabelStoneHan.ttf of fonts-babelstone-han 15.0.5-2
+    {0xAC941EDA17F5EBC4, 0x91F45C1DD64B4B6B, 0x05A3F6C49370DD79},
+};
+
+const Reference* FindReference(std::uint64_t source) {
+  for (const Reference& reference : kReferences) {
+    if (reference.source == source && source != 0) return &reference;
+  }
+  return nullptr;
+}
+
+std::string ScratchPath(const Font& font, const char* what) {
   const char* base = std::getenv("TMPDIR");
-  std::string path = std::string(base && *base ? base : "/tmp") + "/font_repair_bench." +
-                     std::to_string(::getpid()) + "." + font.label + ".ttf";
-  std::filesystem::copy_file(font.path, path, std::filesystem::copy_options::overwrite_existing);
-  return path;
+  return std::string(base && *base ? base : "/tmp") + "/font_repair_bench." +
+         std::to_string(::getpid()) + "." + font.label + "." + what + ".ttf";
 }
 
-// The plain read the repair is measured against: the file from start to end in 64 KiB blocks,
-// summing its big-endian 32-bit words.
-std::uint32_t SequentialWordSum(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return 0;
-  static unsigned char block[65536];
-  std::uint32_t sum = 0;
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-    sum += refit::engine::SumWordBytes(block, got, 0);
-  }
-  std::fclose(file);
-  return sum;
-}
-
-// Makes the repair write something each time: numGlyphs zeroed in 'maxp'.
-void SpoilGlyphCount(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  refit::engine::TableDirectory directory;
-  std::string error;
-  if (file != nullptr && refit::engine::ReadTableDirectory(file, directory, error)) {
-    if (const auto* maxp = refit::engine::FindTable(directory, "maxp")) {
-      std::fseek(file, static_cast<long>(maxp->offset) + 4, SEEK_SET);
-      refit::engine::WriteBE16(file, 0);
+// A brand copy of `font` ready for the benchmark, and the check of what a repair made of it.
+class BrandCopy {
+ public:
+  BrandCopy(benchmark::State& state, const Font& font) : path_(ScratchPath(font, "brand")) {
+    if (!std::filesystem::exists(font.path)) {
+      state.SkipWithError(
+          (std::string(font.path) + " is missing: run scripts/install-deps.sh").c_str());
+      return;
     }
+    std::string error;
+    spoilt_ = refit::bench::MakeBrandCopy(font.path, path_, error);
+    if (spoilt_.ranges.empty()) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    reference_ = FindReference(FileDigest(font.path));
+    if (reference_ != nullptr && FileDigest(path_) != reference_->brand_copy) {
+      state.SkipWithError("the brand copy differs from the one the reference digests were made of");
+      return;
+    }
+    ready_ = true;
   }
-  if (file != nullptr) std::fclose(file);
+  ~BrandCopy() { std::filesystem::remove(path_); }
+
+  bool ready() const { return ready_; }
+  const std::string& path() const { return path_; }
+  bool Restore() const { return refit::bench::Restore(path_, spoilt_); }
+
+  // After a repair: the bytes equal the reference build's, and a second repair changes nothing.
+  bool CheckRepaired(benchmark::State& state) const {
+    if (reference_ != nullptr) {
+      if (FileDigest(path_) != reference_->repaired) {
+        state.SkipWithError("the repaired font differs from the reference build's repair");
+        return false;
+      }
+    }
+    const std::uint64_t once = FileDigest(path_);
+    refit::engine::RebaseEngine again;
+    again.SetConsole(nullptr);
+    const refit::engine::RepairOutcome outcome = again.RepairFont(path_);
+    if (!outcome.ok || outcome.bytes_changed || FileDigest(path_) != once) {
+      state.SkipWithError("a second repair changed the repaired font");
+      return false;
+    }
+    return true;
+  }
+  bool checked_against_reference() const { return reference_ != nullptr; }
+
+ private:
+  std::string path_;
+  Spoilt spoilt_;
+  const Reference* reference_ = nullptr;
+  bool ready_ = false;
+};
+
+// The floor, in this process.
+std::uint32_t Floor(const std::string& path) {
+  static unsigned char block[READ_FLOOR_BLOCK];
+  int ok = 0;
+  return ReadFloorWordSum(path.c_str(), block, sizeof block, &ok);
+}
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Mean and minimum of the figures of the iterations.
+struct Times {
+  double total = 0, least = 1e30;
+  void Add(double seconds) {
+    total += seconds;
+    least = std::min(least, seconds);
+  }
+};
+
+void ReportRatio(benchmark::State& state, const Times& floor, const Times& repair) {
+  const double n = static_cast<double>(state.iterations());
+  if (n == 0) return;
+  state.counters["floor_ms"] = 1000 * floor.total / n;
+  state.counters["repair_ms"] = 1000 * repair.total / n;
+  state.counters["ratio"] = repair.total / floor.total;
+  state.counters["floor_min_ms"] = 1000 * floor.least;
+  state.counters["repair_min_ms"] = 1000 * repair.least;
+  state.counters["ratio_of_min"] = repair.least / floor.least;
 }
 
 void RepairVsRead(benchmark::State& state, const Font& font) {
-  if (!std::filesystem::exists(font.path)) {
-    state.SkipWithError(
-        (std::string(font.path) + " is missing: run scripts/install-deps.sh").c_str());
-    return;
-  }
-  const std::string path = ScratchCopy(font);
+  BrandCopy copy(state, font);
+  if (!copy.ready()) return;
   refit::engine::RebaseEngine repair;
   repair.SetConsole(nullptr);
-  SequentialWordSum(path);  // warm the page cache for both
-  using Clock = std::chrono::steady_clock;
-  double read_seconds = 0, repair_seconds = 0;
+  Floor(copy.path());  // warms the page cache for both
+  Times floor, repaired;
+  bool checked = false;
   for (auto _ : state) {
     state.PauseTiming();
-    SpoilGlyphCount(path);
+    if (!copy.Restore()) {
+      state.SkipWithError("cannot restore the brand copy");
+      break;
+    }
     state.ResumeTiming();
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(SequentialWordSum(path));
-    auto t1 = Clock::now();
-    refit::engine::RepairOutcome outcome = repair.RepairFont(path);
-    auto t2 = Clock::now();
-    if (!outcome.ok || !outcome.bytes_changed) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(Floor(copy.path()));
+    const auto t1 = Clock::now();
+    const refit::engine::RepairOutcome outcome = repair.RepairFont(copy.path());
+    const auto t2 = Clock::now();
+    if (!outcome.ok || !outcome.bytes_changed || !outcome.name_rewritten) {
       state.SkipWithError(("repair failed: " + outcome.error).c_str());
       break;
     }
-    read_seconds += std::chrono::duration<double>(t1 - t0).count();
-    repair_seconds += std::chrono::duration<double>(t2 - t1).count();
+    floor.Add(Seconds(t1 - t0));
+    repaired.Add(Seconds(t2 - t1));
+    if (!checked) {
+      state.PauseTiming();
+      checked = true;
+      if (!copy.CheckRepaired(state)) break;
+      state.ResumeTiming();
+    }
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["read_ms"] = 1000 * read_seconds / n;
-  state.counters["repair_ms"] = 1000 * repair_seconds / n;
-  state.counters["ratio"] = repair_seconds / read_seconds;
-  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  ReportRatio(state, floor, repaired);
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(copy.path())) / 1e6;
+  state.counters["checked_against_reference"] = copy.checked_against_reference();
+}
+
+// Runs a program with its output thrown away; returns its wall time and sets its peak resident
+// set, or returns a negative time when it could not be run.
+double RunProgram(const std::vector<std::string>& words, long& peak_kib) {
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto t0 = Clock::now();
+  pid_t child;
+  const int error = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
+  const auto t1 = Clock::now();
+  peak_kib = usage.ru_maxrss;
+  return Seconds(t1 - t0);
+}
+
+#if defined(TTFREFIT_FONTREFIT) && defined(TTFREFIT_READ_FLOOR)
+void ProcessRepairVsRead(benchmark::State& state, const Font& font) {
+  BrandCopy copy(state, font);
+  if (!copy.ready()) return;
+  Floor(copy.path());
+  Times floor, repaired;
+  long floor_peak = 0, repair_peak = 0;
+  bool checked = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!copy.Restore()) {
+      state.SkipWithError("cannot restore the brand copy");
+      break;
+    }
+    state.ResumeTiming();
+    const double f = RunProgram({TTFREFIT_READ_FLOOR, copy.path()}, floor_peak);
+    const double r = RunProgram({TTFREFIT_FONTREFIT, copy.path()}, repair_peak);
+    if (f < 0 || r < 0) {
+      state.SkipWithError("cannot run fontrefit or read_floor");
+      break;
+    }
+    floor.Add(f);
+    repaired.Add(r);
+    if (!checked) {
+      state.PauseTiming();
+      checked = true;
+      if (!copy.CheckRepaired(state)) break;
+      state.ResumeTiming();
+    }
+  }
+  ReportRatio(state, floor, repaired);
+  state.counters["floor_peak_rss_KiB"] = static_cast<double>(floor_peak);
+  state.counters["repair_peak_rss_KiB"] = static_cast<double>(repair_peak);
+}
+
+// fontrefit and the floor program on one empty file: the cost of starting, opening and
+// reading, where there is nothing to read.
+void StartUp(benchmark::State& state) {
+  const std::string path = ScratchPath(kFonts[0], "empty");
+  { std::ofstream empty(path, std::ios::binary | std::ios::trunc); }
+  Times floor, started;
+  long floor_peak = 0, start_peak = 0;
+  for (auto _ : state) {
+    const double f = RunProgram({TTFREFIT_READ_FLOOR, path}, floor_peak);
+    const double r = RunProgram({TTFREFIT_FONTREFIT, path}, start_peak);
+    if (f < 0 || r < 0) {
+      state.SkipWithError("cannot run fontrefit or read_floor");
+      break;
+    }
+    floor.Add(f);
+    started.Add(r);
+  }
+  ReportRatio(state, floor, started);
+  state.counters["floor_peak_rss_KiB"] = static_cast<double>(floor_peak);
+  state.counters["fontrefit_peak_rss_KiB"] = static_cast<double>(start_peak);
   std::filesystem::remove(path);
 }
+#endif
 
 long StatusKib(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -178,23 +362,21 @@ int MeasurePeak(const char* path) {
   return outcome.ok ? 0 : 1;
 }
 
-// PeakMemory/<font>: repairs a scratch copy in a fresh process of this program, so nothing
-// the benchmarks allocated before is reused, and reports what that process measured.
+// PeakMemory/<font>: repairs a brand copy in a fresh process of this program, so nothing the
+// benchmarks allocated before is reused, and reports what that process measured. The heap
+// figure counts operator new and the pass's buffer; the larger read block is taken with malloc
+// and shows in the resident set.
 void PeakMemory(benchmark::State& state, const Font& font) {
-  if (!std::filesystem::exists(font.path)) {
-    state.SkipWithError(
-        (std::string(font.path) + " is missing: run scripts/install-deps.sh").c_str());
-    return;
-  }
-  const std::string path = ScratchCopy(font);
+  BrandCopy copy(state, font);
+  if (!copy.ready()) return;
   long rss_growth_kib = 0, hwm_kib = 0;
   long long heap_growth = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SpoilGlyphCount(path);
+    copy.Restore();
     state.ResumeTiming();
     const std::string command =
-        "/proc/" + std::to_string(::getpid()) + "/exe --peak-of '" + path + "'";
+        "/proc/" + std::to_string(::getpid()) + "/exe --peak-of '" + copy.path() + "'";
     std::FILE* child = ::popen(command.c_str(), "r");
     int ok = 0;
     if (child == nullptr ||
@@ -207,22 +389,69 @@ void PeakMemory(benchmark::State& state, const Font& font) {
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(rss_growth_kib);
   state.counters["peak_heap_growth_B"] = static_cast<double>(heap_growth);
   state.counters["peak_rss_KiB"] = static_cast<double>(hwm_kib);
-  std::filesystem::remove(path);
+}
+
+// WordSum/<kernel>/<bytes>: the sum alone, over bytes already in the cache.
+void WordSum(benchmark::State& state, refit::engine::WordSumKernel kernel) {
+  if (!refit::engine::WordSumKernelAvailable(kernel)) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
+    return;
+  }
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(state.range(0)));
+  std::mt19937 random(7);
+  for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(random());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        refit::engine::SumWordBytesWith(kernel, bytes.data(), bytes.size(), 0));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--peak-of") return MeasurePeak(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--digest") {
+    std::printf("0x%016" PRIX64 "\n", FileDigest(argv[2]));
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--brand-copy") {
+    std::string error;
+    if (refit::bench::MakeBrandCopy(argv[2], argv[3], error).ranges.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   for (const Font& font : kFonts) {
     benchmark::RegisterBenchmark((std::string("RepairVsRead/") + font.label).c_str(), RepairVsRead,
                                  font)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
+#if defined(TTFREFIT_FONTREFIT) && defined(TTFREFIT_READ_FLOOR)
+    benchmark::RegisterBenchmark((std::string("ProcessRepairVsRead/") + font.label).c_str(),
+                                 ProcessRepairVsRead, font)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+#endif
     benchmark::RegisterBenchmark((std::string("PeakMemory/") + font.label).c_str(), PeakMemory,
                                  font)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+  }
+#if defined(TTFREFIT_FONTREFIT) && defined(TTFREFIT_READ_FLOOR)
+  benchmark::RegisterBenchmark("StartUp/empty_file", StartUp)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(1.0);
+#endif
+  using refit::engine::WordSumKernel;
+  for (auto [label, kernel] : {std::pair{"scalar", WordSumKernel::kScalar},
+                               std::pair{"sse2", WordSumKernel::kSse2},
+                               std::pair{"avx2", WordSumKernel::kAvx2}}) {
+    benchmark::RegisterBenchmark((std::string("WordSum/") + label).c_str(), WordSum, kernel)
+        ->Arg(20000)
+        ->Arg(256 * 1024);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

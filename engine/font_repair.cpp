@@ -80,6 +80,38 @@ bool IsReadOnlyFile(const char* path) {
   return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
+// The block the whole-file read goes through. A file longer than the pass's 20000-byte buffer
+// is read in blocks of up to kLargeReadBlock bytes, a multiple of 4: a system call per 20000
+// bytes costs more than the summing (see docs/engine.md, "Reading and summing"). The block's
+// size does not grow with the file; where it cannot be taken, the pass's buffer is used.
+constexpr std::size_t kLargeReadBlock = 256 * 1024;
+
+class SumBlock {
+ public:
+  SumBlock(unsigned char* pass_buffer, std::uint64_t file_size)
+      : data_(pass_buffer), size_(kReadBufferSize) {
+    if (file_size <= kReadBufferSize) return;
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kLargeReadBlock, (file_size + 3) & ~std::uint64_t{3}));
+    if (void* block = std::malloc(want)) {
+      own_ = static_cast<unsigned char*>(block);
+      data_ = own_;
+      size_ = want;
+    }
+  }
+  SumBlock(const SumBlock&) = delete;
+  SumBlock& operator=(const SumBlock&) = delete;
+  ~SumBlock() { std::free(own_); }
+
+  unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  unsigned char* own_ = nullptr;
+  unsigned char* data_;
+  std::size_t size_;
+};
+
 }  // namespace
 
 std::FILE* OpenHostFile(const char* path, const char* mode) {
@@ -482,14 +514,16 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
   std::vector<std::size_t> open;
   std::size_t next = 0;
   if (!SeekTo(file, 0)) return;
-  // Blocks of kReadBufferSize bytes, a multiple of 4, so every block starts a word of the file.
+  // Blocks of a multiple of 4 bytes, so every block starts a word of the file.
+  const SumBlock block(m_pReadBuffer, directory.file_size);
+  unsigned char* const buffer = block.data();
   for (std::uint64_t at = 0; at < directory.file_size;) {
     const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kReadBufferSize, directory.file_size - at));
-    const std::size_t got = ReadBlock(file, m_pReadBuffer, want, at);
+        std::min<std::uint64_t>(block.size(), directory.file_size - at));
+    const std::size_t got = ReadBlock(file, buffer, want, at);
     if (got == 0) break;
     const std::uint64_t end = at + got;
-    const std::uint32_t block_sum = SumWordBytes(m_pReadBuffer, got, 0);
+    const std::uint32_t block_sum = SumWordBytes(buffer, got, 0);
     file_sum += block_sum;
     while (next < by_start.size() && records[by_start[next]].offset < end) {
       open.push_back(by_start[next++]);
@@ -503,7 +537,7 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
         table_sums[open[i]] += block_sum;  // the whole block, in the table's own words
       } else if (from < to) {
         table_sums[open[i]] +=
-            SumWordBytes(m_pReadBuffer + (from - at), static_cast<std::size_t>(to - from),
+            SumWordBytes(buffer + (from - at), static_cast<std::size_t>(to - from),
                          static_cast<unsigned>((from - record.offset) & 3));
       }
       if (table_end <= end) {

@@ -3,6 +3,13 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define REFIT_WORD_SUM_X86 1
+#else
+#define REFIT_WORD_SUM_X86 0
+#endif
+
 namespace refit::engine {
 namespace {
 
@@ -15,27 +22,160 @@ inline std::uint32_t LoadWord(const unsigned char* bytes) {
   return word;
 }
 
-}  // namespace
+// Each kernel sums `words` whole big-endian words from `data`, which need not be aligned.
+using Kernel = std::uint32_t (*)(const unsigned char* data, std::size_t words);
 
-std::uint32_t SumWordBytes(const unsigned char* data, std::size_t size, unsigned phase) {
+std::uint32_t SumWordsScalar(const unsigned char* data, std::size_t words) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;  // four adders, so no add waits on the last
+  std::size_t i = 0;
+  for (; i + 4 <= words; i += 4) {
+    s0 += LoadWord(data + 4 * i);
+    s1 += LoadWord(data + 4 * i + 4);
+    s2 += LoadWord(data + 4 * i + 8);
+    s3 += LoadWord(data + 4 * i + 12);
+  }
+  for (; i < words; ++i) s0 += LoadWord(data + 4 * i);
+  return s0 + s1 + s2 + s3;
+}
+
+#if REFIT_WORD_SUM_X86
+// SSE2 has no byte shuffle: the halves of each word trade places, then the bytes of each half.
+inline __m128i SwapWordBytesSse2(__m128i v) {
+  v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+  return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+__attribute__((target("sse2"))) std::uint32_t SumWordsSse2(const unsigned char* data,
+                                                           std::size_t words) {
+  __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+  std::size_t i = 0;
+  for (; i + 16 <= words; i += 16) {
+    const unsigned char* p = data + 4 * i;
+    a0 = _mm_add_epi32(a0, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    a1 = _mm_add_epi32(
+        a1, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
+    a2 = _mm_add_epi32(
+        a2, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))));
+    a3 = _mm_add_epi32(
+        a3, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+  }
+  for (; i + 4 <= words; i += 4) {
+    a0 = _mm_add_epi32(
+        a0, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 4 * i))));
+  }
+  const __m128i total = _mm_add_epi32(_mm_add_epi32(a0, a1), _mm_add_epi32(a2, a3));
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3] + SumWordsScalar(data + 4 * i, words - i);
+}
+
+__attribute__((target("avx2"))) std::uint32_t SumWordsAvx2(const unsigned char* data,
+                                                           std::size_t words) {
+  // Reverses the four bytes of every word.
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                        2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+  std::size_t i = 0;
+  for (; i + 32 <= words; i += 32) {
+    const unsigned char* p = data + 4 * i;
+    a0 = _mm256_add_epi32(
+        a0, _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), swap));
+    a1 = _mm256_add_epi32(
+        a1,
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), swap));
+    a2 = _mm256_add_epi32(
+        a2,
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64)), swap));
+    a3 = _mm256_add_epi32(
+        a3,
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 96)), swap));
+  }
+  for (; i + 8 <= words; i += 8) {
+    a0 = _mm256_add_epi32(
+        a0, _mm256_shuffle_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 4 * i)), swap));
+  }
+  const __m256i total = _mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3));
+  const __m128i half =
+      _mm_add_epi32(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  alignas(16) std::uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), half);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3] + SumWordsScalar(data + 4 * i, words - i);
+}
+#endif
+
+Kernel KernelFor(WordSumKernel kernel) {
+  switch (kernel) {
+#if REFIT_WORD_SUM_X86
+    case WordSumKernel::kSse2:
+      return SumWordsSse2;
+    case WordSumKernel::kAvx2:
+      return SumWordsAvx2;
+#endif
+    default:
+      return SumWordsScalar;
+  }
+}
+
+WordSumKernel WidestKernel() {
+  if (WordSumKernelAvailable(WordSumKernel::kAvx2)) return WordSumKernel::kAvx2;
+  if (WordSumKernelAvailable(WordSumKernel::kSse2)) return WordSumKernel::kSse2;
+  return WordSumKernel::kScalar;
+}
+
+// The kernel every SumWordBytes call uses, taken at the first call: the processor does not
+// change, and a function-local static is ready whenever the first call comes.
+Kernel ActiveKernel() {
+  static const Kernel kernel = KernelFor(WidestKernel());
+  return kernel;
+}
+
+std::uint32_t SumSpan(Kernel kernel, const unsigned char* data, std::size_t size,
+                      unsigned phase) {
   std::uint32_t sum = 0;
   std::size_t i = 0;
   phase &= 3;
   // Bytes before the first whole word.
   for (; i < size && ((phase + i) & 3) != 0; ++i) sum += WordByteWeight(data[i], phase + i);
-  // Whole words, four running sums so the loop does not wait on one adder.
-  std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  for (; i + 16 <= size; i += 16) {
-    s0 += LoadWord(data + i);
-    s1 += LoadWord(data + i + 4);
-    s2 += LoadWord(data + i + 8);
-    s3 += LoadWord(data + i + 12);
-  }
-  for (; i + 4 <= size; i += 4) s0 += LoadWord(data + i);
-  sum += s0 + s1 + s2 + s3;
+  const std::size_t words = (size - i) / 4;
+  sum += kernel(data + i, words);
+  i += 4 * words;
   // Bytes of a last, partial word; the missing ones count as zero.
   for (unsigned place = 0; i < size; ++i, ++place) sum += WordByteWeight(data[i], place);
   return sum;
+}
+
+}  // namespace
+
+bool WordSumKernelAvailable(WordSumKernel kernel) {
+  switch (kernel) {
+    case WordSumKernel::kScalar:
+      return true;
+#if REFIT_WORD_SUM_X86
+    case WordSumKernel::kSse2:
+      __builtin_cpu_init();  // may run before the constructors that would otherwise do it
+      return __builtin_cpu_supports("sse2");
+    case WordSumKernel::kAvx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+#endif
+    default:
+      return false;
+  }
+}
+
+WordSumKernel ActiveWordSumKernel() {
+  return WidestKernel();
+}
+
+std::uint32_t SumWordBytes(const unsigned char* data, std::size_t size, unsigned phase) {
+  return SumSpan(ActiveKernel(), data, size, phase);
+}
+
+std::uint32_t SumWordBytesWith(WordSumKernel kernel, const unsigned char* data, std::size_t size,
+                               unsigned phase) {
+  return SumSpan(KernelFor(WordSumKernelAvailable(kernel) ? kernel : WordSumKernel::kScalar), data,
+                 size, phase);
 }
 
 }  // namespace refit::engine
