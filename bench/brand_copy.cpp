@@ -109,9 +109,9 @@ bool Restore(const std::string& path, const Spoilt& spoilt) {
   if (descriptor < 0) return false;
   bool ok = true;
   for (const Spoilt::Range& range : spoilt.ranges) {
-    ok = ok && ::pwrite(descriptor, range.bytes.data(), range.bytes.size(),
-                        static_cast<off_t>(range.offset)) ==
-                   static_cast<ssize_t>(range.bytes.size());
+    ok = ok &&
+         ::pwrite(descriptor, range.bytes.data(), range.bytes.size(),
+                  static_cast<off_t>(range.offset)) == static_cast<ssize_t>(range.bytes.size());
   }
   return ::close(descriptor) == 0 && ok;
 }

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,9 +253,10 @@ void RepairVsRead(benchmark::State& state, const Font& font) {
   state.counters["checked_against_reference"] = copy.checked_against_reference();
 }
 
-// Runs a program with its output thrown away; returns its wall time and sets its peak resident
-// set, or returns a negative time when it could not be run.
-double RunProgram(const std::vector<std::string>& words, long& peak_kib) {
+// Runs a program with its output thrown away; returns its wall time, or a negative time when it
+// could not be run. (The child's peak resident set is not taken from wait4: a child spawned by
+// vfork counts the parent's pages until it execs. Use /usr/bin/time -v for it.)
+double RunProgram(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -270,11 +270,8 @@ double RunProgram(const std::vector<std::string>& words, long& peak_kib) {
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return -1;
   int status = 0;
-  struct rusage usage {};
-  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return -1;
-  const auto t1 = Clock::now();
-  peak_kib = usage.ru_maxrss;
-  return Seconds(t1 - t0);
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return Seconds(Clock::now() - t0);
 }
 
 #if defined(TTFREFIT_FONTREFIT) && defined(TTFREFIT_READ_FLOOR)
@@ -283,7 +280,6 @@ void ProcessRepairVsRead(benchmark::State& state, const Font& font) {
   if (!copy.ready()) return;
   Floor(copy.path());
   Times floor, repaired;
-  long floor_peak = 0, repair_peak = 0;
   bool checked = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -292,8 +288,8 @@ void ProcessRepairVsRead(benchmark::State& state, const Font& font) {
       break;
     }
     state.ResumeTiming();
-    const double f = RunProgram({TTFREFIT_READ_FLOOR, copy.path()}, floor_peak);
-    const double r = RunProgram({TTFREFIT_FONTREFIT, copy.path()}, repair_peak);
+    const double f = RunProgram({TTFREFIT_READ_FLOOR, copy.path()});
+    const double r = RunProgram({TTFREFIT_FONTREFIT, copy.path()});
     if (f < 0 || r < 0) {
       state.SkipWithError("cannot run fontrefit or read_floor");
       break;
@@ -308,8 +304,6 @@ void ProcessRepairVsRead(benchmark::State& state, const Font& font) {
     }
   }
   ReportRatio(state, floor, repaired);
-  state.counters["floor_peak_rss_KiB"] = static_cast<double>(floor_peak);
-  state.counters["repair_peak_rss_KiB"] = static_cast<double>(repair_peak);
 }
 
 // fontrefit and the floor program on one empty file: the cost of starting, opening and
@@ -318,10 +312,9 @@ void StartUp(benchmark::State& state) {
   const std::string path = ScratchPath(kFonts[0], "empty");
   { std::ofstream empty(path, std::ios::binary | std::ios::trunc); }
   Times floor, started;
-  long floor_peak = 0, start_peak = 0;
   for (auto _ : state) {
-    const double f = RunProgram({TTFREFIT_READ_FLOOR, path}, floor_peak);
-    const double r = RunProgram({TTFREFIT_FONTREFIT, path}, start_peak);
+    const double f = RunProgram({TTFREFIT_READ_FLOOR, path});
+    const double r = RunProgram({TTFREFIT_FONTREFIT, path});
     if (f < 0 || r < 0) {
       state.SkipWithError("cannot run fontrefit or read_floor");
       break;
@@ -330,8 +323,6 @@ void StartUp(benchmark::State& state) {
     started.Add(r);
   }
   ReportRatio(state, floor, started);
-  state.counters["floor_peak_rss_KiB"] = static_cast<double>(floor_peak);
-  state.counters["fontrefit_peak_rss_KiB"] = static_cast<double>(start_peak);
   std::filesystem::remove(path);
 }
 #endif
@@ -433,22 +424,25 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("ProcessRepairVsRead/") + font.label).c_str(),
                                  ProcessRepairVsRead, font)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->MinTime(2.0);
 #endif
     benchmark::RegisterBenchmark((std::string("PeakMemory/") + font.label).c_str(), PeakMemory,
                                  font)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(3);
   }
 #if defined(TTFREFIT_FONTREFIT) && defined(TTFREFIT_READ_FLOOR)
   benchmark::RegisterBenchmark("StartUp/empty_file", StartUp)
       ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
       ->MinTime(1.0);
 #endif
   using refit::engine::WordSumKernel;
-  for (auto [label, kernel] : {std::pair{"scalar", WordSumKernel::kScalar},
-                               std::pair{"sse2", WordSumKernel::kSse2},
-                               std::pair{"avx2", WordSumKernel::kAvx2}}) {
+  for (auto [label, kernel] :
+       {std::pair{"scalar", WordSumKernel::kScalar}, std::pair{"sse2", WordSumKernel::kSse2},
+        std::pair{"avx2", WordSumKernel::kAvx2}}) {
     benchmark::RegisterBenchmark((std::string("WordSum/") + label).c_str(), WordSum, kernel)
         ->Arg(20000)
         ->Arg(256 * 1024);

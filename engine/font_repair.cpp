@@ -518,8 +518,8 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
   const SumBlock block(m_pReadBuffer, directory.file_size);
   unsigned char* const buffer = block.data();
   for (std::uint64_t at = 0; at < directory.file_size;) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(block.size(), directory.file_size - at));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), directory.file_size - at));
     const std::size_t got = ReadBlock(file, buffer, want, at);
     if (got == 0) break;
     const std::uint64_t end = at + got;

@@ -6,6 +6,12 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define REFIT_WORD_SUM_X86 1
+#if __has_include(<sys/platform/x86.h>)
+// The C library's record of the processor's features, taken when the program was loaded: asking
+// it costs no CPUID instruction (slow under a hypervisor) and needs no start-up code of its own.
+#include <sys/platform/x86.h>
+#define REFIT_WORD_SUM_LIBC_FEATURES 1
+#endif
 #else
 #define REFIT_WORD_SUM_X86 0
 #endif
@@ -72,8 +78,8 @@ __attribute__((target("sse2"))) std::uint32_t SumWordsSse2(const unsigned char* 
 __attribute__((target("avx2"))) std::uint32_t SumWordsAvx2(const unsigned char* data,
                                                            std::size_t words) {
   // Reverses the four bytes of every word.
-  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
-                                        2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2,
+                                        1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
   std::size_t i = 0;
   for (; i + 32 <= words; i += 32) {
@@ -92,8 +98,8 @@ __attribute__((target("avx2"))) std::uint32_t SumWordsAvx2(const unsigned char* 
   }
   for (; i + 8 <= words; i += 8) {
     a0 = _mm256_add_epi32(
-        a0, _mm256_shuffle_epi8(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 4 * i)), swap));
+        a0, _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 4 * i)),
+                                swap));
   }
   const __m256i total = _mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3));
   const __m128i half =
@@ -130,8 +136,7 @@ Kernel ActiveKernel() {
   return kernel;
 }
 
-std::uint32_t SumSpan(Kernel kernel, const unsigned char* data, std::size_t size,
-                      unsigned phase) {
+std::uint32_t SumSpan(Kernel kernel, const unsigned char* data, std::size_t size, unsigned phase) {
   std::uint32_t sum = 0;
   std::size_t i = 0;
   phase &= 3;
@@ -152,12 +157,19 @@ bool WordSumKernelAvailable(WordSumKernel kernel) {
     case WordSumKernel::kScalar:
       return true;
 #if REFIT_WORD_SUM_X86
+#if defined(REFIT_WORD_SUM_LIBC_FEATURES)
+    case WordSumKernel::kSse2:
+      return CPU_FEATURE_ACTIVE(SSE2);
+    case WordSumKernel::kAvx2:
+      return CPU_FEATURE_ACTIVE(AVX2);  // also says the system saves the AVX registers
+#else
     case WordSumKernel::kSse2:
       __builtin_cpu_init();  // may run before the constructors that would otherwise do it
       return __builtin_cpu_supports("sse2");
     case WordSumKernel::kAvx2:
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
+#endif
 #endif
     default:
       return false;

@@ -41,6 +41,77 @@ TEST(EngineChecksum, SpansAddUpToTheWholeRange) {
   }
 }
 
+// Every kernel the processor has gives the sums of the independent reference (test::WordSum) for
+// spans of any length, at any address and any place in a word, also where every add carries.
+TEST(EngineWordSum, EveryKernelAgreesWithTheReference) {
+  struct Case {
+    const char* label;
+    std::size_t length;
+    unsigned phase;
+    bool all_ones;  // 0xFF bytes: the largest words, a carry out of every add
+  };
+  const Case cases[] = {
+      {"empty", 0, 0, false},
+      {"one byte", 1, 0, false},
+      {"three bytes after the word's first byte", 3, 1, false},
+      {"one word", 4, 0, false},
+      {"a word split across two", 4, 2, false},
+      {"seven bytes", 7, 3, false},
+      {"just under one wide step", 15, 0, false},
+      {"one SSE2 step and a byte", 17, 0, false},
+      {"63 bytes, off a word", 63, 1, false},
+      {"one SSE2 unrolled step", 64, 0, false},
+      {"one AVX2 unrolled step and a partial word", 131, 0, false},
+      {"one AVX2 step short of a word", 124, 0, false},
+      {"several unrolled steps and tails", 1000 + 13, 2, false},
+      {"the pass buffer", engine::kReadBufferSize, 0, false},
+      {"the pass buffer, partial last word", engine::kReadBufferSize + 3, 0, false},
+      {"a large read block, off a word", 256 * 1024 + 5, 3, false},
+      {"all ones, carries everywhere", 4096 + 7, 0, true},
+      {"all ones, off a word", 300, 1, true},
+  };
+  const WordSumKernel kernels[] = {WordSumKernel::kScalar, WordSumKernel::kSse2,
+                                   WordSumKernel::kAvx2};
+  const char* const names[] = {"scalar", "sse2", "avx2"};
+  int kernels_run = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!WordSumKernelAvailable(kernels[k])) continue;
+    ++kernels_run;
+    for (const Case& c : cases) {
+      // The span starts at every place in a word and at several places in a 32-byte line.
+      for (std::size_t shift : {0u, 1u, 2u, 3u, 5u, 8u, 17u, 31u}) {
+        std::string bytes = RandomBytes(shift + c.length + 8, static_cast<unsigned>(c.length));
+        if (c.all_ones) bytes.assign(bytes.size(), '\xFF');
+        // The span's first byte stands at `phase` in a word that starts `word` bytes in.
+        const std::size_t word = shift;
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + word + c.phase;
+        const std::uint32_t expected =
+            WordSum(bytes, word, c.phase + c.length) - WordSum(bytes, word, c.phase);
+        EXPECT_EQ(SumWordBytesWith(kernels[k], data, c.length, c.phase), expected)
+            << names[k] << ", " << c.label << ", " << shift << " bytes in";
+      }
+    }
+  }
+  EXPECT_GE(kernels_run, 1);
+}
+
+// SumWordBytes runs the widest kernel the processor has.
+TEST(EngineWordSum, TheWidestAvailableKernelIsChosen) {
+  const WordSumKernel active = ActiveWordSumKernel();
+  EXPECT_TRUE(WordSumKernelAvailable(active));
+  if (WordSumKernelAvailable(WordSumKernel::kAvx2)) {
+    EXPECT_EQ(active, WordSumKernel::kAvx2);
+  } else if (WordSumKernelAvailable(WordSumKernel::kSse2)) {
+    EXPECT_EQ(active, WordSumKernel::kSse2);
+  }
+#if defined(__x86_64__)
+  EXPECT_TRUE(WordSumKernelAvailable(WordSumKernel::kSse2)) << "every x86-64 processor has SSE2";
+#endif
+  const std::string bytes = RandomBytes(5003, 9);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  EXPECT_EQ(SumWordBytes(data + 1, 5001, 1), SumWordBytesWith(active, data + 1, 5001, 1));
+}
+
 struct TableCase {
   const char* label;
   std::size_t file_size;

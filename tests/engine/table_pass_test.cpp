@@ -138,6 +138,11 @@ TEST(EngineTablePass, FixesEveryFieldItOwnsAndNothingElse) {
          o.glyph_count = 3000;
          o.padding = Padding::kNone;
        })},
+      {"tables across several large read blocks, off word boundaries", with([](FontOptions& o) {
+         o.padding = Padding::kNone;
+         o.extra_tables = {{"zbig", std::string(300001, '\xE7')},
+                           {"zodd", std::string(262147, '\x5A')}};
+       })},
   };
   for (const Case& c : cases) {
     RepairRun run = Rebase(BuildFont(c.options).bytes);
