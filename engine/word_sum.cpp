@@ -1,5 +1,6 @@
 #include "engine/word_sum.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -45,34 +46,53 @@ std::uint32_t SumWordsScalar(const unsigned char* data, std::size_t words) {
 }
 
 #if REFIT_WORD_SUM_X86
-// SSE2 has no byte shuffle: the halves of each word trade places, then the bytes of each half.
-inline __m128i SwapWordBytesSse2(__m128i v) {
-  v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-  return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-}
-
+// SSE2 has no byte shuffle, so the words are not turned round one by one. Each 32-bit lane, loaded
+// in the processor's (little-endian) order, holds the word's bytes m0 m1 m2 m3 as
+// m0 | m1 << 8 | m2 << 16 | m3 << 24; masking and shifting split it into m0 | m2 << 16 and
+// m1 | m3 << 16, whose 16-bit halves add up the bytes of one place each. Two pairs of such sums
+// take turns, so in a run of 256 vectors a half takes 128 bytes of at most 255 and cannot
+// overflow; after each run the halves move into 32-bit totals of each place. The sum is then
+// m0s << 24 + m1s << 16 + m2s << 8 + m3s, modulo 2^32, where a total that wrapped round changes
+// nothing.
 __attribute__((target("sse2"))) std::uint32_t SumWordsSse2(const unsigned char* data,
                                                            std::size_t words) {
-  __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
-  std::size_t i = 0;
-  for (; i + 16 <= words; i += 16) {
-    const unsigned char* p = data + 4 * i;
-    a0 = _mm_add_epi32(a0, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-    a1 = _mm_add_epi32(
-        a1, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
-    a2 = _mm_add_epi32(
-        a2, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))));
-    a3 = _mm_add_epi32(
-        a3, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+  const __m128i low_bytes = _mm_set1_epi32(0x00FF00FF);
+  const __m128i low_half = _mm_set1_epi32(0x0000FFFF);
+  __m128i total0 = _mm_setzero_si128(), total1 = total0, total2 = total0, total3 = total0;
+  const std::size_t vectors = words / 4;
+  for (std::size_t v = 0; v < vectors;) {
+    const std::size_t end = std::min(vectors, v + 256);
+    __m128i even_a = _mm_setzero_si128(), odd_a = even_a, even_b = even_a, odd_b = even_a;
+    for (; v + 2 <= end; v += 2) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * v));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * v + 16));
+      even_a = _mm_add_epi32(even_a, _mm_and_si128(x, low_bytes));
+      odd_a = _mm_add_epi32(odd_a, _mm_and_si128(_mm_srli_epi32(x, 8), low_bytes));
+      even_b = _mm_add_epi32(even_b, _mm_and_si128(y, low_bytes));
+      odd_b = _mm_add_epi32(odd_b, _mm_and_si128(_mm_srli_epi32(y, 8), low_bytes));
+    }
+    if (v < end) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * v));
+      even_a = _mm_add_epi32(even_a, _mm_and_si128(x, low_bytes));
+      odd_a = _mm_add_epi32(odd_a, _mm_and_si128(_mm_srli_epi32(x, 8), low_bytes));
+      ++v;
+    }
+    total0 = _mm_add_epi32(total0, _mm_and_si128(even_a, low_half));
+    total0 = _mm_add_epi32(total0, _mm_and_si128(even_b, low_half));
+    total2 = _mm_add_epi32(total2, _mm_srli_epi32(even_a, 16));
+    total2 = _mm_add_epi32(total2, _mm_srli_epi32(even_b, 16));
+    total1 = _mm_add_epi32(total1, _mm_and_si128(odd_a, low_half));
+    total1 = _mm_add_epi32(total1, _mm_and_si128(odd_b, low_half));
+    total3 = _mm_add_epi32(total3, _mm_srli_epi32(odd_a, 16));
+    total3 = _mm_add_epi32(total3, _mm_srli_epi32(odd_b, 16));
   }
-  for (; i + 4 <= words; i += 4) {
-    a0 = _mm_add_epi32(
-        a0, SwapWordBytesSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 4 * i))));
-  }
-  const __m128i total = _mm_add_epi32(_mm_add_epi32(a0, a1), _mm_add_epi32(a2, a3));
+  const __m128i sum =
+      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(total0, 24), _mm_slli_epi32(total1, 16)),
+                    _mm_add_epi32(_mm_slli_epi32(total2, 8), total3));
   alignas(16) std::uint32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
-  return lanes[0] + lanes[1] + lanes[2] + lanes[3] + SumWordsScalar(data + 4 * i, words - i);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3] +
+         SumWordsScalar(data + 16 * vectors, words - 4 * vectors);
 }
 
 __attribute__((target("avx2"))) std::uint32_t SumWordsAvx2(const unsigned char* data,

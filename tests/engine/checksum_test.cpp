@@ -69,6 +69,8 @@ TEST(EngineWordSum, EveryKernelAgreesWithTheReference) {
       {"a large read block, off a word", 256 * 1024 + 5, 3, false},
       {"all ones, carries everywhere", 4096 + 7, 0, true},
       {"all ones, off a word", 300, 1, true},
+      {"all ones, many 4 KiB runs and a partial word", engine::kReadBufferSize + 3, 0, true},
+      {"all ones, a large read block", 256 * 1024, 2, true},
   };
   const WordSumKernel kernels[] = {WordSumKernel::kScalar, WordSumKernel::kSse2,
                                    WordSumKernel::kAvx2};
