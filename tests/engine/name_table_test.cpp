@@ -24,7 +24,8 @@ std::vector<std::optional<std::string>> Strings(const std::string& bytes) {
 }
 
 std::string NameTableBytes(const std::string& bytes) {
-  const DirectoryEntry* name = ReadSfnt(bytes).Find("name");
+  const SfntView view = ReadSfnt(bytes);  // Find points into the view: keep it alive
+  const DirectoryEntry* name = view.Find("name");
   return name ? bytes.substr(name->offset, name->length) : std::string();
 }
 

@@ -161,7 +161,8 @@ TEST(EngineTablePass, TheFirstOfTwoRecordsWithOneTagGetsTheFields) {
   FontOptions options;
   options.maxp_num_glyphs = 2;
   BuiltFont plain = BuildFont(options);
-  const DirectoryEntry* maxp = ReadSfnt(plain.bytes).Find("maxp");
+  const SfntView plain_view = ReadSfnt(plain.bytes);
+  const DirectoryEntry* maxp = plain_view.Find("maxp");
   options.extra_tables = {{"maxp", plain.bytes.substr(maxp->offset, maxp->length)}};
   RepairRun run = Rebase(BuildFont(options).bytes);
   ASSERT_TRUE(run.outcome.ok) << run.outcome.error;
