@@ -88,12 +88,12 @@ constexpr std::size_t kLargeReadBlock = 256 * 1024;
 
 class SumBlock {
  public:
-  SumBlock(unsigned char* pass_buffer, std::uint64_t file_size)
+  SumBlock(BufferAllocator allocate, unsigned char* pass_buffer, std::uint64_t file_size)
       : data_(pass_buffer), size_(kReadBufferSize) {
     if (file_size <= kReadBufferSize) return;
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(kLargeReadBlock, (file_size + 3) & ~std::uint64_t{3}));
-    if (void* block = std::malloc(want)) {
+    if (void* block = allocate(want)) {
       own_ = static_cast<unsigned char*>(block);
       data_ = own_;
       size_ = want;
@@ -515,7 +515,7 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
   std::size_t next = 0;
   if (!SeekTo(file, 0)) return;
   // Blocks of a multiple of 4 bytes, so every block starts a word of the file.
-  const SumBlock block(m_pReadBuffer, directory.file_size);
+  const SumBlock block(allocator_, m_pReadBuffer, directory.file_size);
   unsigned char* const buffer = block.data();
   for (std::uint64_t at = 0; at < directory.file_size;) {
     const std::size_t want =

@@ -31,7 +31,8 @@ namespace refit::engine {
 // paths; the dialog programs hand paths in their own notation and pass an opener that maps them.
 using FileOpener = std::FILE* (*)(const char* path, const char* mode);
 
-// Takes the read buffer of a table pass; the engine gives it back with std::free.
+// Takes the read buffers of a table pass (the 20000-byte buffer, and for a longer file a larger
+// read block, which the pass can do without); the engine gives them back with std::free.
 using BufferAllocator = void* (*)(std::size_t size);
 
 // Where the engine's console lines go.

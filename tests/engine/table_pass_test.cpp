@@ -1,6 +1,7 @@
 // The table pass: numGlyphs, isFixedPitch, every table checksum and the checksum adjustment.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "tests/engine/repair_fixture.h"
@@ -175,6 +176,43 @@ TEST(EngineTablePass, TheFirstOfTwoRecordsWithOneTagGetsTheFields) {
   EXPECT_EQ(U16At(run.after, records[0]->offset + 4), 4);
   EXPECT_EQ(U16At(run.after, records[1]->offset + 4), 2);
   ExpectChecksumsRight(run.after, "two maxp");
+}
+
+// A file longer than the 20000-byte buffer is read through a larger block where one can be
+// taken, else through the buffer alone; the repair writes the same bytes either way.
+void* BufferOnlyAllocator(std::size_t size) {
+  return size <= engine::kReadBufferSize ? std::malloc(size) : nullptr;
+}
+
+TEST(EngineTablePass, TheSameBytesWithOrWithoutTheLargerReadBlock) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> extra_tables;
+  };
+  const Case cases[] = {
+      {"one block longer than the buffer", {{"zodd", std::string(30001, '\x91')}}},
+      {"several large blocks", {{"zbig", std::string(600003, '\xC3')}}},
+  };
+  for (const Case& c : cases) {
+    FontOptions options;
+    options.padding = Padding::kNone;
+    options.checksums = Checksums::kWrong;
+    options.extra_tables = c.extra_tables;
+    const std::string bytes = BuildFont(options).bytes;
+    const RepairRun with_block = Rebase(bytes);
+    ASSERT_TRUE(with_block.outcome.ok) << c.label << ": " << with_block.outcome.error;
+    ExpectChecksumsRight(with_block.after, c.label);
+
+    ScratchDir dir;
+    const std::string path = dir.File("font.ttf");
+    WriteFontFile(path, bytes);
+    engine::RebaseEngine repair;
+    repair.SetConsole(nullptr);
+    repair.SetBufferAllocator(BufferOnlyAllocator);
+    const engine::RepairOutcome outcome = repair.RepairFont(path);
+    ASSERT_TRUE(outcome.ok) << c.label << ": " << outcome.error;
+    EXPECT_EQ(ReadFileBytes(path), with_block.after) << c.label;
+  }
 }
 
 TEST(EngineTablePass, ASecondRepairWritesTheSameBytes) {
