@@ -126,6 +126,9 @@ __attribute__((target("avx2"))) std::uint32_t SumWordsAvx2(const unsigned char* 
       _mm_add_epi32(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
   alignas(16) std::uint32_t lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), half);
+  // Clears the upper halves of the vector registers: left set, they slow every SSE instruction
+  // the program runs afterwards (the compiler does not always do this for a target function).
+  _mm256_zeroupper();
   return lanes[0] + lanes[1] + lanes[2] + lanes[3] + SumWordsScalar(data + 4 * i, words - i);
 }
 #endif
