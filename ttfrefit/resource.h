@@ -1,6 +1,7 @@
 //{{NO_DEPENDENCIES}}
 // Resource ids of ttfrefit: its main dialog, the About box, the folder picker, the system-menu
 // string, the icon and the controls, shared by ttfrefit.rc and the program's sources.
+// clang-format off
 //
 #ifndef TTFREFIT_TTFREFIT_RESOURCE_H_
 #define TTFREFIT_TTFREFIT_RESOURCE_H_
