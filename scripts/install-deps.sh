@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the programs and the tests need, when any is missing.
+# Installs the Debian packages that a command needs, when any is missing:
+#   install-deps.sh demo    building and running the programs (scripts/demo.sh)
+#   install-deps.sh build   building everything, tests and benchmarks included (scripts/build.sh)
+#   install-deps.sh test    building and running every test, both CI passes (scripts/test.sh);
+#                           the default
 # As root it runs apt-get itself; otherwise it prints the one command to run and fails.
 set -euo pipefail
+profile=${1:-test}
 
-packages=(
+demo=(
   # build
   cmake g++ make pkg-config
-  # product
-  libncurses-dev libfreetype-dev libfontconfig-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3-fonttools opentype-sanitizer tmux
-  clang libclang-rt-14-dev fonts-babelstone-han fonts-arphic-gbsn00lp
+  # product (libpng: the desktop icons made at build time)
+  libncurses-dev libfreetype-dev libfontconfig-dev libpng-dev
 )
+build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
+test=("${build[@]}"
+  # the tests' real tools and fonts
+  python3-fonttools opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp
+  # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
+  clang libclang-rt-14-dev
+  # CI's checks: formatting, the package test, desktop entries, man pages
+  clang-format dpkg-dev file desktop-file-utils mandoc
+)
+case $profile in
+  demo) packages=("${demo[@]}") ;;
+  build) packages=("${build[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *) echo "usage: install-deps.sh [demo|build|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,7 +12,8 @@ namespace refit::test {
 namespace {
 
 std::uint16_t NumGlyphs(const std::string& bytes) {
-  return U16At(bytes, ReadSfnt(bytes).Find("maxp")->offset + 4).value();
+  const SfntView view = ReadSfnt(bytes);
+  return U16At(bytes, view.Find("maxp")->offset + 4).value();
 }
 
 TEST(EngineTablePass, NumGlyphsFollowsTheLocaFormat) {

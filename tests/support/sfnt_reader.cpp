@@ -17,7 +17,7 @@ std::optional<std::uint32_t> U32At(std::string_view bytes, std::size_t at) {
   return std::uint32_t{*high} << 16 | *low;
 }
 
-const DirectoryEntry* SfntView::Find(std::string_view tag) const {
+const DirectoryEntry* SfntView::Find(std::string_view tag) const& {
   for (const DirectoryEntry& entry : directory) {
     if (entry.tag == tag) return &entry;
   }

@@ -29,7 +29,10 @@ struct NameRecordView {
 
 struct SfntView {
   std::vector<DirectoryEntry> directory;
-  const DirectoryEntry* Find(std::string_view tag) const;  // first of the tag
+  // The first record of the tag. The record lives in this view, so a temporary view has none
+  // to give: keep the view in a variable.
+  const DirectoryEntry* Find(std::string_view tag) const&;
+  const DirectoryEntry* Find(std::string_view tag) const&& = delete;
   // Naming table.
   std::uint16_t name_count = 0;
   std::uint16_t string_offset = 0;

@@ -163,8 +163,10 @@ TEST(SystemRegistry, BufferSizesFollowWin32) {
   EXPECT_EQ(RegEnumValueA(key, 2, name, &len, nullptr, nullptr, nullptr, nullptr),
             static_cast<LSTATUS>(ERROR_MORE_DATA));
   EXPECT_EQ(len, 100u) << "the length is left as it was";
+  char name101[101];  // room for the 100 characters and the NUL
   len = 101;
-  EXPECT_EQ(RegEnumValueA(key, 2, name, &len, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(RegEnumValueA(key, 2, name101, &len, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(std::string(name101), name100);
   len = 100;
   EXPECT_EQ(RegEnumValueA(key, 3, name, &len, nullptr, nullptr, nullptr, nullptr),
             static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS));
