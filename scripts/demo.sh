@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The suite's main job on a bundled demo system: builds everything (installing what is missing)
-# and starts ttfrefit, the upgrade program, in the terminal on a scratch stand-in Windows system
+# The suite's main job on a bundled demo system: builds ttfrefit, the upgrade program (installing
+# what is missing), and starts it in the terminal on a scratch stand-in Windows system
 # (build/demo-root). Its drive C: holds copies of the bundled sample fonts: all of them in
 # C:\fontcd\fonts\ (a font CD copied to the disk), and two brand fonts that need the repair
 # installed in C:\WINDOWS\Fonts\ and listed in the system's font list. Nothing outside the
@@ -8,13 +8,29 @@
 #
 # When standard input or output is not a terminal (CI, a pipe), both modes run headless on the
 # demo system instead, and what the program showed is printed.
+#
+# The program is built in build/demo (or $DEMO_BUILD_DIR) without the tests and benchmarks, with
+# $JOBS parallel jobs (default: one per core, capped by the available memory).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-bash "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
-ttfrefit=$build/ttfrefit/ttfrefit
+demo_build=${DEMO_BUILD_DIR:-$build/demo}
+source "$top/scripts/jobs.sh"
+jobs=$(refit_jobs)
+
+echo "== Checking the Debian packages the demo needs"
+bash "$top/scripts/install-deps.sh" demo
+echo "== Configuring the build ($demo_build)"
+mkdir -p "$demo_build"
+if ! cmake -S "$top" -B "$demo_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTTFREFIT_BUILD_TESTS=OFF \
+  -DTTFREFIT_BUILD_BENCH=OFF >"$demo_build/configure.log" 2>&1; then
+  cat "$demo_build/configure.log" >&2
+  exit 1
+fi
+echo "== Building ttfrefit ($jobs jobs)"
+cmake --build "$demo_build" --target ttfrefit -j"$jobs"
+echo "== Making the demo system"
+ttfrefit=$demo_build/ttfrefit/ttfrefit
 samples=$top/samples/fonts
 installed=(yanqiu-song-needs-repair.ttf yanqiu-kai-needs-repair.ttf)
 
@@ -62,17 +78,19 @@ report_fonts() {
 make_root
 echo "Demo system: $root"
 echo "  C:\\fontcd\\fonts\\   the sample fonts, as copied from a font CD"
-echo "  C:\\WINDOWS\\Fonts\\  ${installed[*]}, installed (listed in the font list)"
+echo "  C:\\WINDOWS\\Fonts\\  two brand fonts, installed (listed in the font list):"
+for f in "${installed[@]}"; do echo "                      $f"; done
 echo
 
 if [ -t 0 ] && [ -t 1 ]; then
   while :; do
     cat <<'EOF'
-Starting ttfrefit in the terminal. The first mode (preset) upgrades the two installed fonts.
-For the folder mode click the second radio button, choose the folder C:\fontcd\fonts with
-"选择目录" (with no folder chosen the current directory, C:\fontcd\fonts\, is upgraded) and
-press "确定". Tab moves between the buttons, Enter presses the focused one, Escape ends the
-program, Alt+Space opens the system menu (About box).
+Starting ttfrefit in the terminal. The first mode (preset) upgrades the two
+installed fonts. For the folder mode click the second radio button, choose the
+folder C:\fontcd\fonts with "选择目录" (with no folder chosen the current
+directory, C:\fontcd\fonts\, is upgraded) and press "确定". Tab moves between
+the buttons, Enter presses the focused one, Escape ends the program, Alt+Space
+opens the system menu (About box).
 EOF
     read -r -p "Press Enter to start. " _
     status=0
@@ -118,9 +136,9 @@ run_headless() {
   echo
 }
 
-run_headless "Mode 1: upgrade the installed brand fonts (\"确定\")" \
+run_headless "Mode 1: the installed brand fonts (\"确定\")" \
   $'click 1\nmessage ok\n'
-run_headless "Mode 2: upgrade the folder C:\\fontcd\\fonts\\ (second radio button, the folder, \"确定\")" \
+run_headless "Mode 2: the folder C:\\fontcd\\fonts\\ (second radio button, \"确定\")" \
   $'click 1006\nsettext 1008 C:\\fontcd\\fonts\\\nclick 1\nmessage ok\n'
 echo "The demo system's fonts now:"
 report_fonts
