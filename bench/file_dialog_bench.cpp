@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_presentation.h"
 #include "presentation.h"
 #include "standin_system.h"
 #include "win32_commdlg.h"

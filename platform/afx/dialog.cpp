@@ -8,8 +8,8 @@
 #include <string>
 
 #include "afx_win.h"
-#include "core.h"
 #include "standin_system.h"
+#include "ui_control.h"
 
 // ---- CDataExchange and DDX ----
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "afx_win.h"
-#include "core.h"
+#include "ui_control.h"
 
 namespace {
 
@@ -137,9 +137,8 @@ CDC* CDC::FromHandle(HDC hDC) {
   auto& temps = DcTemps();
   if (temps.size() > 64) {
     // Wrappers of contexts that were released since.
-    auto& dcs = refit::platform::ui::Core::Get().dcs();
     for (auto it = temps.begin(); it != temps.end();) {
-      if (!dcs.count(it->first)) {
+      if (!refit::platform::ui::IsDeviceContext(it->first)) {
         it->second->m_hDC = nullptr;
         it = temps.erase(it);
       } else {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "afx_win.h"
-#include "core.h"
 #include "standin_system.h"
+#include "ui_control.h"
 
 namespace {
 
@@ -109,12 +109,7 @@ int CWinApp::ExitInstance() {
 
 int CWinApp::Run() {
   // The program's own windows keep it running until the last one is gone.
-  auto none_shown = [] {
-    for (HWND h : refit::platform::ui::Core::Get().z_order()) {
-      if (::IsWindowVisible(h)) return false;
-    }
-    return true;
-  };
+  auto none_shown = [] { return !refit::platform::ui::AnyTopLevelWindowShown(); };
   refit::platform::ui::RunInputLoop(none_shown,
                                     [](const refit::platform::InputEvent&) { return false; });
   return ExitInstance();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "afx_win.h"
-#include "core.h"
+#include "ui_control.h"
 
 namespace refit::afx {
 

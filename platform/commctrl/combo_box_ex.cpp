@@ -4,6 +4,8 @@
 // drop-down list ("ComboLBox", a popup under the field) that the user opens with the mouse, F4
 // or Alt+Down. CBN_SELCHANGE goes to the parent when the user changes the selection; setting it
 // with CB_SETCURSEL notifies nothing.
+#include "combo_box_ex.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -643,11 +645,12 @@ ActionOutcome ComboAction(HWND hwnd, const ScriptAction& action) {
   return ActionOutcome::Done();
 }
 
-const ui::ControlClassRegistrar kComboBoxExClass(ui::ControlClass{WC_COMBOBOXEXA, ComboBoxExProc,
-                                                                  CS_DBLCLKS, ComboAction});
-const ui::ControlClassRegistrar kDropListClassRegistrar(ui::ControlClass{kDropListClass,
-                                                                         DropListProc, 0, nullptr});
-
 }  // namespace
+
+void RegisterComboBoxExClasses() {
+  ui::RegisterControlClass(
+      ui::ControlClass{WC_COMBOBOXEXA, ComboBoxExProc, CS_DBLCLKS, ComboAction});
+  ui::RegisterControlClass(ui::ControlClass{kDropListClass, DropListProc, 0, nullptr});
+}
 
 }  // namespace refit::platform::commctrl

@@ -3,6 +3,8 @@
 // the parent, delivered synchronously, so that handlers run inside the operation that caused
 // them; drawing into cells with lines, buttons and the image list's symbols; keyboard, mouse and
 // script actions. Item handles are never reused, so a deleted item's handle stays invalid.
+#include "tree_view.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -1190,9 +1192,10 @@ ActionOutcome TreeAction(HWND hwnd, const ScriptAction& action) {
   return ActionOutcome::Done();
 }
 
-const ui::ControlClassRegistrar kTreeViewClass(ui::ControlClass{WC_TREEVIEWA, TreeViewProc,
-                                                                CS_DBLCLKS, TreeAction});
-
 }  // namespace
+
+void RegisterTreeViewClass() {
+  ui::RegisterControlClass(ui::ControlClass{WC_TREEVIEWA, TreeViewProc, CS_DBLCLKS, TreeAction});
+}
 
 }  // namespace refit::platform::commctrl

@@ -246,22 +246,9 @@ struct PresentationOptions {
 using PresentationFactory = std::unique_ptr<Presentation> (*)(const PresentationOptions& options,
                                                               std::string* error);
 
-// Presentations register by name ("headless", "terminal") during static initialisation.
+// Presentations by name ("headless", "terminal"); the program entry registers them.
 void RegisterPresentation(std::string_view name, PresentationFactory factory);
 PresentationFactory FindPresentation(std::string_view name);
-
-struct PresentationRegistrar {
-  PresentationRegistrar(std::string_view name, PresentationFactory factory) {
-    RegisterPresentation(name, factory);
-  }
-};
-
-// The headless presentation, over an action script given as text (tests) or read from a file.
-// `screen` 0 x 0 is the default size, 100 x 32 cells.
-std::unique_ptr<Presentation> MakeHeadlessPresentation(std::string script_text,
-                                                       std::string script_name,
-                                                       std::string script_dir,
-                                                       GridSize screen = {});
 
 // ---- The core's side ----
 

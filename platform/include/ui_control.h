@@ -2,8 +2,9 @@
 // dialog template can name it), per-window data, drawing into the window's cells, notifying
 // the parent, taking part in the action script, and running a nested input loop (drop-down
 // lists, menus). The built-in classes (Button, Static, ListBox, Edit, msctls_progress32) are
-// written on this header; further classes (SysTreeView32, ComboBoxEx32, ...) add themselves as
-// new files in the same way. See docs/platform.md, "Adding a control class".
+// written on this header; further classes (SysTreeView32, ComboBoxEx32, ...) are new files in
+// the same way, registered by a call from the program entry (InitCommonControls). See
+// docs/platform.md, "Adding a control class".
 #pragma once
 
 #include <functional>
@@ -59,12 +60,6 @@ struct ControlClass {
 
 // Registers (or replaces) a class; also reachable through RegisterClassA.
 void RegisterControlClass(const ControlClass& control_class);
-
-struct ControlClassRegistrar {
-  explicit ControlClassRegistrar(const ControlClass& control_class) {
-    RegisterControlClass(control_class);
-  }
-};
 
 // Per-window data of a control, owned by the core and released when the window is destroyed.
 void SetWindowData(HWND hwnd, std::shared_ptr<void> data);
@@ -193,5 +188,18 @@ void DispatchInput(const InputEvent& event);
 
 // Transcript helper: ANSI fields are converted to UTF-8.
 void TranscriptAnsi(std::initializer_list<std::string_view> fields);
+
+// ---- For the class library ----
+
+// Creates a dialog from a template (owned by `owner`'s top-level window), runs it modally and
+// destroys it; -1 when it cannot be created. `on_created` sees the window before any message.
+INT_PTR RunDialog(const res::DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
+                  const std::function<void(HWND)>& on_created, bool message_box = false);
+// Fills the cells a client rectangle of the DC's window covers, in the role of `color`.
+void FillRectColor(HDC hdc, const RECT& rect, COLORREF color);
+// Whether `hdc` names a device context that has not been released.
+bool IsDeviceContext(HDC hdc);
+// Whether any top-level window is shown (a program runs until none is).
+bool AnyTopLevelWindowShown();
 
 }  // namespace refit::platform::ui

@@ -6,6 +6,10 @@
 
 #include "win32_user.h"
 
+// Registers the window classes of the common controls ("SysTreeView32", "ComboBoxEx32"); the
+// program entry calls it before the program runs. Calling it again has no further effect.
+void InitCommonControls();
+
 // ---- Image lists ----
 inline constexpr UINT ILC_MASK = 0x0001;
 inline constexpr UINT ILC_COLOR = 0x0000;

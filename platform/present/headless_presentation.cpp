@@ -2,6 +2,8 @@
 // line is one action; `key` lines become key events, `resize` changes the screen size, every
 // other action goes to the core to be carried out. The cells the core sends are kept, so what
 // a terminal would show can be compared with the core's screen.
+#include "headless_presentation.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -210,9 +212,12 @@ std::unique_ptr<Presentation> Create(const PresentationOptions& options, std::st
   return p;
 }
 
-const PresentationRegistrar kRegistrar("headless", &Create);
-
 }  // namespace
+
+std::unique_ptr<Presentation> StartHeadlessPresentation(const PresentationOptions& options,
+                                                        std::string* error) {
+  return Create(options, error);
+}
 
 std::unique_ptr<Presentation> MakeHeadlessPresentation(std::string script_text,
                                                        std::string script_name,

@@ -757,12 +757,6 @@ InputEvent TerminalPresentation::NextEvent() {
   }
 }
 
-std::unique_ptr<Presentation> MakeTerminal(const PresentationOptions& options, std::string* error) {
-  return MakeTerminalPresentation(options, error);
-}
-
-const PresentationRegistrar kRegistrar("terminal", MakeTerminal);
-
 }  // namespace
 
 std::unique_ptr<Presentation> MakeTerminalPresentation(const PresentationOptions& options,

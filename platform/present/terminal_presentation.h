@@ -1,7 +1,7 @@
 // The terminal presentation: shows the core's cells on a tty through ncursesw and turns keys
 // and mouse clicks into the core's input events. It draws through its own handles on the
 // terminal (the original standard output that the core kept before sending fd 1 away, or
-// /dev/tty), so nothing the programs print reaches the screen. Registered as "terminal".
+// /dev/tty), so nothing the programs print reaches the screen.
 #pragma once
 
 #include <memory>

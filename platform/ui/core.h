@@ -273,12 +273,6 @@ void DialogSetFocus(Window* dlg, Window* control, bool select_text);
 void UpdateDefaultButton(Window* dlg, Window* focus);
 // Frees the windows destroyed so far once no message is being handled.
 void FreeDestroyedWindows();
-// Creates a dialog from a template (owned by `owner`'s top-level window), runs it modally and
-// destroys it; -1 when it cannot be created. `on_created` sees the window before any message.
-INT_PTR RunDialog(const res::DialogTemplate& t, HWND owner, DLGPROC proc, LPARAM param,
-                  const std::function<void(HWND)>& on_created, bool message_box = false);
-// Fills the cells a client rectangle of the DC's window covers, in the role of `color`.
-void FillRectColor(HDC hdc, const RECT& rect, COLORREF color);
 // The order of a sorted list box (LBS_SORT).
 int CompareListText(std::string_view a, std::string_view b);
 // A left click (or double click) at the centre of a control, as from the mouse.

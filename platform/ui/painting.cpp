@@ -242,6 +242,10 @@ HDC Core::NewDc(HWND hwnd, bool paint) {
   return h;
 }
 
+bool IsDeviceContext(HDC hdc) {
+  return Core::Get().dcs().count(hdc) != 0;
+}
+
 // ---- Geometry of windows in cells (ui_control.h) ----
 
 CellRect ClientCells(HWND hwnd) {

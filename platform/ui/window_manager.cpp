@@ -824,6 +824,17 @@ BOOL IsWindowVisible(HWND hwnd) {
   return (w && Core::Get().IsVisibleChain(w)) ? TRUE : FALSE;
 }
 
+namespace refit::platform::ui {
+
+bool AnyTopLevelWindowShown() {
+  for (HWND h : Core::Get().z_order()) {
+    if (IsWindowVisible(h)) return true;
+  }
+  return false;
+}
+
+}  // namespace refit::platform::ui
+
 BOOL IsIconic(HWND hwnd) {
   Window* w = W(hwnd);
   return (w && w->iconic) ? TRUE : FALSE;

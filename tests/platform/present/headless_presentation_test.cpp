@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "headless_presentation.h"
 #include "presentation.h"
 
 namespace refit::platform {

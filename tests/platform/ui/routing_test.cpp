@@ -38,7 +38,10 @@ ActionOutcome NotifierAction(HWND hwnd, const ScriptAction& action) {
   return ActionOutcome::Done();
 }
 
-const ui::ControlClassRegistrar kNotifierClass({"TestNotifier", NotifierProc, 0, NotifierAction});
+// The test's control class, registered by the tests that use it.
+void RegisterNotifierClass() {
+  ui::RegisterControlClass({"TestNotifier", NotifierProc, 0, NotifierAction});
+}
 
 std::map<int, int>& ParentCalls() {
   static std::map<int, int> calls;
@@ -115,6 +118,7 @@ ON_NOTIFY(NM_CLICK, kReflectedNotifier, OnNotifier)
 END_MESSAGE_MAP()
 
 TEST(UiRouting, NotificationsReachTheParentUnlessTheControlKeepsThem) {
+  RegisterNotifierClass();
   const DWORD push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
   TemplateModule module(
       {Template(500, "Routing", 200, 80,

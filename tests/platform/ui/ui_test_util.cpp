@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "headless_presentation.h"
 #include "standin_system.h"
 
 namespace refit::platform::test {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "headless_presentation.h"
 #include "resource_table.h"
 #include "standin_system.h"
 #include "ui_control.h"
@@ -148,6 +149,7 @@ INT_PTR RunHost(CPickerHost& host, const std::string& script, platform::GridSize
     return m;
   }();
   static bool registered = [] {
+    InitCommonControls();
     platform::res::RegisterModule(&module);
     platform::ui::RegisterScriptVerb("probe", RunProbe);
     platform::ui::RegisterScriptVerb("host-body", RunBody);

@@ -1,0 +1,10 @@
+// The extended combo box ("ComboBoxEx32") and its drop-down list; see combo_box_ex.cpp.
+#pragma once
+
+namespace refit::platform::commctrl {
+
+// Registers the combo box class and the class of its drop-down list with the core
+// (InitCommonControls calls it).
+void RegisterComboBoxExClasses();
+
+}  // namespace refit::platform::commctrl
