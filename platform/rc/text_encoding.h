@@ -13,7 +13,7 @@ namespace refit::platform::rc {
 inline constexpr const char* kAnsiCharset = "GB18030";
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values > U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
+using refit::platform::IsValidUtf8;
 
 // Converts `bytes` from one iconv character set to another; nullopt when a character cannot
 // be converted or the input is malformed.

@@ -21,6 +21,9 @@ namespace refit::standin {
 
 namespace {
 
+using refit::platform::DecodeUtf8At;
+using refit::platform::Utf8Char;
+
 // GB18030's four-byte characters are numbered linearly: (b1-0x81)*12600 + (b2-0x30)*1260 +
 // (b3-0x81)*10 + (b4-0x30). Numbers 0 to 39419 spell the Basic Multilingual Plane, numbers from
 // 189000 the supplementary planes; the numbers between are unassigned. Host bytes that are not
@@ -86,34 +89,6 @@ Converter& ToAnsi() {
 Converter& FromAnsi() {
   thread_local Converter c("UTF-8", "GB18030");
   return c;
-}
-
-// Length of the valid UTF-8 sequence at `p` (at most `n` bytes available), or 0.
-std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t n) {
-  unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  std::size_t len;
-  unsigned cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (n < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-  return len;
 }
 
 // Length of the code-page character at `p` (n bytes available): 1, 2 or 4, or 0 when the bytes
@@ -206,7 +181,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     }
     std::size_t run_end = i;
     while (run_end < n && p[run_end] >= 0x80) {
-      std::size_t len = Utf8SequenceLength(p + run_end, n - run_end);
+      std::size_t len = DecodeUtf8At(utf8, run_end).length;
       if (len == 0) break;
       run_end += len;
     }
@@ -214,7 +189,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       i += ToAnsi().Convert(utf8.substr(i, run_end - i), out);
       if (i == run_end) continue;
       // A character the converter cannot spell: its UTF-8 bytes travel escaped.
-      std::size_t len = Utf8SequenceLength(p + i, n - i);
+      std::size_t len = DecodeUtf8At(utf8, i).length;
       for (std::size_t k = 0; k < len; ++k) AppendEscape(out, p[i + k]);
       i += len;
       continue;
@@ -248,28 +223,16 @@ std::string AnsiToUtf8(std::string_view ansi) {
 
 namespace internal {
 
-bool IsValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = Utf8SequenceLength(p + i, s.size() - i);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t len = Utf8SequenceLength(p + i, utf8.size() - i);
-    if (len == 0) {
+    const Utf8Char c = DecodeUtf8At(utf8, i);
+    if (c.length == 0) {
       out += u'\xFFFD';
       ++i;
       continue;
     }
-    unsigned cp = len == 1 ? p[i] : (p[i] & (0x7F >> len));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+    char32_t cp = c.cp;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -277,7 +240,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += len;
+    i += c.length;
   }
   return out;
 }

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "standin_system.h"
+#include "utf8.h"
 #include "win32_types.h"
 
 namespace refit::standin::internal {
 
-bool IsValidUtf8(std::string_view s);
+using refit::platform::IsValidUtf8;
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // Whether the four-byte character at `p` is an escaped host byte.

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.h"
+
 namespace refit::platform {
 
 // ---- Cells ----
@@ -70,9 +72,6 @@ struct Cell {
 // Columns a code point takes: 2 for East Asian Wide and Fullwidth characters (from the core's
 // own Unicode table, never the locale), 0 for combining marks and controls, else 1.
 int CharWidth(char32_t ch);
-// Decodes UTF-8 (invalid bytes become U+FFFD).
-std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(std::u32string_view text);
 
 // A rectangle of cells with the clipping rules of wide characters: writing over either half of
 // a wide character blanks its other half; a wide character that does not fit before the right
