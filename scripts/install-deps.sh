@@ -22,6 +22,9 @@ test=("${build[@]}"
   clang libclang-rt-14-dev
   # CI's checks: formatting, the package test, desktop entries, man pages
   clang-format dpkg-dev file desktop-file-utils mandoc
+  # the Unicode data the character-width table is checked against
+  # (scripts/make_char_width_table.py)
+  unicode-data
 )
 case $profile in
   demo) packages=("${demo[@]}") ;;
