@@ -15,6 +15,7 @@
 #include "headless_presentation.h"
 #include "presentation.h"
 #include "standin_system.h"
+#include "ui_core.h"
 #include "win32_commdlg.h"
 
 namespace {

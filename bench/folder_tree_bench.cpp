@@ -17,6 +17,7 @@
 #include "sort_string_array.h"
 #include "standin_system.h"
 #include "tests/ttfrefit/picker/picker_host.h"
+#include "ui_core.h"
 #include "win32_shell.h"
 #include "win32_system.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "presentation.h"
+#include "ui_core.h"
 
 namespace refit::platform {
 

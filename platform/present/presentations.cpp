@@ -3,6 +3,7 @@
 #include "headless_presentation.h"
 #include "presentation.h"
 #include "terminal_presentation.h"
+#include "ui_core.h"
 
 namespace refit::platform {
 

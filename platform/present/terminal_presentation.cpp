@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "cell_grid.h"
 #include "terminal_input.h"
 #include "terminal_restore.h"
 #include "terminal_style.h"
@@ -132,6 +133,7 @@ class TerminalPresentation final : public Presentation {
     return {cols_, rows_};
   }
   GridSize VisibleSize() override { return {cols_, rows_}; }
+  void SetLayout(const ScreenLayout& layout) override { layout_ = layout; }
   void DrawCell(int col, int row, const Cell& cell) override;
   void DrawRun(int col, int row, const Cell* cells, int count) override;
   void Flush() override;
@@ -179,7 +181,8 @@ class TerminalPresentation final : public Presentation {
   int offset_col_ = 0;       // terminal cell of grid cell 0,0
   int offset_row_ = 0;
   bool notice_shown_ = false;
-  GridSize need_;  // the size the windows needed at the last flush
+  ScreenLayout layout_;  // what the core draws, as it said before its cells
+  GridSize need_;        // the size the windows needed at the last flush
 
   // The viewport over a screen taller than the terminal: the height the core is asked to lay
   // the windows out on (0: the terminal's own), the first grid row shown, and what it last
@@ -318,19 +321,19 @@ void TerminalPresentation::TakeSize(int cols, int rows) {
 
 // Keeps the cells at the size of the grid the core composes.
 void TerminalPresentation::FollowGrid() {
-  const CellGrid& grid = ScreenGrid();
-  if (grid.cols() == grid_cols_ && grid.rows() == grid_rows_) return;
-  std::vector<Cell> cells(static_cast<std::size_t>(grid.cols()) *
-                          static_cast<std::size_t>(grid.rows()));
-  for (int row = 0; row < std::min(grid.rows(), grid_rows_); ++row) {
-    for (int col = 0; col < std::min(grid.cols(), grid_cols_); ++col) {
-      cells[static_cast<std::size_t>(row) * grid.cols() + col] =
+  const GridSize grid = layout_.grid;
+  if (grid.cols == grid_cols_ && grid.rows == grid_rows_) return;
+  std::vector<Cell> cells(static_cast<std::size_t>(grid.cols) *
+                          static_cast<std::size_t>(grid.rows));
+  for (int row = 0; row < std::min(grid.rows, grid_rows_); ++row) {
+    for (int col = 0; col < std::min(grid.cols, grid_cols_); ++col) {
+      cells[static_cast<std::size_t>(row) * grid.cols + col] =
           cells_[static_cast<std::size_t>(row) * grid_cols_ + col];
     }
   }
   cells_ = std::move(cells);
-  grid_cols_ = grid.cols();
-  grid_rows_ = grid.rows();
+  grid_cols_ = grid.cols;
+  grid_rows_ = grid.rows;
   dirty_.assign(static_cast<std::size_t>(grid_rows_), 1);
   repaint_ = true;
 }
@@ -619,7 +622,7 @@ void TerminalPresentation::Flush() {
   if (screen_ == nullptr) return;
   SyncSize();
   FollowGrid();
-  need_ = RequiredScreenSize();
+  need_ = layout_.required;
   // Windows taller than the terminal are laid out on a taller screen, seen through the
   // viewport; the core is asked to lay them out again when that height changes.
   const int tall_rows =

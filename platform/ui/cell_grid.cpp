@@ -2,7 +2,7 @@
 // double-width characters, and its text snapshot.
 #include <string>
 
-#include "presentation.h"
+#include "cell_grid.h"
 
 namespace refit::platform {
 

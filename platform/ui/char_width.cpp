@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "cell_grid.h"
 #include "char_width_table.h"
-#include "presentation.h"
 
 namespace refit::platform {
 

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cell_grid.h"
 #include "presentation.h"
 #include "resource_table.h"
 #include "ui_control.h"
+#include "ui_core.h"
 #include "win32_user.h"
 
 namespace refit::platform::ui {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "presentation.h"
+#include "cell_grid.h"
 #include "standin_system.h"
 #include "tests/platform/terminal/tmux_session.h"
 #include "tests/support/real_tools.h"

@@ -1,12 +1,14 @@
-// The presentation seam of the user-interface core. The core lays the windows out on a grid of
-// character cells, each window drawing itself there; a presentation only shows cells and hands
-// back input. It draws a cell or a run of cells, flushes, reports the screen size and waits for
-// the next input event (a key, a click at a cell, a resize, a scripted action, or the end of all
-// input). The headless presentation takes its input from an action script; the terminal
-// presentation shows the cells on a tty. Both plug in through RegisterPresentation.
+// The presentation seam of the user-interface core: what a presentation implements and what it
+// is given. The core lays the windows out on a grid of character cells, each window drawing
+// itself there; a presentation only shows cells and hands back input. It is given the layout of
+// the screen and cells (one at a time or in runs), flushes, reports the screen size and waits
+// for the next input event (a key, a click at a cell, a resize, a scripted action, or the end of
+// all input). The headless presentation takes its input from an action script; the terminal
+// presentation shows the cells on a tty. The core's own side (the cell grid, installing a
+// presentation, the transcript, failing a script) is in cell_grid.h and ui_core.h.
 //
-// Cells hold Unicode code points. A character of East Asian width Wide or Fullwidth takes two
-// cells: a lead cell (width 2) and a trail cell (width 0) right of it.
+// A character of East Asian width Wide or Fullwidth takes two cells: a lead cell (width 2) and a
+// trail cell (width 0) right of it.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "utf8.h"
 
 namespace refit::platform {
 
@@ -68,59 +68,6 @@ struct Cell {
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
-
-// Columns a code point takes: 2 for East Asian Wide and Fullwidth characters (from the core's
-// own Unicode table, never the locale), 0 for combining marks and controls, else 1.
-int CharWidth(char32_t ch);
-
-// A rectangle of cells with the clipping rules of wide characters: writing over either half of
-// a wide character blanks its other half; a wide character that does not fit before the right
-// edge of the grid or of the clip is drawn as a blank.
-class CellGrid {
- public:
-  CellGrid() = default;
-  CellGrid(int cols, int rows, Cell fill = {});
-
-  int cols() const { return cols_; }
-  int rows() const { return rows_; }
-  bool Contains(int col, int row) const {
-    return col >= 0 && row >= 0 && col < cols_ && row < rows_;
-  }
-  const Cell& at(int col, int row) const { return cells_[Index(col, row)]; }
-  void Resize(int cols, int rows, Cell fill = {});
-  void Fill(Cell fill);
-
-  // Writes one character (with its width) at col,row; returns the columns used (0 when it was
-  // clipped). `clip_right` is the first column that must stay untouched (cols() when none).
-  int Put(int col, int row, char32_t ch, CellAttr attr, int clip_right = -1);
-  // Writes a run of text from col; returns the column after the last cell written.
-  int PutText(int col, int row, std::u32string_view text, CellAttr attr, int clip_right = -1);
-  // Copies a whole cell, trail cells included; used when grids are laid over each other.
-  void Set(int col, int row, const Cell& cell);
-  // Copies `source` with its top-left cell at col,row, clipped to this grid.
-  void Blit(const CellGrid& source, int col, int row);
-
-  // The grid as text: one line per row, trail cells left out (their lead shows two columns
-  // wide), trailing blanks cut.
-  std::string ToText() const;
-  // One letter per cell (two for a wide character) naming its role and flags; see
-  // docs/headless.md.
-  std::string AttributesText() const;
-
- private:
-  std::size_t Index(int col, int row) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-           static_cast<std::size_t>(col);
-  }
-  void BreakWide(int col, int row);
-
-  int cols_ = 0;
-  int rows_ = 0;
-  std::vector<Cell> cells_;
-};
-
-// The letter for a cell's attributes in AttributesText.
-char AttributeLetter(const CellAttr& attr);
 
 // ---- Input ----
 
@@ -205,6 +152,16 @@ struct GridSize {
   int rows = 0;
 };
 
+// What the core shows, given to the presentation before each screen update: the size of the
+// core's grid of cells, and the smallest screen on which every shown window fits (a screen
+// smaller than that cannot show the windows whole).
+struct ScreenLayout {
+  GridSize grid;
+  GridSize required;
+};
+
+class CellGrid;
+
 class Presentation {
  public:
   virtual ~Presentation() = default;
@@ -214,6 +171,8 @@ class Presentation {
   // The part of the screen a person sees at once: smaller than ScreenSize() where the
   // presentation scrolls a taller screen through a viewport (the terminal on a short window).
   virtual GridSize VisibleSize() { return ScreenSize(); }
+  // The layout of what the core is about to draw; called before the cells of each update.
+  virtual void SetLayout(const ScreenLayout& layout) { (void)layout; }
   virtual void DrawCell(int col, int row, const Cell& cell) = 0;
   // A run of cells of one row, left to right (wide characters as lead and trail cells).
   virtual void DrawRun(int col, int row, const Cell* cells, int count) {
@@ -244,56 +203,5 @@ struct PresentationOptions {
 
 using PresentationFactory = std::unique_ptr<Presentation> (*)(const PresentationOptions& options,
                                                               std::string* error);
-
-// Presentations by name ("headless", "terminal"); the program entry registers them.
-void RegisterPresentation(std::string_view name, PresentationFactory factory);
-PresentationFactory FindPresentation(std::string_view name);
-
-// ---- The core's side ----
-
-// Installs the presentation the core draws to and reads input from (replacing the previous
-// one, which is destroyed); null leaves the core without a screen, when nothing is drawn and
-// waiting for input ends the program as a script end would.
-void InstallPresentation(std::unique_ptr<Presentation> presentation);
-Presentation* CurrentPresentation();
-
-// The screen as the core last composed it: what the presentation shows.
-const CellGrid& ScreenGrid();
-// Paints what is pending, composes the screen and flushes it to the presentation.
-void UpdateScreen();
-// Composes and sends every cell again (after the presentation lost its screen, on resize).
-void RedrawScreen();
-// Text snapshot of the screen: ToText(), a line "----", AttributesText().
-std::string ScreenSnapshot();
-// The smallest screen on which every shown window fits.
-GridSize RequiredScreenSize();
-
-// ---- The transcript ----
-
-// Lines of tab-separated UTF-8 fields, one per event (dialog opened, message box shown, ...);
-// see docs/headless.md. The core converts ANSI texts before writing. Tabs, newlines and
-// backslashes inside a field are written as \t, \n and \\.
-class TranscriptSink {
- public:
-  virtual ~TranscriptSink() = default;
-  virtual void WriteLine(const std::vector<std::string>& fields) = 0;
-};
-// A sink that appends to a file, flushing each line; null when the file cannot be opened.
-std::unique_ptr<TranscriptSink> MakeFileTranscript(const std::string& path, std::string* error);
-void InstallTranscript(std::unique_ptr<TranscriptSink> sink);
-void WriteTranscript(const std::vector<std::string>& fields);
-std::string EscapeTranscriptField(std::string_view field);
-
-// ---- Ending a scripted run ----
-
-// Writes "<script>:<line>: <message>" to standard error, gives the screen back and ends the
-// process with exit status 3: an action could not be carried out, or input ended while a
-// window still waited for it.
-[[noreturn]] void FailScript(int line, std::string_view message);
-// The script's name used in those lines (set by the headless presentation).
-void SetScriptName(std::string name);
-
-// Exit status of a run whose script failed.
-inline constexpr int kScriptFailureStatus = 3;
 
 }  // namespace refit::platform

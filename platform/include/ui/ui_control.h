@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "cell_grid.h"
 #include "presentation.h"
 #include "resource_table.h"
+#include "ui_core.h"
 #include "win32_user.h"
 
 namespace refit::platform::ui {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cell_grid.h"
 #include "headless_presentation.h"
 #include "presentation.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "presentation.h"
+#include "cell_grid.h"
 #include "tests/support/test_files.h"
 
 namespace refit::test {

@@ -2,7 +2,7 @@
 // characters, UTF-8 decoding and the text snapshot.
 #include <gtest/gtest.h>
 
-#include "presentation.h"
+#include "cell_grid.h"
 
 namespace refit::platform {
 namespace {

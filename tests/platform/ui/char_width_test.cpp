@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "presentation.h"
+#include "cell_grid.h"
 
 namespace refit::platform {
 namespace {

@@ -9,6 +9,7 @@
 #include "afx_win.h"
 #include "presentation.h"
 #include "resource_table.h"
+#include "ui_core.h"
 
 namespace refit::platform::test {
 
