@@ -2,6 +2,8 @@
 // up over the button, Space released, BM_CLICK) changes the state of the automatic kinds and
 // notifies the parent with BN_CLICKED; an automatic radio button clears the other radio
 // buttons of its group.
+#include "button.h"
+
 #include <memory>
 
 #include "core.h"

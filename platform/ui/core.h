@@ -135,8 +135,8 @@ class Core {
   bool IsVisibleChain(const Window* w) const;
   bool IsEnabledChain(const Window* w) const;
 
-  // Top-level windows from bottom to top.
-  std::vector<HWND>& z_order() { return z_order_; }
+  // Top-level windows from bottom to top; BringToTop, Create and Destroy change the order.
+  const std::vector<HWND>& z_order() const { return z_order_; }
   void BringToTop(Window* top);
   void Activate(Window* top);
   HWND active() const { return active_; }
@@ -159,34 +159,51 @@ class Core {
   void Compose();
   void Flush(bool everything);
   const CellGrid& screen() const { return screen_; }
-  CellGrid& screen_mut() { return screen_; }
 
-  std::map<HDC, DcRecord>& dcs() { return dcs_; }
+  // ---- Device contexts ----
   HDC NewDc(HWND hwnd, bool paint);
+  // The state of a context, null once it was released (or for its window's destruction).
+  DcRecord* FindDc(HDC hdc);
+  bool ReleaseDc(HDC hdc);
 
   // ---- Icons, fonts, menus ----
-  std::map<HICON, IconRecord>& icons() { return icons_; }
-  HICON NewIconHandle() { return reinterpret_cast<HICON>(NextHandle()); }
-  std::map<HFONT, FontRecord>& fonts() { return fonts_; }
+  // A new icon handle for `icon`.
+  HICON AddIcon(IconRecord icon);
+  const IconRecord* FindIcon(HICON icon) const;
+  // Destroys an icon that is not shared; false when the handle names no icon.
+  bool DestroyIcon(HICON icon);
   HFONT NewFont(FontRecord font);
-  std::map<HMENU, Menu>& menus() { return menus_; }
+  bool IsFont(HFONT font) const { return fonts_.count(font) != 0; }
   HMENU NewMenu();
+  Menu* FindMenu(HMENU menu);
+  bool DestroyMenu(HMENU menu) { return menus_.erase(menu) != 0; }
 
   // ---- Input ----
-  std::deque<InputEvent>& put_back() { return put_back_; }
-  std::deque<MSG>& posted() { return posted_; }
+  // Messages posted and not delivered yet, first in first out.
+  void Post(const MSG& msg) { posted_.push_back(msg); }
+  bool TakePosted(MSG* msg);
+  // Input events handed back by a nested loop, taken before any new input.
+  void PutBack(InputEvent event) { put_back_.push_front(std::move(event)); }
+  bool TakePutBack(InputEvent* event);
   Presentation* presentation() const { return presentation_.get(); }
   void set_presentation(std::unique_ptr<Presentation> p);
   TranscriptSink* transcript() const { return transcript_.get(); }
   void set_transcript(std::unique_ptr<TranscriptSink> t) { transcript_ = std::move(t); }
-  std::map<std::string, ScriptVerbHandler, std::less<>>& verbs() { return verbs_; }
+  void AddVerb(std::string_view verb, ScriptVerbHandler handler) {
+    verbs_[std::string(verb)] = handler;
+  }
+  // The handler of a script verb of the layer, null when none is registered.
+  ScriptVerbHandler FindVerb(std::string_view verb) const;
 
-  std::function<void(HWND)>& create_hook() { return create_hook_; }
-  std::vector<WindowDestroyedHook>& destroyed_hooks() { return destroyed_hooks_; }
-  int& busy_depth() { return busy_depth_; }
-  std::string& script_name() { return script_name_; }
-  // Depth of nested modal loops and menus, for the end-of-input message.
-  std::vector<HWND>& modal_stack() { return modal_stack_; }
+  // The next window created is handed to `hook` before any message reaches it.
+  void HookNextCreate(std::function<void(HWND)> hook) { create_hook_ = std::move(hook); }
+  void AddDestroyedHook(WindowDestroyedHook hook) { destroyed_hooks_.push_back(hook); }
+  const std::string& script_name() const { return script_name_; }
+  void set_script_name(std::string name) { script_name_ = std::move(name); }
+  // Nested modal loops and menus, innermost last, for the end-of-input message.
+  void EnterModal(HWND owner) { modal_stack_.push_back(owner); }
+  void LeaveModal() { modal_stack_.pop_back(); }
+  HWND InnermostModal() const { return modal_stack_.empty() ? nullptr : modal_stack_.back(); }
 
   ULONG_PTR NextHandle() { return next_handle_ += 4; }
 
@@ -215,7 +232,6 @@ class Core {
   std::function<void(HWND)> create_hook_;
   std::vector<WindowDestroyedHook> destroyed_hooks_;
   std::vector<HWND> modal_stack_;
-  int busy_depth_ = 0;
   std::string script_name_ = "script";
   ULONG_PTR next_handle_ = 0x10000;
 };
@@ -232,17 +248,6 @@ CellRect ClientCellsInTop(const Window* w);
 // Pixel offset of a window's client area from its top-level's client area.
 POINT ClientOffsetInTop(const Window* w);
 
-// Built-in class procedures (one file each).
-LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT MenuPopupProc(HWND, UINT, WPARAM, LPARAM);
-ActionOutcome ButtonAction(HWND, const ScriptAction&);
-ActionOutcome ListBoxAction(HWND, const ScriptAction&);
-ActionOutcome EditAction(HWND, const ScriptAction&);
-ActionOutcome ProgressAction(HWND, const ScriptAction&);
 inline constexpr const char* kDialogClass = "#32770";
 inline constexpr const char* kMenuClass = "#32768";
 
@@ -275,8 +280,6 @@ void DialogSetFocus(Window* dlg, Window* control, bool select_text);
 void UpdateDefaultButton(Window* dlg, Window* focus);
 // Frees the windows destroyed so far once no message is being handled.
 void FreeDestroyedWindows();
-// The order of a sorted list box (LBS_SORT).
-int CompareListText(std::string_view a, std::string_view b);
 // A left click (or double click) at the centre of a control, as from the mouse.
 void SimulateClick(HWND control, bool double_click);
 // Emits the `dialog` transcript line.

@@ -260,7 +260,7 @@ Window* CreateDialogFromTemplate(const res::DialogTemplate& t, HWND owner, DLGPR
   const WindowClassEntry* cls = t.window_class.name.empty() ? core.FindClass(kDialogClass)
                                                             : core.FindClass(t.window_class.name);
   if (!cls) cls = core.FindClass(kDialogClass);
-  if (on_created) core.create_hook() = on_created;
+  if (on_created) core.HookNextCreate(on_created);
   Window* dlg = core.Create(cls, t.ex_style, (t.style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP,
                             t.caption, nullptr, owner, 0);
   HWND h = dlg->handle;
@@ -338,7 +338,7 @@ INT_PTR RunModalLoop(Window* dlg) {
   Core& core = Core::Get();
   HWND h = dlg->handle;
   ++dlg->dialog->modal_depth;
-  core.modal_stack().push_back(h);
+  core.EnterModal(h);
   INT_PTR result = -1;
   for (;;) {
     Window* d = W(h);
@@ -354,7 +354,7 @@ INT_PTR RunModalLoop(Window* dlg) {
     }
     DispatchInput(ev);
   }
-  core.modal_stack().pop_back();
+  core.LeaveModal();
   if (Window* d = W(h)) --d->dialog->modal_depth;
   return result;
 }

@@ -2,6 +2,8 @@
 // Backspace and Delete remove whole characters, the arrows, Home and End move the caret;
 // EN_UPDATE and EN_CHANGE tell the parent of every change the user makes. ES_READONLY,
 // ES_PASSWORD, ES_NUMBER, ES_UPPERCASE and ES_LOWERCASE behave as their names say.
+#include "edit_control.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>

@@ -40,11 +40,10 @@ HICON SystemIconHandle(int id) {
   for (const SystemIcon& s : kSystemIcons) {
     if (s.id != id) continue;
     Core& core = Core::Get();
-    HICON h = core.NewIconHandle();
     IconRecord rec;
     rec.system_id = id;
     rec.rows[0] = s.row;
-    core.icons()[h] = rec;
+    HICON h = core.AddIcon(std::move(rec));
     (*handles)[id] = h;
     return h;
   }
@@ -163,38 +162,33 @@ HICON IconFromResource(const res::IconResource* icon) {
   auto it = cache.find(icon);
   if (it != cache.end()) return it->second;
   Core& core = Core::Get();
-  HICON h = core.NewIconHandle();
   IconRecord rec;
   rec.resource = icon;
-  core.icons()[h] = rec;
+  HICON h = core.AddIcon(std::move(rec));
   cache[icon] = h;
   return h;
 }
 
 HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row) {
   Core& core = Core::Get();
-  HICON h = core.NewIconHandle();
   IconRecord rec;
   rec.rows[0] = std::u32string(top_row);
   rec.rows[1] = std::u32string(bottom_row);
   rec.shared = false;
-  core.icons()[h] = rec;
-  return h;
+  return core.AddIcon(std::move(rec));
 }
 
 int IconResourceId(HICON icon) {
-  auto& icons = Core::Get().icons();
-  auto it = icons.find(icon);
-  if (it == icons.end()) return 0;
-  if (it->second.resource) return it->second.resource->id;
-  return it->second.system_id;
+  const IconRecord* rec = Core::Get().FindIcon(icon);
+  if (!rec) return 0;
+  if (rec->resource) return rec->resource->id;
+  return rec->system_id;
 }
 
 void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols, int max_rows) {
-  auto& icons = Core::Get().icons();
-  auto it = icons.find(icon);
-  if (it == icons.end()) return;
-  const IconRecord& rec = it->second;
+  const IconRecord* found = Core::Get().FindIcon(icon);
+  if (!found) return;
+  const IconRecord& rec = *found;
   if (rec.resource) {
     PaintPicture(painter, col, row, *rec.resource, max_cols, max_rows);
     return;
@@ -225,32 +219,25 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
 }
 
 BOOL DestroyIcon(HICON icon) {
-  auto& icons = Core::Get().icons();
-  auto it = icons.find(icon);
-  if (it == icons.end()) return FALSE;
-  if (!it->second.shared) icons.erase(it);
-  return TRUE;
+  return Core::Get().DestroyIcon(icon) ? TRUE : FALSE;
 }
 
 HICON CopyIcon(HICON icon) {
-  auto& icons = Core::Get().icons();
-  auto it = icons.find(icon);
-  if (it == icons.end()) return nullptr;
-  refit::platform::ui::IconRecord rec = it->second;
+  const refit::platform::ui::IconRecord* found = Core::Get().FindIcon(icon);
+  if (!found) return nullptr;
+  refit::platform::ui::IconRecord rec = *found;
   rec.shared = false;
-  HICON h = Core::Get().NewIconHandle();
-  icons[h] = rec;
-  return h;
+  return Core::Get().AddIcon(std::move(rec));
 }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   using namespace refit::platform::ui;
   Core& core = Core::Get();
-  auto it = core.dcs().find(hdc);
-  if (it == core.dcs().end() || !core.icons().count(icon)) return FALSE;
+  const DcRecord* dc = core.FindDc(hdc);
+  if (!dc || !core.FindIcon(icon)) return FALSE;
   TranscriptAnsi(
       {"drawicon", std::to_string(x), std::to_string(y), std::to_string(IconResourceId(icon))});
-  Window* w = W(it->second.hwnd);
+  Window* w = W(dc->hwnd);
   if (!w) return TRUE;
   // The cell of the icon's top-left pixel, then the icon over the cells its pixels cover.
   CellRect base = ClientCellsInTop(w);

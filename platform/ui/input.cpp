@@ -191,9 +191,8 @@ void SendKeyToWindow(HWND hwnd, const KeyInput& key) {
 
 void DeliverPosted() {
   Core& core = Core::Get();
-  while (!core.posted().empty()) {
-    MSG m = core.posted().front();
-    core.posted().pop_front();
+  MSG m{};
+  while (core.TakePosted(&m)) {
     if (m.hwnd) SendMessageA(m.hwnd, m.message, m.wParam, m.lParam);
   }
 }
@@ -203,11 +202,8 @@ InputEvent NextInput() {
   for (;;) {
     FreeDestroyedWindows();
     DeliverPosted();
-    if (!core.put_back().empty()) {
-      InputEvent ev = std::move(core.put_back().front());
-      core.put_back().pop_front();
-      return ev;
-    }
+    InputEvent put_back;
+    if (core.TakePutBack(&put_back)) return put_back;
     UpdateScreen();
     Presentation* p = core.presentation();
     if (!p) {
@@ -245,7 +241,7 @@ void DispatchInput(const InputEvent& event) {
 }
 
 void PutBackEvent(InputEvent event) {
-  Core::Get().put_back().push_front(std::move(event));
+  Core::Get().PutBack(std::move(event));
 }
 
 void RunInputLoop(const std::function<bool()>& done,
@@ -254,7 +250,7 @@ void RunInputLoop(const std::function<bool()>& done,
   while (!done()) {
     InputEvent ev = NextInput();
     if (ev.kind == InputEvent::Kind::kEnd) {
-      HWND h = core.modal_stack().empty() ? nullptr : core.modal_stack().back();
+      HWND h = core.InnermostModal();
       FailScript(ev.end_line,
                  ev.end_reason + " while " + WindowDescription(W(h)) + " waits for input");
     }
@@ -357,7 +353,7 @@ void WriteTranscript(const std::vector<std::string>& fields) {
 // ---- The end of a run that cannot go on ----
 
 void SetScriptName(std::string name) {
-  Core::Get().script_name() = std::move(name);
+  Core::Get().set_script_name(std::move(name));
 }
 
 void FailScript(int line, std::string_view message) {

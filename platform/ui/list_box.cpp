@@ -2,6 +2,8 @@
 // they are added, LBS_NOSEL allows no selection (the keys then scroll), LBS_NOTIFY sends
 // LBN_SELCHANGE and LBN_DBLCLK on the user's changes. A border frames the entries when there
 // is room, and a scroll bar shows in the right column when they do not all fit.
+#include "list_box.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>

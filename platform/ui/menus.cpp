@@ -1,5 +1,7 @@
 // Menus: menu handles and items, the system menu of a window (the standard commands and what
 // the program appends), and the popup that shows a menu and runs until an item is chosen.
+#include "menus.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -24,9 +26,7 @@ constexpr StandardItem kStandardItems[] = {
 };
 
 Menu* FindMenu(HMENU h) {
-  auto& menus = Core::Get().menus();
-  auto it = menus.find(h);
-  return it == menus.end() ? nullptr : &it->second;
+  return Core::Get().FindMenu(h);
 }
 
 void SetStandardState(Menu& m, UINT id, bool enabled) {
@@ -96,9 +96,9 @@ int ItemIndexFor(const Menu& m, UINT position, UINT flags) {
 
 HMENU EnsureSystemMenu(Window* top) {
   Core& core = Core::Get();
-  if (top->system_menu && core.menus().count(top->system_menu)) return top->system_menu;
+  if (top->system_menu && core.FindMenu(top->system_menu)) return top->system_menu;
   HMENU h = core.NewMenu();
-  Menu& m = core.menus()[h];
+  Menu& m = *core.FindMenu(h);
   m.system_owner = top->handle;
   for (const StandardItem& s : kStandardItems) {
     MenuItem item;
@@ -189,7 +189,7 @@ void TrackSystemMenu(Window* top) {
   if (!popup) return;
   SetWindowData(popup, state);
   ShowWindow(popup, SW_SHOWNA);
-  core.modal_stack().push_back(owner);
+  core.EnterModal(owner);
   auto choose = [&](int index) {
     Menu* menu = FindMenu(h);
     if (!menu || index < 0 || index >= static_cast<int>(menu->items.size())) return;
@@ -280,7 +280,7 @@ void TrackSystemMenu(Window* top) {
                  InvalidateRect(popup, nullptr, TRUE);
                  return true;
                });
-  core.modal_stack().pop_back();
+  core.LeaveModal();
   if (W(popup)) DestroyWindow(popup);
   if (state->chosen && W(owner)) SendMessageA(owner, WM_SYSCOMMAND, state->chosen, 0);
 }
@@ -296,9 +296,7 @@ using refit::platform::ui::Window;
 namespace {
 
 Menu* FindMenuHandle(HMENU h) {
-  auto& menus = Core::Get().menus();
-  auto it = menus.find(h);
-  return it == menus.end() ? nullptr : &it->second;
+  return Core::Get().FindMenu(h);
 }
 
 MenuItem MakeItem(UINT flags, UINT_PTR id_or_popup, LPCSTR text) {
@@ -320,7 +318,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   if (!w || w->parent || !(w->style & WS_SYSMENU)) return nullptr;
   if (revert) {
     if (w->system_menu) {
-      Core::Get().menus().erase(w->system_menu);
+      Core::Get().DestroyMenu(w->system_menu);
       w->system_menu = nullptr;
     }
     return nullptr;
@@ -336,7 +334,7 @@ HMENU CreatePopupMenu() {
 }
 
 BOOL DestroyMenu(HMENU menu) {
-  return Core::Get().menus().erase(menu) ? TRUE : FALSE;
+  return Core::Get().DestroyMenu(menu) ? TRUE : FALSE;
 }
 
 BOOL IsMenu(HMENU menu) {

@@ -244,8 +244,17 @@ HDC Core::NewDc(HWND hwnd, bool paint) {
   return h;
 }
 
+DcRecord* Core::FindDc(HDC hdc) {
+  auto it = dcs_.find(hdc);
+  return it == dcs_.end() ? nullptr : &it->second;
+}
+
+bool Core::ReleaseDc(HDC hdc) {
+  return dcs_.erase(hdc) != 0;
+}
+
 bool IsDeviceContext(HDC hdc) {
-  return Core::Get().dcs().count(hdc) != 0;
+  return Core::Get().FindDc(hdc) != nullptr;
 }
 
 // ---- Geometry of windows in cells (ui_control.h) ----
@@ -297,9 +306,9 @@ CellRect ScreenCells(HWND hwnd) {
 
 Painter::Painter(HDC hdc) {
   Core& core = Core::Get();
-  auto it = core.dcs().find(hdc);
-  if (it == core.dcs().end()) return;
-  Window* w = W(it->second.hwnd);
+  const DcRecord* dc = core.FindDc(hdc);
+  if (!dc) return;
+  Window* w = W(dc->hwnd);
   if (!w) return;
   Window* top = core.TopLevelOf(w);
   if (!top->surface) return;
@@ -560,9 +569,9 @@ CellRole RoleForColor(COLORREF color) {
 // Client pixel rectangle -> client cells of the DC's window.
 refit::platform::ui::CellRect CellsOfRect(HDC hdc, const RECT& r) {
   Core& core = Core::Get();
-  auto it = core.dcs().find(hdc);
-  if (it == core.dcs().end()) return {};
-  Window* w = W(it->second.hwnd);
+  const refit::platform::ui::DcRecord* dc = core.FindDc(hdc);
+  if (!dc) return {};
+  Window* w = W(dc->hwnd);
   if (!w) return {};
   refit::platform::ui::CellRect base = refit::platform::ui::ClientCellsInTop(w);
   POINT off = refit::platform::ui::ClientOffsetInTop(w);
@@ -648,7 +657,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   if (!paint) return FALSE;
-  Core::Get().dcs().erase(paint->hdc);
+  Core::Get().ReleaseDc(paint->hdc);
   return TRUE;
 }
 
@@ -658,13 +667,12 @@ HDC GetDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND, HDC hdc) {
-  return Core::Get().dcs().erase(hdc) ? 1 : 0;
+  return Core::Get().ReleaseDc(hdc) ? 1 : 0;
 }
 
 HWND WindowFromDC(HDC hdc) {
-  auto& dcs = Core::Get().dcs();
-  auto it = dcs.find(hdc);
-  return it == dcs.end() ? nullptr : it->second.hwnd;
+  const refit::platform::ui::DcRecord* dc = Core::Get().FindDc(hdc);
+  return dc ? dc->hwnd : nullptr;
 }
 
 DWORD GetSysColor(int index) {
@@ -705,12 +713,12 @@ BOOL DeleteObject(HGDIOBJ) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   Core& core = Core::Get();
-  auto it = core.dcs().find(hdc);
-  if (it == core.dcs().end()) return nullptr;
+  refit::platform::ui::DcRecord* dc = core.FindDc(hdc);
+  if (!dc) return nullptr;
   HFONT font = static_cast<HFONT>(object);
-  if (core.fonts().count(font)) {
-    HFONT old = it->second.font;
-    it->second.font = font;
+  if (core.IsFont(font)) {
+    HFONT old = dc->font;
+    dc->font = font;
     return old ? static_cast<HGDIOBJ>(old) : GetStockObject(SYSTEM_FONT);
   }
   return nullptr;
@@ -722,11 +730,10 @@ namespace {
 // unknown context.
 template <typename T>
 T ExchangeDcField(HDC hdc, T refit::platform::ui::DcRecord::*field, T value, T missing) {
-  auto& dcs = refit::platform::ui::Core::Get().dcs();
-  auto it = dcs.find(hdc);
-  if (it == dcs.end()) return missing;
-  T old = it->second.*field;
-  it->second.*field = value;
+  refit::platform::ui::DcRecord* dc = refit::platform::ui::Core::Get().FindDc(hdc);
+  if (!dc) return missing;
+  T old = dc->*field;
+  dc->*field = value;
   return old;
 }
 

@@ -1,6 +1,8 @@
 // The "msctls_progress32" class: a range, a position and a step. Every change is painted and
 // shown at once, as a progress bar advances on Windows while the program is busy, and written
 // to the transcript ("progress", id, position, low, high).
+#include "progress_bar.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>

@@ -231,7 +231,7 @@ std::string ActionTextAnsi(const ScriptAction& action) {
 }
 
 void RegisterScriptVerb(std::string_view verb, ScriptVerbHandler handler) {
-  Core::Get().verbs()[std::string(verb)] = handler;
+  Core::Get().AddVerb(verb, handler);
 }
 
 void RunScriptAction(const ScriptAction& a) {
@@ -415,9 +415,8 @@ void RunScriptAction(const ScriptAction& a) {
   if (v == "key") {
     Fail(a, "unknown key \"" + a.rest + "\"");
   }
-  auto it = core.verbs().find(v);
-  if (it != core.verbs().end()) {
-    ActionOutcome out = it->second(a);
+  if (ScriptVerbHandler handler = core.FindVerb(v)) {
+    ActionOutcome out = handler(a);
     if (out.status == ActionOutcome::Status::kDone) return;
     Fail(a,
          out.status == ActionOutcome::Status::kFailed ? out.message : "cannot be carried out now");

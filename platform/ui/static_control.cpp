@@ -2,6 +2,8 @@
 // characters, "&" mnemonics unless SS_NOPREFIX), icons (SS_ICON, the text naming the icon
 // resource as "#128"), rectangles, frames and etched lines. A new text is shown at once, also
 // while a handler is still running, so a status line follows a long run.
+#include "static_control.h"
+
 #include <memory>
 
 #include "core.h"

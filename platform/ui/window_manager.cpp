@@ -6,8 +6,14 @@
 #include <string>
 
 #include "afx_string.h"
+#include "button.h"
 #include "core.h"
+#include "edit_control.h"
+#include "list_box.h"
+#include "menus.h"
+#include "progress_bar.h"
 #include "standin_system.h"
+#include "static_control.h"
 #include "win32_system.h"
 
 namespace refit::platform::ui {
@@ -220,6 +226,48 @@ HMENU Core::NewMenu() {
   return h;
 }
 
+Menu* Core::FindMenu(HMENU menu) {
+  auto it = menus_.find(menu);
+  return it == menus_.end() ? nullptr : &it->second;
+}
+
+HICON Core::AddIcon(IconRecord icon) {
+  HICON h = reinterpret_cast<HICON>(NextHandle());
+  icons_[h] = std::move(icon);
+  return h;
+}
+
+const IconRecord* Core::FindIcon(HICON icon) const {
+  auto it = icons_.find(icon);
+  return it == icons_.end() ? nullptr : &it->second;
+}
+
+bool Core::DestroyIcon(HICON icon) {
+  auto it = icons_.find(icon);
+  if (it == icons_.end()) return false;
+  if (!it->second.shared) icons_.erase(it);
+  return true;
+}
+
+bool Core::TakePosted(MSG* msg) {
+  if (posted_.empty()) return false;
+  *msg = posted_.front();
+  posted_.pop_front();
+  return true;
+}
+
+bool Core::TakePutBack(InputEvent* event) {
+  if (put_back_.empty()) return false;
+  *event = std::move(put_back_.front());
+  put_back_.pop_front();
+  return true;
+}
+
+ScriptVerbHandler Core::FindVerb(std::string_view verb) const {
+  auto it = verbs_.find(verb);
+  return it == verbs_.end() ? nullptr : it->second;
+}
+
 void Core::set_presentation(std::unique_ptr<Presentation> p) {
   presentation_ = std::move(p);
   shown_valid_ = false;
@@ -282,11 +330,11 @@ void* GetWindowObject(HWND hwnd) {
 }
 
 void AddWindowDestroyedHook(WindowDestroyedHook hook) {
-  Core::Get().destroyed_hooks().push_back(hook);
+  Core::Get().AddDestroyedHook(hook);
 }
 
 void HookNextWindowCreate(std::function<void(HWND)> hook) {
-  Core::Get().create_hook() = std::move(hook);
+  Core::Get().HookNextCreate(std::move(hook));
 }
 
 bool HasFocus(HWND hwnd) {
@@ -527,7 +575,7 @@ HWND GetWindow(HWND hwnd, UINT relation) {
 
 HWND GetTopWindow(HWND hwnd) {
   if (!hwnd) {
-    auto& z = Core::Get().z_order();
+    const auto& z = Core::Get().z_order();
     return z.empty() ? nullptr : z.back();
   }
   return GetWindow(hwnd, GW_CHILD);
@@ -647,7 +695,7 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (hwnd && !W(hwnd)) return FALSE;
-  Core::Get().posted().push_back(MSG{hwnd, message, wparam, lparam, 0, {0, 0}});
+  Core::Get().Post(MSG{hwnd, message, wparam, lparam, 0, {0, 0}});
   return TRUE;
 }
 
@@ -728,8 +776,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_ICONERASEBKGND: {
       HDC hdc = reinterpret_cast<HDC>(wparam);
-      auto it = core.dcs().find(hdc);
-      if (it == core.dcs().end() || it->second.hwnd != hwnd) return 0;
+      const refit::platform::ui::DcRecord* dc = core.FindDc(hdc);
+      if (!dc || dc->hwnd != hwnd) return 0;
       RECT r;
       GetClientRect(hwnd, &r);
       FillRect(hdc, &r, GetSysColorBrush(COLOR_BACKGROUND));
