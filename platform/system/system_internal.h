@@ -11,6 +11,22 @@
 
 namespace refit::standin::internal {
 
+// The stand-in system's state, read from standin.conf on first use (standin.cpp).
+struct StandInState {
+  bool loaded = false;
+  std::string root;
+  Settings settings;
+  std::string current_directory;  // absolute stand-in path, ANSI
+  std::vector<std::string> errors;
+};
+StandInState& St();
+// The observer that SetCallObserver installed (empty when none).
+CallObserver& Observer();
+
+inline bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
 using refit::platform::IsValidUtf8;
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);

@@ -280,6 +280,10 @@ void DialogSetFocus(Window* dlg, Window* control, bool select_text);
 void UpdateDefaultButton(Window* dlg, Window* focus);
 // Frees the windows destroyed so far once no message is being handled.
 void FreeDestroyedWindows();
+// Brackets a synchronous message call: windows destroyed meanwhile are freed only when no
+// call is in progress.
+void BeginSendMessage();
+void EndSendMessage();
 // A left click (or double click) at the centre of a control, as from the mouse.
 void SimulateClick(HWND control, bool double_click);
 // Emits the `dialog` transcript line.

@@ -1,0 +1,69 @@
+// The screen as the presentation sees it: installing a presentation, bringing the screen up to
+// date, snapshots, and the size the shown windows need.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core.h"
+#include "standin_system.h"
+
+// ---- The screen (ui_core.h) ----
+
+namespace refit::platform {
+
+using ui::Core;
+using ui::W;
+using ui::Window;
+
+void InstallPresentation(std::unique_ptr<Presentation> presentation) {
+  Core::Get().set_presentation(std::move(presentation));
+}
+
+Presentation* CurrentPresentation() {
+  return Core::Get().presentation();
+}
+
+const CellGrid& ScreenGrid() {
+  return Core::Get().screen();
+}
+
+void UpdateScreen() {
+  Core& core = Core::Get();
+  core.RefreshScreenSize();
+  for (HWND h : std::vector<HWND>(core.z_order())) {
+    if (Window* t = W(h)) {
+      core.LayoutTopLevel(t);
+      core.PaintPending(t);
+    }
+  }
+  core.Compose();
+  core.Flush(false);
+}
+
+void RedrawScreen() {
+  Core& core = Core::Get();
+  core.RefreshScreenSize();
+  core.LayoutAll();
+  UpdateScreen();
+  core.Flush(true);
+}
+
+std::string ScreenSnapshot() {
+  UpdateScreen();
+  const CellGrid& g = Core::Get().screen();
+  return g.ToText() + "----\n" + g.AttributesText();
+}
+
+GridSize RequiredScreenSize() {
+  Core& core = Core::Get();
+  GridSize need{0, 0};
+  for (HWND h : core.z_order()) {
+    Window* t = W(h);
+    if (!t || !(t->style & WS_VISIBLE) || t->iconic) continue;
+    need.cols = std::max(need.cols, t->surface->cols());
+    need.rows = std::max(need.rows, t->surface->rows());
+  }
+  return need;
+}
+
+}  // namespace refit::platform
