@@ -4,6 +4,9 @@
 // drop-down list ("ComboLBox", a popup under the field) that the user opens with the mouse, F4
 // or Alt+Down. CBN_SELCHANGE goes to the parent when the user changes the selection; setting it
 // with CB_SETCURSEL notifies nothing.
+//
+// One file: the field, its drop-down list and the script actions share the control's entries
+// and selection, and each message is handled in a few lines.
 #include "combo_box_ex.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The resource script's preprocessor (see preprocessor.h). One file: the directives, the
+// conditional stack, macro replacement and the tokenizer work on one shared reading state, and
+// each directive is a short function over it.
 #include "preprocessor.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The resource statements of a script (see script_parser.h). One file: every statement
+// (DIALOG, DIALOGEX, STRINGTABLE, ICON, VERSIONINFO, ...) is a function of the one parser
+// over the token stream, and they share its token and error helpers.
 #include "script_parser.h"
 
 #include <algorithm>

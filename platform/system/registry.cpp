@@ -1,6 +1,9 @@
 // The registry, read only: keys and values loaded from the root's hive files (Windows
 // registry-export format), with the font list keys listing the host's TrueType fonts through
 // fontconfig when no hive has them.
+//
+// One file: the hive reader, the key tree and the Reg* calls share the one registry state, and
+// the reader is split into one function per kind of line and data form.
 #include <dirent.h>
 #include <fontconfig/fontconfig.h>
 
@@ -207,6 +210,171 @@ std::string StringBytesToAnsi(const std::string& bytes, bool version5) {
   return Utf8ToAnsi(internal::Utf16ToUtf8(u16));
 }
 
+// One logical line from `*pos`: physical lines that end with a backslash continue on the next
+// one. `*line_no` counts the physical lines read.
+std::string NextLogicalLine(const std::string& text, std::size_t* pos, int* line_no) {
+  std::string line;
+  for (;;) {
+    std::size_t eol = text.find('\n', *pos);
+    if (eol == std::string::npos) eol = text.size();
+    std::string part = Trim(std::string_view(text).substr(*pos, eol - *pos));
+    *pos = eol + 1;
+    ++*line_no;
+    if (!part.empty() && part.back() == '\\' && *pos < text.size()) {
+      part.pop_back();
+      line += part;
+      continue;
+    }
+    line += part;
+    return line;
+  }
+}
+
+// A key line, "[path]" or "[-path]" (which removes the key): the key that the value lines
+// after it go to; null after a removal, or with `error` set when the line is not a key line.
+RegKey* ApplyKeyLine(const std::string& line, Registry& reg, std::string* error) {
+  if (line.back() != ']') {
+    *error = "key line without ']'";
+    return nullptr;
+  }
+  std::string path = line.substr(1, line.size() - 2);
+  const bool remove = !path.empty() && path[0] == '-';
+  if (remove) path.erase(0, 1);
+  std::vector<std::string> parts = SplitKeyPath(Utf8ToAnsi(path));
+  HKEY root = nullptr;
+  for (const PredefinedRoot* r = Roots(); r->name; ++r) {
+    if (!parts.empty() && (internal::NamesEqualNoCase(parts[0], r->name) ||
+                           internal::NamesEqualNoCase(parts[0], r->short_name))) {
+      root = r->handle;
+    }
+  }
+  if (!root) {
+    *error = "unknown root key";
+    return nullptr;
+  }
+  RegKey* key = reg.roots[root].get();
+  if (remove) {
+    for (std::size_t i = 1; key && i + 1 < parts.size(); ++i) key = key->Find(parts[i]);
+    if (key && parts.size() > 1) key->Remove(parts.back());
+    return nullptr;
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i) key = key->FindOrAdd(parts[i]);
+  return key;
+}
+
+// "text": a REG_SZ value.
+bool ParseStringData(const std::string& data, RegValue* value, std::string* error) {
+  std::size_t q = 0;
+  std::string s;
+  if (!ReadQuoted(data, &q, &s) || Trim(std::string_view(data).substr(q)) != "") {
+    *error = "malformed string data";
+    return false;
+  }
+  value->type = REG_SZ;
+  value->data = Utf8ToAnsi(s) + std::string(1, '\0');
+  return true;
+}
+
+// dword:0000002a: a REG_DWORD value, little-endian.
+bool ParseDwordData(const std::string& data, RegValue* value, std::string* error) {
+  const std::string digits = data.substr(6);
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    *error = "malformed dword data";
+    return false;
+  }
+  const unsigned long v = std::stoul(digits, nullptr, 16);
+  value->type = REG_DWORD;
+  for (int b = 0; b < 4; ++b) value->data += static_cast<char>((v >> (8 * b)) & 0xFF);
+  return true;
+}
+
+// hex:... (REG_BINARY) or hex(n):... (type n); string types are converted from the hive's
+// encoding (UTF-16 in a version 5 hive) to ANSI.
+bool ParseHexData(const std::string& data, bool version5, RegValue* value, std::string* error) {
+  std::size_t colon = data.find(':');
+  std::string kind = data.substr(3, colon == std::string::npos ? 0 : colon - 3);
+  DWORD type = REG_BINARY;
+  if (colon == std::string::npos) {
+    *error = "malformed hex data";
+    return false;
+  }
+  if (!kind.empty()) {
+    if (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
+        kind.substr(1, kind.size() - 2).find_first_not_of("0123456789abcdefABCDEF") !=
+            std::string::npos) {
+      *error = "malformed hex type";
+      return false;
+    }
+    type = static_cast<DWORD>(std::stoul(kind.substr(1, kind.size() - 2), nullptr, 16));
+  }
+  std::string bytes;
+  if (!ParseHexBytes(std::string_view(data).substr(colon + 1), &bytes)) {
+    *error = "malformed hex bytes";
+    return false;
+  }
+  value->type = type;
+  value->data = (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)
+                    ? StringBytesToAnsi(bytes, version5)
+                    : bytes;
+  return true;
+}
+
+// A value line, "name"=data or @=data, applied to `current`; "name"=- removes the value.
+// False with `error` set when the line is malformed or there is no key to put it in.
+bool ApplyValueLine(const std::string& line, RegKey* current, bool version5, std::string* error) {
+  std::string name;
+  std::size_t i = 0;
+  if (line[0] == '@') {
+    i = 1;
+  } else if (line[0] == '"') {
+    if (!ReadQuoted(line, &i, &name)) {
+      *error = "unterminated value name";
+      return false;
+    }
+  } else {
+    *error = "expected a key, a value or a comment";
+    return false;
+  }
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i >= line.size() || line[i] != '=') {
+    *error = "expected '=' after the value name";
+    return false;
+  }
+  std::string data = Trim(std::string_view(line).substr(i + 1));
+  if (!current) {
+    *error = "value outside a key";
+    return false;
+  }
+  RegValue value;
+  value.name = Utf8ToAnsi(name);
+  if (data == "-") {
+    current->values.erase(std::remove_if(current->values.begin(), current->values.end(),
+                                         [&](const RegValue& v) {
+                                           return internal::NamesEqualNoCase(v.name, value.name);
+                                         }),
+                          current->values.end());
+    return true;
+  }
+  bool parsed = false;
+  if (!data.empty() && data[0] == '"') {
+    parsed = ParseStringData(data, &value, error);
+  } else if (data.rfind("dword:", 0) == 0) {
+    parsed = ParseDwordData(data, &value, error);
+  } else if (data.rfind("hex", 0) == 0) {
+    parsed = ParseHexData(data, version5, &value, error);
+  } else {
+    *error = "unknown data form";
+  }
+  if (!parsed) return false;
+  if (RegValue* existing = current->FindValue(value.name)) {
+    *existing = std::move(value);
+  } else {
+    current->values.push_back(std::move(value));
+  }
+  return true;
+}
+
 void LoadHive(const std::string& file, const std::string& label, Registry& reg) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream ss;
@@ -221,147 +389,17 @@ void LoadHive(const std::string& file, const std::string& label, Registry& reg) 
   int line_no = 1;  // the header
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // A logical line: physical lines ending with a backslash continue on the next one.
-    std::string line;
     const int first_line = line_no + 1;
-    for (;;) {
-      std::size_t eol = text.find('\n', pos);
-      if (eol == std::string::npos) eol = text.size();
-      std::string part = Trim(std::string_view(text).substr(pos, eol - pos));
-      pos = eol + 1;
-      ++line_no;
-      if (!part.empty() && part.back() == '\\' && pos < text.size()) {
-        part.pop_back();
-        line += part;
-        continue;
-      }
-      line += part;
-      break;
-    }
-    auto fail = [&](const std::string& what) {
-      reg.errors.push_back(label + ": line " + std::to_string(first_line) + ": " + what);
-    };
+    const std::string line = NextLogicalLine(text, &pos, &line_no);
     if (line.empty() || line[0] == ';') continue;
+    std::string what;
     if (line[0] == '[') {
-      if (line.back() != ']') {
-        fail("key line without ']'");
-        current = nullptr;
-        continue;
-      }
-      std::string path = line.substr(1, line.size() - 2);
-      const bool remove = !path.empty() && path[0] == '-';
-      if (remove) path.erase(0, 1);
-      std::vector<std::string> parts = SplitKeyPath(Utf8ToAnsi(path));
-      HKEY root = nullptr;
-      for (const PredefinedRoot* r = Roots(); r->name; ++r) {
-        if (!parts.empty() && (internal::NamesEqualNoCase(parts[0], r->name) ||
-                               internal::NamesEqualNoCase(parts[0], r->short_name))) {
-          root = r->handle;
-        }
-      }
-      if (!root) {
-        fail("unknown root key");
-        current = nullptr;
-        continue;
-      }
-      RegKey* key = reg.roots[root].get();
-      if (remove) {
-        for (std::size_t i = 1; key && i + 1 < parts.size(); ++i) key = key->Find(parts[i]);
-        if (key && parts.size() > 1) key->Remove(parts.back());
-        current = nullptr;
-        continue;
-      }
-      for (std::size_t i = 1; i < parts.size(); ++i) key = key->FindOrAdd(parts[i]);
-      current = key;
-      continue;
-    }
-    // A value line: "name"=data or @=data.
-    std::string name;
-    std::size_t i = 0;
-    if (line[0] == '@') {
-      i = 1;
-    } else if (line[0] == '"') {
-      if (!ReadQuoted(line, &i, &name)) {
-        fail("unterminated value name");
-        continue;
-      }
+      current = ApplyKeyLine(line, reg, &what);
     } else {
-      fail("expected a key, a value or a comment");
-      continue;
+      ApplyValueLine(line, current, version5, &what);
     }
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size() || line[i] != '=') {
-      fail("expected '=' after the value name");
-      continue;
-    }
-    std::string data = Trim(std::string_view(line).substr(i + 1));
-    if (!current) {
-      fail("value outside a key");
-      continue;
-    }
-    RegValue value;
-    value.name = Utf8ToAnsi(name);
-    if (data == "-") {
-      current->values.erase(std::remove_if(current->values.begin(), current->values.end(),
-                                           [&](const RegValue& v) {
-                                             return internal::NamesEqualNoCase(v.name, value.name);
-                                           }),
-                            current->values.end());
-      continue;
-    }
-    if (!data.empty() && data[0] == '"') {
-      std::size_t q = 0;
-      std::string s;
-      if (!ReadQuoted(data, &q, &s) || Trim(std::string_view(data).substr(q)) != "") {
-        fail("malformed string data");
-        continue;
-      }
-      value.type = REG_SZ;
-      value.data = Utf8ToAnsi(s) + std::string(1, '\0');
-    } else if (data.rfind("dword:", 0) == 0) {
-      const std::string digits = data.substr(6);
-      if (digits.empty() || digits.size() > 8 ||
-          digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-        fail("malformed dword data");
-        continue;
-      }
-      const unsigned long v = std::stoul(digits, nullptr, 16);
-      value.type = REG_DWORD;
-      for (int b = 0; b < 4; ++b) value.data += static_cast<char>((v >> (8 * b)) & 0xFF);
-    } else if (data.rfind("hex", 0) == 0) {
-      std::size_t colon = data.find(':');
-      std::string kind = data.substr(3, colon == std::string::npos ? 0 : colon - 3);
-      DWORD type = REG_BINARY;
-      if (colon == std::string::npos) {
-        fail("malformed hex data");
-        continue;
-      }
-      if (!kind.empty()) {
-        if (kind.size() < 3 || kind.front() != '(' || kind.back() != ')' ||
-            kind.substr(1, kind.size() - 2).find_first_not_of("0123456789abcdefABCDEF") !=
-                std::string::npos) {
-          fail("malformed hex type");
-          continue;
-        }
-        type = static_cast<DWORD>(std::stoul(kind.substr(1, kind.size() - 2), nullptr, 16));
-      }
-      std::string bytes;
-      if (!ParseHexBytes(std::string_view(data).substr(colon + 1), &bytes)) {
-        fail("malformed hex bytes");
-        continue;
-      }
-      value.type = type;
-      value.data = (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)
-                       ? StringBytesToAnsi(bytes, version5)
-                       : bytes;
-    } else {
-      fail("unknown data form");
-      continue;
-    }
-    if (RegValue* existing = current->FindValue(value.name)) {
-      *existing = std::move(value);
-    } else {
-      current->values.push_back(std::move(value));
+    if (!what.empty()) {
+      reg.errors.push_back(label + ": line " + std::to_string(first_line) + ": " + what);
     }
   }
 }

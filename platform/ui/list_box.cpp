@@ -2,6 +2,9 @@
 // they are added, LBS_NOSEL allows no selection (the keys then scroll), LBS_NOTIFY sends
 // LBN_SELCHANGE and LBN_DBLCLK on the user's changes. A border frames the entries when there
 // is room, and a scroll bar shows in the right column when they do not all fit.
+//
+// One file, as one control class: its data, layout, painting, one handler per message and
+// its script actions.
 #include "list_box.h"
 
 #include <algorithm>
@@ -244,6 +247,257 @@ int FindEntry(const ListData& d, int start, const std::string& text, bool exact)
 
 }  // namespace
 
+// ---- Message handlers: one per message (or family of messages) that ListBoxProc dispatches ----
+
+namespace {
+
+LRESULT OnDeleteString(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam)) return LB_ERR;
+  const int i = static_cast<int>(wparam);
+  d->entries.erase(d->entries.begin() + i);
+  if (d->cur == i) d->cur = -1;
+  if (d->cur > i) --d->cur;
+  d->caret = std::min(d->caret, std::max(0, static_cast<int>(d->entries.size()) - 1));
+  Changed(hwnd);
+  return static_cast<LRESULT>(d->entries.size());
+}
+
+LRESULT OnResetContent(HWND hwnd) {
+  ListData* d = Data(hwnd);
+  d->entries.clear();
+  d->cur = -1;
+  d->caret = 0;
+  d->top = 0;
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnGetText(HWND hwnd, WPARAM wparam, LPARAM lparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam) || !lparam) return LB_ERR;
+  const std::string& t = d->entries[wparam].text;
+  std::memcpy(reinterpret_cast<char*>(lparam), t.c_str(), t.size() + 1);
+  return static_cast<LRESULT>(t.size());
+}
+
+LRESULT OnGetTextLen(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam)) return LB_ERR;
+  return static_cast<LRESULT>(d->entries[wparam].text.size());
+}
+
+LRESULT OnGetItemData(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam)) return LB_ERR;
+  return static_cast<LRESULT>(d->entries[wparam].data);
+}
+
+LRESULT OnSetItemData(HWND hwnd, WPARAM wparam, LPARAM lparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam)) return LB_ERR;
+  d->entries[wparam].data = static_cast<ULONG_PTR>(lparam);
+  return 0;
+}
+
+LRESULT OnGetCurSel(HWND hwnd) {
+  ListData* d = Data(hwnd);
+  if (Multi(hwnd)) return d->entries.empty() ? LB_ERR : d->caret;
+  return d->cur < 0 ? LB_ERR : d->cur;
+}
+
+LRESULT OnSetCurSel(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (NoSel(hwnd) || Multi(hwnd)) return LB_ERR;
+  const int i = static_cast<int>(static_cast<LONG_PTR>(wparam));
+  if (i < 0 || i >= static_cast<int>(d->entries.size())) {
+    d->cur = -1;
+    Changed(hwnd);
+    return LB_ERR;
+  }
+  d->cur = i;
+  d->caret = i;
+  EnsureVisible(hwnd, *d, i);
+  Changed(hwnd);
+  return i;
+}
+
+LRESULT OnGetSel(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam)) return LB_ERR;
+  if (Multi(hwnd)) return d->entries[wparam].selected ? 1 : 0;
+  return static_cast<int>(wparam) == d->cur ? 1 : 0;
+}
+
+LRESULT OnSetSel(HWND hwnd, WPARAM wparam, LPARAM lparam) {
+  ListData* d = Data(hwnd);
+  if (!Multi(hwnd)) return LB_ERR;
+  const int i = static_cast<int>(lparam);
+  if (i == -1) {
+    for (Entry& e : d->entries) e.selected = wparam != 0;
+  } else if (i >= 0 && i < static_cast<int>(d->entries.size())) {
+    d->entries[static_cast<std::size_t>(i)].selected = wparam != 0;
+  } else {
+    return LB_ERR;
+  }
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnGetSelCount(HWND hwnd) {
+  ListData* d = Data(hwnd);
+  if (!Multi(hwnd)) return LB_ERR;
+  return std::count_if(d->entries.begin(), d->entries.end(),
+                       [](const Entry& e) { return e.selected; });
+}
+
+LRESULT OnGetSelItems(HWND hwnd, WPARAM wparam, LPARAM lparam) {
+  ListData* d = Data(hwnd);
+  if (!Multi(hwnd) || !lparam) return LB_ERR;
+  auto* out = reinterpret_cast<int*>(lparam);
+  int n = 0;
+  for (std::size_t i = 0; i < d->entries.size() && n < static_cast<int>(wparam); ++i) {
+    if (d->entries[i].selected) out[n++] = static_cast<int>(i);
+  }
+  return n;
+}
+
+LRESULT OnSetTopIndex(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam) && !(wparam == 0 && d->entries.empty())) return LB_ERR;
+  d->top = static_cast<int>(wparam);
+  ClampTop(hwnd, *d);
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnSetCaretIndex(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  if (!ValidIndex(*d, wparam)) return LB_ERR;
+  d->caret = static_cast<int>(wparam);
+  EnsureVisible(hwnd, *d, d->caret);
+  Changed(hwnd);
+  return 0;
+}
+
+LRESULT OnFindString(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  ListData* d = Data(hwnd);
+  const std::string text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+  const int i = FindEntry(*d, static_cast<int>(static_cast<LONG_PTR>(wparam)), text,
+                          message == LB_FINDSTRINGEXACT);
+  if (message == LB_SELECTSTRING && i >= 0) {
+    if (NoSel(hwnd) || Multi(hwnd)) return LB_ERR;
+    d->cur = i;
+    d->caret = i;
+    EnsureVisible(hwnd, *d, i);
+    Changed(hwnd);
+  }
+  return i;
+}
+
+LRESULT OnKeyDown(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  const int n = static_cast<int>(d->entries.size());
+  if (n == 0) return 0;
+  const int rows = std::max(1, LayoutOf(hwnd, *d).items.rows);
+  // A single-selection list without a selection moves onto the entry with the caret first;
+  // a multiple-selection list always moves its caret.
+  const int from = NoSel(hwnd) ? d->top : (Multi(hwnd) || d->cur >= 0) ? d->caret : d->caret - 1;
+  int to;
+  switch (wparam) {
+    case VK_UP:
+      to = from - 1;
+      break;
+    case VK_DOWN:
+      to = from + 1;
+      break;
+    case VK_PRIOR:
+      to = from - rows;
+      break;
+    case VK_NEXT:
+      to = from + rows;
+      break;
+    case VK_HOME:
+      to = 0;
+      break;
+    case VK_END:
+      to = n - 1;
+      break;
+    default:
+      return 0;
+  }
+  if (NoSel(hwnd)) {
+    // Nothing can be selected: the keys scroll the entries.
+    d->top = to;
+    if (wparam == VK_END) d->top = n - rows;
+    ClampTop(hwnd, *d);
+    Changed(hwnd);
+    return 0;
+  }
+  if (Multi(hwnd)) {
+    d->caret = std::clamp(to, 0, n - 1);
+    EnsureVisible(hwnd, *d, d->caret);
+    Changed(hwnd);
+    return 0;
+  }
+  UserSelect(hwnd, to);
+  return 0;
+}
+
+LRESULT OnChar(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  // Space toggles the entry with the focus rectangle of a multiple-selection list.
+  if (wparam == ' ' && Multi(hwnd) && !d->entries.empty()) {
+    UserSelect(hwnd, d->caret);
+    return 0;
+  }
+  if (wparam < 0x21 || wparam >= 0x80 || d->entries.empty()) return 0;
+  const std::string prefix(1, static_cast<char>(wparam));
+  const int i = FindEntry(*d, NoSel(hwnd) ? d->top : d->caret, prefix, false);
+  if (i >= 0) {
+    if (NoSel(hwnd)) {
+      d->top = i;
+      ClampTop(hwnd, *d);
+      Changed(hwnd);
+    } else {
+      UserSelect(hwnd, i);
+    }
+  }
+  return 0;
+}
+
+LRESULT OnLButtonDown(HWND hwnd, UINT message, LPARAM lparam) {
+  SetFocus(hwnd);
+  if (!W(hwnd)) return 0;
+  ListData* d = Data(hwnd);
+  int col = 0;
+  int row = 0;
+  PointToCell(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, &col, &row);
+  Layout l = LayoutOf(hwnd, *d);
+  if (l.scroll && col == l.items.col + l.items.cols) {
+    const int rows = l.items.rows;
+    if (row == l.items.row) {
+      d->top -= 1;
+    } else if (row == l.items.row + rows - 1) {
+      d->top += 1;
+    } else {
+      d->top += (row - l.items.row < rows / 2) ? -rows : rows;
+    }
+    ClampTop(hwnd, *d);
+    Changed(hwnd);
+    return 0;
+  }
+  const int i = d->top + (row - l.items.row);
+  if (row < l.items.row || row >= l.items.row + l.items.rows ||
+      i >= static_cast<int>(d->entries.size())) {
+    return 0;
+  }
+  UserSelect(hwnd, i, message == WM_LBUTTONDBLCLK);
+  return 0;
+}
+
+}  // namespace
+
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
@@ -256,249 +510,56 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case LB_INSERTSTRING:
       return AddEntry(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "",
                       static_cast<int>(wparam));
-    case LB_DELETESTRING: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam)) return LB_ERR;
-      const int i = static_cast<int>(wparam);
-      d->entries.erase(d->entries.begin() + i);
-      if (d->cur == i) d->cur = -1;
-      if (d->cur > i) --d->cur;
-      d->caret = std::min(d->caret, std::max(0, static_cast<int>(d->entries.size()) - 1));
-      Changed(hwnd);
-      return static_cast<LRESULT>(d->entries.size());
-    }
-    case LB_RESETCONTENT: {
-      ListData* d = Data(hwnd);
-      d->entries.clear();
-      d->cur = -1;
-      d->caret = 0;
-      d->top = 0;
-      Changed(hwnd);
-      return 0;
-    }
+    case LB_DELETESTRING:
+      return OnDeleteString(hwnd, wparam);
+    case LB_RESETCONTENT:
+      return OnResetContent(hwnd);
     case LB_GETCOUNT:
       return static_cast<LRESULT>(Data(hwnd)->entries.size());
-    case LB_GETTEXT: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam) || !lparam) return LB_ERR;
-      const std::string& t = d->entries[wparam].text;
-      std::memcpy(reinterpret_cast<char*>(lparam), t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
-    }
-    case LB_GETTEXTLEN: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam)) return LB_ERR;
-      return static_cast<LRESULT>(d->entries[wparam].text.size());
-    }
-    case LB_GETITEMDATA: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam)) return LB_ERR;
-      return static_cast<LRESULT>(d->entries[wparam].data);
-    }
-    case LB_SETITEMDATA: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam)) return LB_ERR;
-      d->entries[wparam].data = static_cast<ULONG_PTR>(lparam);
-      return 0;
-    }
-    case LB_GETCURSEL: {
-      ListData* d = Data(hwnd);
-      if (Multi(hwnd)) return d->entries.empty() ? LB_ERR : d->caret;
-      return d->cur < 0 ? LB_ERR : d->cur;
-    }
-    case LB_SETCURSEL: {
-      ListData* d = Data(hwnd);
-      if (NoSel(hwnd) || Multi(hwnd)) return LB_ERR;
-      const int i = static_cast<int>(static_cast<LONG_PTR>(wparam));
-      if (i < 0 || i >= static_cast<int>(d->entries.size())) {
-        d->cur = -1;
-        Changed(hwnd);
-        return LB_ERR;
-      }
-      d->cur = i;
-      d->caret = i;
-      EnsureVisible(hwnd, *d, i);
-      Changed(hwnd);
-      return i;
-    }
-    case LB_GETSEL: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam)) return LB_ERR;
-      if (Multi(hwnd)) return d->entries[wparam].selected ? 1 : 0;
-      return static_cast<int>(wparam) == d->cur ? 1 : 0;
-    }
-    case LB_SETSEL: {
-      ListData* d = Data(hwnd);
-      if (!Multi(hwnd)) return LB_ERR;
-      const int i = static_cast<int>(lparam);
-      if (i == -1) {
-        for (Entry& e : d->entries) e.selected = wparam != 0;
-      } else if (i >= 0 && i < static_cast<int>(d->entries.size())) {
-        d->entries[static_cast<std::size_t>(i)].selected = wparam != 0;
-      } else {
-        return LB_ERR;
-      }
-      Changed(hwnd);
-      return 0;
-    }
-    case LB_GETSELCOUNT: {
-      ListData* d = Data(hwnd);
-      if (!Multi(hwnd)) return LB_ERR;
-      return std::count_if(d->entries.begin(), d->entries.end(),
-                           [](const Entry& e) { return e.selected; });
-    }
-    case LB_GETSELITEMS: {
-      ListData* d = Data(hwnd);
-      if (!Multi(hwnd) || !lparam) return LB_ERR;
-      auto* out = reinterpret_cast<int*>(lparam);
-      int n = 0;
-      for (std::size_t i = 0; i < d->entries.size() && n < static_cast<int>(wparam); ++i) {
-        if (d->entries[i].selected) out[n++] = static_cast<int>(i);
-      }
-      return n;
-    }
+    case LB_GETTEXT:
+      return OnGetText(hwnd, wparam, lparam);
+    case LB_GETTEXTLEN:
+      return OnGetTextLen(hwnd, wparam);
+    case LB_GETITEMDATA:
+      return OnGetItemData(hwnd, wparam);
+    case LB_SETITEMDATA:
+      return OnSetItemData(hwnd, wparam, lparam);
+    case LB_GETCURSEL:
+      return OnGetCurSel(hwnd);
+    case LB_SETCURSEL:
+      return OnSetCurSel(hwnd, wparam);
+    case LB_GETSEL:
+      return OnGetSel(hwnd, wparam);
+    case LB_SETSEL:
+      return OnSetSel(hwnd, wparam, lparam);
+    case LB_GETSELCOUNT:
+      return OnGetSelCount(hwnd);
+    case LB_GETSELITEMS:
+      return OnGetSelItems(hwnd, wparam, lparam);
     case LB_GETTOPINDEX:
       return Data(hwnd)->top;
-    case LB_SETTOPINDEX: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam) && !(wparam == 0 && d->entries.empty())) return LB_ERR;
-      d->top = static_cast<int>(wparam);
-      ClampTop(hwnd, *d);
-      Changed(hwnd);
-      return 0;
-    }
+    case LB_SETTOPINDEX:
+      return OnSetTopIndex(hwnd, wparam);
     case LB_GETCARETINDEX:
       return Data(hwnd)->caret;
-    case LB_SETCARETINDEX: {
-      ListData* d = Data(hwnd);
-      if (!ValidIndex(*d, wparam)) return LB_ERR;
-      d->caret = static_cast<int>(wparam);
-      EnsureVisible(hwnd, *d, d->caret);
-      Changed(hwnd);
-      return 0;
-    }
+    case LB_SETCARETINDEX:
+      return OnSetCaretIndex(hwnd, wparam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-    case LB_SELECTSTRING: {
-      ListData* d = Data(hwnd);
-      const std::string text = lparam ? reinterpret_cast<const char*>(lparam) : "";
-      const int i = FindEntry(*d, static_cast<int>(static_cast<LONG_PTR>(wparam)), text,
-                              message == LB_FINDSTRINGEXACT);
-      if (message == LB_SELECTSTRING && i >= 0) {
-        if (NoSel(hwnd) || Multi(hwnd)) return LB_ERR;
-        d->cur = i;
-        d->caret = i;
-        EnsureVisible(hwnd, *d, i);
-        Changed(hwnd);
-      }
-      return i;
-    }
+    case LB_SELECTSTRING:
+      return OnFindString(hwnd, message, wparam, lparam);
     case LB_GETHORIZONTALEXTENT:
       return Data(hwnd)->extent;
     case LB_SETHORIZONTALEXTENT:
       Data(hwnd)->extent = static_cast<int>(wparam);
       return 0;
-    case WM_KEYDOWN: {
-      ListData* d = Data(hwnd);
-      const int n = static_cast<int>(d->entries.size());
-      if (n == 0) return 0;
-      const int rows = std::max(1, LayoutOf(hwnd, *d).items.rows);
-      // A single-selection list without a selection moves onto the entry with the caret first;
-      // a multiple-selection list always moves its caret.
-      const int from = NoSel(hwnd)                    ? d->top
-                       : (Multi(hwnd) || d->cur >= 0) ? d->caret
-                                                      : d->caret - 1;
-      int to;
-      switch (wparam) {
-        case VK_UP:
-          to = from - 1;
-          break;
-        case VK_DOWN:
-          to = from + 1;
-          break;
-        case VK_PRIOR:
-          to = from - rows;
-          break;
-        case VK_NEXT:
-          to = from + rows;
-          break;
-        case VK_HOME:
-          to = 0;
-          break;
-        case VK_END:
-          to = n - 1;
-          break;
-        default:
-          return 0;
-      }
-      if (NoSel(hwnd)) {
-        // Nothing can be selected: the keys scroll the entries.
-        d->top = to;
-        if (wparam == VK_END) d->top = n - rows;
-        ClampTop(hwnd, *d);
-        Changed(hwnd);
-        return 0;
-      }
-      if (Multi(hwnd)) {
-        d->caret = std::clamp(to, 0, n - 1);
-        EnsureVisible(hwnd, *d, d->caret);
-        Changed(hwnd);
-        return 0;
-      }
-      UserSelect(hwnd, to);
-      return 0;
-    }
-    case WM_CHAR: {
-      ListData* d = Data(hwnd);
-      // Space toggles the entry with the focus rectangle of a multiple-selection list.
-      if (wparam == ' ' && Multi(hwnd) && !d->entries.empty()) {
-        UserSelect(hwnd, d->caret);
-        return 0;
-      }
-      if (wparam < 0x21 || wparam >= 0x80 || d->entries.empty()) return 0;
-      const std::string prefix(1, static_cast<char>(wparam));
-      const int i = FindEntry(*d, NoSel(hwnd) ? d->top : d->caret, prefix, false);
-      if (i >= 0) {
-        if (NoSel(hwnd)) {
-          d->top = i;
-          ClampTop(hwnd, *d);
-          Changed(hwnd);
-        } else {
-          UserSelect(hwnd, i);
-        }
-      }
-      return 0;
-    }
+    case WM_KEYDOWN:
+      return OnKeyDown(hwnd, wparam);
+    case WM_CHAR:
+      return OnChar(hwnd, wparam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      SetFocus(hwnd);
-      if (!W(hwnd)) return 0;
-      ListData* d = Data(hwnd);
-      int col = 0;
-      int row = 0;
-      PointToCell(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, &col, &row);
-      Layout l = LayoutOf(hwnd, *d);
-      if (l.scroll && col == l.items.col + l.items.cols) {
-        const int rows = l.items.rows;
-        if (row == l.items.row) {
-          d->top -= 1;
-        } else if (row == l.items.row + rows - 1) {
-          d->top += 1;
-        } else {
-          d->top += (row - l.items.row < rows / 2) ? -rows : rows;
-        }
-        ClampTop(hwnd, *d);
-        Changed(hwnd);
-        return 0;
-      }
-      const int i = d->top + (row - l.items.row);
-      if (row < l.items.row || row >= l.items.row + l.items.rows ||
-          i >= static_cast<int>(d->entries.size())) {
-        return 0;
-      }
-      UserSelect(hwnd, i, message == WM_LBUTTONDBLCLK);
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK:
+      return OnLButtonDown(hwnd, message, lparam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       Changed(hwnd);

@@ -234,186 +234,248 @@ void RegisterScriptVerb(std::string_view verb, ScriptVerbHandler handler) {
   Core::Get().AddVerb(verb, handler);
 }
 
+namespace {
+
+// ---- The core's own verbs: one function per action ----
+
+void ActOnControl(const ScriptAction& a) {
+  const std::string& v = a.verb;
+  Window* c = ControlOrFail(a, true);
+  ActionOutcome out = RunHook(c, a);
+  if (out.status == ActionOutcome::Status::kNotSupported && v == "click") {
+    Fail(a, "control " + std::to_string(c->id) + " is a " + c->cls->name + ", not a button");
+  }
+  if (out.status != ActionOutcome::Status::kDone) HookOrFail(c, a);
+}
+
+void SetText(const ScriptAction& a) {
+  Window* c = ControlOrFail(a, false);
+  SetWindowTextA(c->handle, ActionTextAnsi(a).c_str());
+}
+
+void ExpectText(const ScriptAction& a) {
+  Window* c = ControlOrFail(a, false);
+  char buffer[4096];
+  GetWindowTextA(c->handle, buffer, sizeof buffer);
+  const std::string shown(buffer);
+  if (shown != ActionTextAnsi(a)) {
+    Fail(a, "control " + std::to_string(c->id) + " shows \"" + Utf8(shown) + "\"");
+  }
+}
+
+void ExpectState(const ScriptAction& a) {
+  const std::string& v = a.verb;
+  Core& core = Core::Get();
+  Window* c = ControlOrFail(a, false);
+  const bool want = YesNoArg(a, 1);
+  bool have;
+  std::string what;
+  if (v == "expect-enabled") {
+    have = core.IsEnabledChain(c);
+    what = have ? "enabled" : "disabled";
+  } else if (v == "expect-visible") {
+    have = core.IsVisibleChain(c);
+    what = have ? "visible" : "hidden";
+  } else {
+    have = SendMessageA(c->handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    what = have ? "checked" : "not checked";
+  }
+  if (have != want) Fail(a, "control " + std::to_string(c->id) + " is " + what);
+}
+
+void ExpectFocus(const ScriptAction& a) {
+  Core& core = Core::Get();
+  Window* c = ControlOrFail(a, false);
+  if (core.focus() != c->handle) {
+    Window* f = W(core.focus());
+    Fail(a, f ? "the focus is on control " + std::to_string(f->id) + " of " +
+                    WindowDescription(core.TopLevelOf(f))
+              : std::string("no control has the focus"));
+  }
+}
+
+void ExpectOfControl(const ScriptAction& a) {
+  HookOrFail(ControlOrFail(a, false), a);
+}
+
+void ExpectDialog(const ScriptAction& a) {
+  const long id = IntArg(a, 0, "a dialog template id");
+  Window* dlg = TargetDialogOrFail(a, false);
+  if (dlg->dialog->template_id != id) Fail(a, "the open dialog is " + WindowDescription(dlg));
+}
+
+void ExpectCaption(const ScriptAction& a) {
+  Window* dlg = TargetDialogOrFail(a, false);
+  if (dlg->text != standin::Utf8ToAnsi(a.rest)) {
+    Fail(a, "the open dialog is " + WindowDescription(dlg));
+  }
+}
+
+void ExpectMessage(const ScriptAction& a) {
+  const std::string& v = a.verb;
+  Window* box = OpenMessageBox();
+  if (v == "expect-no-message") {
+    if (box) Fail(a, WindowDescription(box) + " is open");
+    return;
+  }
+  if (!box) Fail(a, "no message box is open");
+  HWND label = GetDlgItem(box->handle, 0xFFFF);
+  std::string text = label ? W(label)->text : std::string();
+  if (text != standin::Utf8ToAnsi(a.rest)) {
+    Fail(a, WindowDescription(box) + " says \"" + Utf8(text) + "\"");
+  }
+}
+
+void AnswerMessage(const ScriptAction& a) {
+  Window* box = OpenMessageBox();
+  if (!box) Fail(a, "no message box is open");
+  if (a.words.empty()) Fail(a, "expects a button name");
+  const UINT id = MessageButtonId(a.words[0]);
+  HWND button = id ? GetDlgItem(box->handle, static_cast<int>(id)) : nullptr;
+  if (!button) Fail(a, WindowDescription(box) + " has no \"" + a.words[0] + "\" button");
+  SimulateClick(button, false);
+}
+
+void SystemCommand(const ScriptAction& a) {
+  const std::string& v = a.verb;
+  const long id = IntArg(a, 0, "a command id");
+  Window* dlg = TargetDialogOrFail(a, true);
+  if (v == "sysmenu") {
+    HMENU menu = GetSystemMenu(dlg->handle, FALSE);
+    if (!menu) Fail(a, WindowDescription(dlg) + " has no system menu");
+    SendMessageA(dlg->handle, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1)) {
+      Fail(a,
+           "the system menu of " + WindowDescription(dlg) + " has no item " + std::to_string(id));
+    }
+    if (state & (MF_GRAYED | MF_DISABLED)) {
+      Fail(a, "item " + std::to_string(id) + " of the system menu is greyed");
+    }
+  }
+  SendMessageA(dlg->handle, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void WindowCommand(const ScriptAction& a) {
+  const std::string& v = a.verb;
+  Core& core = Core::Get();
+  // The close box on top may be a message box's; the other actions are the dialog's own.
+  Window* dlg = W(ScriptTargetDialog());
+  if (v == "close") {
+    Window* box = OpenMessageBox();
+    auto z = [&core](const Window* w) {
+      const auto& order = core.z_order();
+      return std::find(order.begin(), order.end(), w->handle) - order.begin();
+    };
+    if (box && (!dlg || z(box) > z(dlg))) dlg = box;
+  }
+  if (!dlg) TargetDialogOrFail(a, false);
+  if (dlg->style & WS_DISABLED) {
+    Fail(a, WindowDescription(dlg) + " is disabled while " + BlockerOf(dlg) + " is open");
+  }
+  HWND h = dlg->handle;
+  if (v == "minimize") {
+    if (dlg->iconic) Fail(a, WindowDescription(dlg) + " is already minimised");
+    SendMessageA(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else if (v == "restore") {
+    if (!dlg->iconic) Fail(a, WindowDescription(dlg) + " is not minimised");
+    SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  } else if (v == "drag") {
+    if (!dlg->iconic) Fail(a, WindowDescription(dlg) + " is not minimised");
+    SendMessageA(h, WM_SYSCOMMAND, SC_MOVE, 0);
+  } else {
+    if (!(dlg->style & WS_SYSMENU)) Fail(a, WindowDescription(dlg) + " has no close box");
+    HMENU menu = GetSystemMenu(h, FALSE);
+    if (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) {
+      Fail(a, "the close box of " + WindowDescription(dlg) + " is greyed");
+    }
+    SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+}
+
+void Snapshot(const ScriptAction& a) {
+  if (a.rest.empty()) Fail(a, "expects a file name");
+  const std::string path = ResolvePath(a, a.rest);
+  std::ofstream out(path, std::ios::binary);
+  out << ScreenSnapshot();
+  if (!out) Fail(a, "cannot write " + path);
+}
+
+void ExpectSnapshotAction(const ScriptAction& a) {
+  ExpectSnapshot(a);
+}
+
+void ClickAt(const ScriptAction& a) {
+  const std::string& v = a.verb;
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::kMouse;
+  ev.mouse.col = static_cast<int>(IntArg(a, 0, "a column"));
+  ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
+  ev.mouse.right = v == "rclickat";
+  if (v == "dblclickat") {
+    // A double click is a click followed by its second click.
+    DispatchInput(ev);
+    ev.mouse.double_click = true;
+  }
+  DispatchInput(ev);
+}
+
+void UnknownKey(const ScriptAction& a) {
+  Fail(a, "unknown key \"" + a.rest + "\"");
+}
+
+struct VerbEntry {
+  std::string_view verb;
+  void (*run)(const ScriptAction& action);
+};
+
+// The verbs the core carries out itself, before the verbs the layer registers.
+constexpr VerbEntry kCoreVerbs[] = {
+    {"click", ActOnControl},
+    {"dblclick", ActOnControl},
+    {"select", ActOnControl},
+    {"expand", ActOnControl},
+    {"collapse", ActOnControl},
+    {"type", ActOnControl},
+    {"settext", SetText},
+    {"expect", ExpectText},
+    {"expect-enabled", ExpectState},
+    {"expect-visible", ExpectState},
+    {"expect-checked", ExpectState},
+    {"expect-focus", ExpectFocus},
+    {"expect-count", ExpectOfControl},
+    {"expect-item", ExpectOfControl},
+    {"expect-selected", ExpectOfControl},
+    {"expect-progress", ExpectOfControl},
+    {"expect-dialog", ExpectDialog},
+    {"expect-caption", ExpectCaption},
+    {"expect-message", ExpectMessage},
+    {"expect-no-message", ExpectMessage},
+    {"message", AnswerMessage},
+    {"sysmenu", SystemCommand},
+    {"syscommand", SystemCommand},
+    {"minimize", WindowCommand},
+    {"restore", WindowCommand},
+    {"close", WindowCommand},
+    {"drag", WindowCommand},
+    {"snapshot", Snapshot},
+    {"expect-snapshot", ExpectSnapshotAction},
+    {"clickat", ClickAt},
+    {"dblclickat", ClickAt},
+    {"rclickat", ClickAt},
+    {"key", UnknownKey},
+};
+
+}  // namespace
+
 void RunScriptAction(const ScriptAction& a) {
   Core& core = Core::Get();
   const std::string& v = a.verb;
-  if (v == "click" || v == "dblclick" || v == "select" || v == "expand" || v == "collapse" ||
-      v == "type") {
-    Window* c = ControlOrFail(a, true);
-    ActionOutcome out = RunHook(c, a);
-    if (out.status == ActionOutcome::Status::kNotSupported && v == "click") {
-      Fail(a, "control " + std::to_string(c->id) + " is a " + c->cls->name + ", not a button");
-    }
-    if (out.status != ActionOutcome::Status::kDone) HookOrFail(c, a);
-    return;
-  }
-  if (v == "settext") {
-    Window* c = ControlOrFail(a, false);
-    SetWindowTextA(c->handle, ActionTextAnsi(a).c_str());
-    return;
-  }
-  if (v == "expect") {
-    Window* c = ControlOrFail(a, false);
-    char buffer[4096];
-    GetWindowTextA(c->handle, buffer, sizeof buffer);
-    const std::string shown(buffer);
-    if (shown != ActionTextAnsi(a)) {
-      Fail(a, "control " + std::to_string(c->id) + " shows \"" + Utf8(shown) + "\"");
-    }
-    return;
-  }
-  if (v == "expect-enabled" || v == "expect-visible" || v == "expect-checked") {
-    Window* c = ControlOrFail(a, false);
-    const bool want = YesNoArg(a, 1);
-    bool have;
-    std::string what;
-    if (v == "expect-enabled") {
-      have = core.IsEnabledChain(c);
-      what = have ? "enabled" : "disabled";
-    } else if (v == "expect-visible") {
-      have = core.IsVisibleChain(c);
-      what = have ? "visible" : "hidden";
-    } else {
-      have = SendMessageA(c->handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
-      what = have ? "checked" : "not checked";
-    }
-    if (have != want) Fail(a, "control " + std::to_string(c->id) + " is " + what);
-    return;
-  }
-  if (v == "expect-focus") {
-    Window* c = ControlOrFail(a, false);
-    if (core.focus() != c->handle) {
-      Window* f = W(core.focus());
-      Fail(a, f ? "the focus is on control " + std::to_string(f->id) + " of " +
-                      WindowDescription(core.TopLevelOf(f))
-                : std::string("no control has the focus"));
-    }
-    return;
-  }
-  if (v == "expect-count" || v == "expect-item" || v == "expect-selected" ||
-      v == "expect-progress") {
-    HookOrFail(ControlOrFail(a, false), a);
-    return;
-  }
-  if (v == "expect-dialog") {
-    const long id = IntArg(a, 0, "a dialog template id");
-    Window* dlg = TargetDialogOrFail(a, false);
-    if (dlg->dialog->template_id != id) Fail(a, "the open dialog is " + WindowDescription(dlg));
-    return;
-  }
-  if (v == "expect-caption") {
-    Window* dlg = TargetDialogOrFail(a, false);
-    if (dlg->text != standin::Utf8ToAnsi(a.rest)) {
-      Fail(a, "the open dialog is " + WindowDescription(dlg));
-    }
-    return;
-  }
-  if (v == "expect-message" || v == "expect-no-message") {
-    Window* box = OpenMessageBox();
-    if (v == "expect-no-message") {
-      if (box) Fail(a, WindowDescription(box) + " is open");
+  for (const VerbEntry& entry : kCoreVerbs) {
+    if (entry.verb == v) {
+      entry.run(a);
       return;
     }
-    if (!box) Fail(a, "no message box is open");
-    HWND label = GetDlgItem(box->handle, 0xFFFF);
-    std::string text = label ? W(label)->text : std::string();
-    if (text != standin::Utf8ToAnsi(a.rest)) {
-      Fail(a, WindowDescription(box) + " says \"" + Utf8(text) + "\"");
-    }
-    return;
-  }
-  if (v == "message") {
-    Window* box = OpenMessageBox();
-    if (!box) Fail(a, "no message box is open");
-    if (a.words.empty()) Fail(a, "expects a button name");
-    const UINT id = MessageButtonId(a.words[0]);
-    HWND button = id ? GetDlgItem(box->handle, static_cast<int>(id)) : nullptr;
-    if (!button) Fail(a, WindowDescription(box) + " has no \"" + a.words[0] + "\" button");
-    SimulateClick(button, false);
-    return;
-  }
-  if (v == "sysmenu" || v == "syscommand") {
-    const long id = IntArg(a, 0, "a command id");
-    Window* dlg = TargetDialogOrFail(a, true);
-    if (v == "sysmenu") {
-      HMENU menu = GetSystemMenu(dlg->handle, FALSE);
-      if (!menu) Fail(a, WindowDescription(dlg) + " has no system menu");
-      SendMessageA(dlg->handle, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-      const UINT state = GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND);
-      if (state == static_cast<UINT>(-1)) {
-        Fail(a,
-             "the system menu of " + WindowDescription(dlg) + " has no item " + std::to_string(id));
-      }
-      if (state & (MF_GRAYED | MF_DISABLED)) {
-        Fail(a, "item " + std::to_string(id) + " of the system menu is greyed");
-      }
-    }
-    SendMessageA(dlg->handle, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
-    return;
-  }
-  if (v == "minimize" || v == "restore" || v == "close" || v == "drag") {
-    // The close box on top may be a message box's; the other actions are the dialog's own.
-    Window* dlg = W(ScriptTargetDialog());
-    if (v == "close") {
-      Window* box = OpenMessageBox();
-      auto z = [&core](const Window* w) {
-        const auto& order = core.z_order();
-        return std::find(order.begin(), order.end(), w->handle) - order.begin();
-      };
-      if (box && (!dlg || z(box) > z(dlg))) dlg = box;
-    }
-    if (!dlg) TargetDialogOrFail(a, false);
-    if (dlg->style & WS_DISABLED) {
-      Fail(a, WindowDescription(dlg) + " is disabled while " + BlockerOf(dlg) + " is open");
-    }
-    HWND h = dlg->handle;
-    if (v == "minimize") {
-      if (dlg->iconic) Fail(a, WindowDescription(dlg) + " is already minimised");
-      SendMessageA(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    } else if (v == "restore") {
-      if (!dlg->iconic) Fail(a, WindowDescription(dlg) + " is not minimised");
-      SendMessageA(h, WM_SYSCOMMAND, SC_RESTORE, 0);
-    } else if (v == "drag") {
-      if (!dlg->iconic) Fail(a, WindowDescription(dlg) + " is not minimised");
-      SendMessageA(h, WM_SYSCOMMAND, SC_MOVE, 0);
-    } else {
-      if (!(dlg->style & WS_SYSMENU)) Fail(a, WindowDescription(dlg) + " has no close box");
-      HMENU menu = GetSystemMenu(h, FALSE);
-      if (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) {
-        Fail(a, "the close box of " + WindowDescription(dlg) + " is greyed");
-      }
-      SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
-    return;
-  }
-  if (v == "snapshot") {
-    if (a.rest.empty()) Fail(a, "expects a file name");
-    const std::string path = ResolvePath(a, a.rest);
-    std::ofstream out(path, std::ios::binary);
-    out << ScreenSnapshot();
-    if (!out) Fail(a, "cannot write " + path);
-    return;
-  }
-  if (v == "expect-snapshot") {
-    ExpectSnapshot(a);
-    return;
-  }
-  if (v == "clickat" || v == "dblclickat" || v == "rclickat") {
-    InputEvent ev;
-    ev.kind = InputEvent::Kind::kMouse;
-    ev.mouse.col = static_cast<int>(IntArg(a, 0, "a column"));
-    ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
-    ev.mouse.right = v == "rclickat";
-    if (v == "dblclickat") {
-      // A double click is a click followed by its second click.
-      DispatchInput(ev);
-      ev.mouse.double_click = true;
-    }
-    DispatchInput(ev);
-    return;
-  }
-  if (v == "key") {
-    Fail(a, "unknown key \"" + a.rest + "\"");
   }
   if (ScriptVerbHandler handler = core.FindVerb(v)) {
     ActionOutcome out = handler(a);

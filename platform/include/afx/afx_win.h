@@ -9,6 +9,9 @@
 // OnQueryDragIcon(), void OnSelChanged(NMHDR*, LRESULT*), ...). Handlers are named without
 // their class, as in ON_BN_CLICKED(IDC_BROWSE, OnBrowse), or with a base class, as in
 // ON_COMMAND(ID_HELP, CWinApp::OnHelp).
+//
+// One header, as the class library's own: programs include "afx_win.h" and expect all of these
+// classes from it.
 #pragma once
 
 #include "afx_string.h"

@@ -3,6 +3,9 @@
 // menus, icons and painting. Names, signatures and constant values follow the public Win32
 // documentation; windows are drawn into a character grid (see docs/platform.md for the pixel
 // metrics: one grid cell is 8 x 16 pixels, one dialog unit is 2 pixels either way).
+//
+// One header, as the system's own: programs and the layer include it for the whole user
+// interface API, and its constants are grouped as the Win32 documentation groups them.
 #pragma once
 
 #include "win32_styles.h"
