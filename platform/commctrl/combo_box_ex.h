@@ -1,5 +1,6 @@
 // The extended combo box ("ComboBoxEx32") and its drop-down list; see combo_box_ex.cpp.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_COMMCTRL_COMBO_BOX_EX_H_
+#define TTFREFIT_PLATFORM_COMMCTRL_COMBO_BOX_EX_H_
 
 namespace refit::platform::commctrl {
 
@@ -8,3 +9,5 @@ namespace refit::platform::commctrl {
 void RegisterComboBoxExClasses();
 
 }  // namespace refit::platform::commctrl
+
+#endif  // TTFREFIT_PLATFORM_COMMCTRL_COMBO_BOX_EX_H_

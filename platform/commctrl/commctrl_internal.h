@@ -1,6 +1,7 @@
 // What the common controls of this folder share: drawing an image of an image list into a
 // control's cells, and the shell's icon set.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_COMMCTRL_COMMCTRL_INTERNAL_H_
+#define TTFREFIT_PLATFORM_COMMCTRL_COMMCTRL_INTERNAL_H_
 
 #include <string>
 #include <string_view>
@@ -30,3 +31,5 @@ int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int col, int ro
 int ImageColumns(HIMAGELIST himl);
 
 }  // namespace refit::platform::commctrl
+
+#endif  // TTFREFIT_PLATFORM_COMMCTRL_COMMCTRL_INTERNAL_H_

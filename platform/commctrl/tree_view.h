@@ -1,5 +1,6 @@
 // The tree view control ("SysTreeView32"); see tree_view.cpp.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_COMMCTRL_TREE_VIEW_H_
+#define TTFREFIT_PLATFORM_COMMCTRL_TREE_VIEW_H_
 
 namespace refit::platform::commctrl {
 
@@ -7,3 +8,5 @@ namespace refit::platform::commctrl {
 void RegisterTreeViewClass();
 
 }  // namespace refit::platform::commctrl
+
+#endif  // TTFREFIT_PLATFORM_COMMCTRL_TREE_VIEW_H_

@@ -1,7 +1,8 @@
 // What the open-file dialog shows and decides, apart from its windows: the file types of a
 // filter, the folder being shown with its folder and file entries, what the file-name field
 // asks for, and the selection as the dialog hands it back. All texts are ANSI (the code page).
-#pragma once
+#ifndef TTFREFIT_PLATFORM_COMMDLG_FILE_DIALOG_MODEL_H_
+#define TTFREFIT_PLATFORM_COMMDLG_FILE_DIALOG_MODEL_H_
 
 #include <cstddef>
 #include <optional>
@@ -83,3 +84,5 @@ struct Selection {
 Selection BuildSelection(std::string_view folder, const std::vector<std::string>& names);
 
 }  // namespace refit::platform::commdlg
+
+#endif  // TTFREFIT_PLATFORM_COMMDLG_FILE_DIALOG_MODEL_H_

@@ -1,5 +1,6 @@
 // The layer's open-file dialog, shared by GetOpenFileNameA and CFileDialog.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_COMMDLG_OPEN_FILE_DIALOG_H_
+#define TTFREFIT_PLATFORM_COMMDLG_OPEN_FILE_DIALOG_H_
 
 #include <cstddef>
 #include <string>
@@ -26,3 +27,5 @@ struct DialogResult {
 DialogResult RunOpenFileDialog(const OPENFILENAMEA& ofn, std::size_t capacity);
 
 }  // namespace refit::platform::commdlg
+
+#endif  // TTFREFIT_PLATFORM_COMMDLG_OPEN_FILE_DIALOG_H_

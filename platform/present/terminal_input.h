@@ -2,7 +2,8 @@
 // get_wch as a character or a key code; Alt arrives as ESC followed by the key, modified
 // cursor and function keys as xterm-style codes. Mouse reports come as ncurses button states.
 // Both decoders are free of terminal state so they can be checked without a terminal.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_PRESENT_TERMINAL_INPUT_H_
+#define TTFREFIT_PLATFORM_PRESENT_TERMINAL_INPUT_H_
 
 #include <chrono>
 #include <optional>
@@ -47,3 +48,5 @@ class ClickTracker {
 };
 
 }  // namespace refit::platform::terminal
+
+#endif  // TTFREFIT_PLATFORM_PRESENT_TERMINAL_INPUT_H_

@@ -2,7 +2,8 @@
 // and mouse clicks into the core's input events. It draws through its own handles on the
 // terminal (the original standard output that the core kept before sending fd 1 away, or
 // /dev/tty), so nothing the programs print reaches the screen.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_PRESENT_TERMINAL_PRESENTATION_H_
+#define TTFREFIT_PLATFORM_PRESENT_TERMINAL_PRESENTATION_H_
 
 #include <memory>
 #include <string>
@@ -18,3 +19,5 @@ std::unique_ptr<Presentation> MakeTerminalPresentation(const PresentationOptions
                                                        std::string* error);
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_PRESENT_TERMINAL_PRESENTATION_H_

@@ -3,7 +3,8 @@
 // handler writes the saved reset sequence (leave the alternate screen, show the cursor, plain
 // video, mouse reports off), puts the saved tty modes back - both async-signal-safe - and
 // re-raises the signal with its default action, so the exit status still names it.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_PRESENT_TERMINAL_RESTORE_H_
+#define TTFREFIT_PLATFORM_PRESENT_TERMINAL_RESTORE_H_
 
 #include <termios.h>
 
@@ -24,3 +25,5 @@ void DisarmSignalRestore();
 std::string TerminalString(const char* name);
 
 }  // namespace refit::platform::terminal
+
+#endif  // TTFREFIT_PLATFORM_PRESENT_TERMINAL_RESTORE_H_

@@ -3,7 +3,8 @@
 // background for the control with the focus, grey text for disabled controls; and video
 // attributes alone (reverse, bold, dim, underline) where the terminal has no colours or
 // NO_COLOR asks for none.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_PRESENT_TERMINAL_STYLE_H_
+#define TTFREFIT_PLATFORM_PRESENT_TERMINAL_STYLE_H_
 
 #include <cstdint>
 
@@ -41,3 +42,5 @@ struct CellLook {
 CellLook LookFor(const CellAttr& attr, ColourDepth depth);
 
 }  // namespace refit::platform::terminal
+
+#endif  // TTFREFIT_PLATFORM_PRESENT_TERMINAL_STYLE_H_

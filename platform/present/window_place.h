@@ -1,7 +1,8 @@
 // Where the active window and the focused control lie on the core's screen, in cells: what the
 // terminal's viewport follows. Kept apart from the ncurses code, whose macros clash with the
 // Win32 names.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_PRESENT_WINDOW_PLACE_H_
+#define TTFREFIT_PLATFORM_PRESENT_WINDOW_PLACE_H_
 
 namespace refit::platform::terminal {
 
@@ -19,3 +20,5 @@ WindowPlace ActiveWindowPlace();
 WindowPlace FocusPlace();
 
 }  // namespace refit::platform::terminal
+
+#endif  // TTFREFIT_PLATFORM_PRESENT_WINDOW_PLACE_H_

@@ -1,6 +1,7 @@
 // Reading and writing Windows icon (.ico) files: an icon directory followed by images, each a
 // BITMAPINFOHEADER, a palette, the colour (XOR) bitmap and the AND mask, rows bottom-up.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_ICO_FILE_H_
+#define TTFREFIT_PLATFORM_RC_ICO_FILE_H_
 
 #include <optional>
 #include <string>
@@ -35,3 +36,5 @@ const IcoImage* ChooseIconImage(const std::vector<IcoImage>& images);
 std::vector<BYTE> WriteIco(const IcoImage& image);
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_ICO_FILE_H_

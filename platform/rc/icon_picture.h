@@ -7,7 +7,8 @@
 //   ...                 '.' a transparent pixel (AND mask set, colour index 0)
 //
 // The palette starts as the standard 16 colours of a 4-bit Windows bitmap (kStandardPalette).
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_ICON_PICTURE_H_
+#define TTFREFIT_PLATFORM_RC_ICON_PICTURE_H_
 
 #include <string>
 #include <string_view>
@@ -30,3 +31,5 @@ IcoImage ParseIconPicture(std::string_view text, const std::string& file_name);
 std::string FormatIconPicture(const IcoImage& image);
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_ICON_PICTURE_H_

@@ -2,7 +2,8 @@
 // decodes its text to UTF-8, drops comments and inactive conditional sections, carries out
 // #define/#undef/#include/#if..., replaces object-like macros, and hands the resource text on
 // as tokens.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_PREPROCESSOR_H_
+#define TTFREFIT_PLATFORM_RC_PREPROCESSOR_H_
 
 #include <cstdint>
 #include <map>
@@ -79,3 +80,5 @@ class Preprocessor {
 std::vector<Token> Tokenize(std::string_view code, const SourceLocation& where);
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_PREPROCESSOR_H_

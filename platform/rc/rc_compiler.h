@@ -1,7 +1,8 @@
 // The resource compiler: reads a resource script (.rc) with what it includes and turns its
 // dialog templates, string table, icons and version block into a res::ResourceModule, then
 // into a C++ source file that registers that module.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_RC_COMPILER_H_
+#define TTFREFIT_PLATFORM_RC_RC_COMPILER_H_
 
 #include <string>
 #include <utility>
@@ -38,3 +39,5 @@ std::string EmitModuleSource(const res::ResourceModule& module, const std::strin
 std::string DefaultAccessorName(const std::string& module_name);
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_RC_COMPILER_H_

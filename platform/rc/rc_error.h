@@ -1,5 +1,6 @@
 // Errors of the resource tools: a message tied to a place in a source file.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_RC_ERROR_H_
+#define TTFREFIT_PLATFORM_RC_RC_ERROR_H_
 
 #include <memory>
 #include <stdexcept>
@@ -29,3 +30,5 @@ class CompileError : public std::runtime_error {
 };
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_RC_ERROR_H_

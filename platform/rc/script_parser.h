@@ -1,5 +1,6 @@
 // The resource statements of a script, read from its preprocessed tokens into the data model.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_SCRIPT_PARSER_H_
+#define TTFREFIT_PLATFORM_RC_SCRIPT_PARSER_H_
 
 #include <string>
 #include <vector>
@@ -29,3 +30,5 @@ ParseOutput ParseScript(const std::vector<Token>& tokens, const ParseContext& co
 std::optional<long long> BuiltinSymbol(const std::string& name);
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_SCRIPT_PARSER_H_

@@ -1,5 +1,6 @@
 // Character-set conversions of the resource tools, done with iconv.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_RC_TEXT_ENCODING_H_
+#define TTFREFIT_PLATFORM_RC_TEXT_ENCODING_H_
 
 #include <optional>
 #include <string>
@@ -32,3 +33,5 @@ std::optional<std::string> CharsetForCodePage(unsigned code_page);
 using refit::platform::AppendUtf8;
 
 }  // namespace refit::platform::rc
+
+#endif  // TTFREFIT_PLATFORM_RC_TEXT_ENCODING_H_

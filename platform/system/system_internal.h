@@ -1,5 +1,6 @@
 // What the system services' source files share among themselves.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_SYSTEM_SYSTEM_INTERNAL_H_
+#define TTFREFIT_PLATFORM_SYSTEM_SYSTEM_INTERNAL_H_
 
 #include <string>
 #include <string_view>
@@ -62,3 +63,5 @@ void ResetRegistry();
 void ResetFontTable();
 
 }  // namespace refit::standin::internal
+
+#endif  // TTFREFIT_PLATFORM_SYSTEM_SYSTEM_INTERNAL_H_

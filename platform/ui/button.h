@@ -1,5 +1,6 @@
 // The "Button" class: push buttons, check boxes, radio buttons and group boxes; see button.cpp.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_UI_BUTTON_H_
+#define TTFREFIT_PLATFORM_UI_BUTTON_H_
 
 #include "ui_control.h"
 
@@ -9,3 +10,5 @@ LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 ActionOutcome ButtonAction(HWND, const ScriptAction&);
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_UI_BUTTON_H_

@@ -1,7 +1,8 @@
 // Internal state of the user-interface core: the window table, classes, focus and activation,
 // z order, device contexts, icons, menus, the pending input and the composed screen. One
 // thread uses it; every public Win32 call of the core works on this state.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_UI_CORE_H_
+#define TTFREFIT_PLATFORM_UI_CORE_H_
 
 #include <deque>
 #include <functional>
@@ -294,3 +295,5 @@ std::string WindowDescription(const Window* w);
 std::string WindowLabel(const Window* w);
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_UI_CORE_H_

@@ -1,5 +1,6 @@
 // The "Edit" class: single-line edit fields; see edit_control.cpp.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_UI_EDIT_CONTROL_H_
+#define TTFREFIT_PLATFORM_UI_EDIT_CONTROL_H_
 
 #include "ui_control.h"
 
@@ -9,3 +10,5 @@ LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 ActionOutcome EditAction(HWND, const ScriptAction&);
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_UI_EDIT_CONTROL_H_

@@ -1,5 +1,6 @@
 // The "ListBox" class; see list_box.cpp.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_UI_LIST_BOX_H_
+#define TTFREFIT_PLATFORM_UI_LIST_BOX_H_
 
 #include <string_view>
 
@@ -13,3 +14,5 @@ ActionOutcome ListBoxAction(HWND, const ScriptAction&);
 int CompareListText(std::string_view a, std::string_view b);
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_UI_LIST_BOX_H_

@@ -1,5 +1,6 @@
 // The "Static" class: labels, icons and frames; see static_control.cpp.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_UI_STATIC_CONTROL_H_
+#define TTFREFIT_PLATFORM_UI_STATIC_CONTROL_H_
 
 #include "ui_control.h"
 
@@ -8,3 +9,5 @@ namespace refit::platform::ui {
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_UI_STATIC_CONTROL_H_

@@ -1,6 +1,7 @@
 // The class library's wrappers of the core controls: each member sends the control's message.
 // Included by afx_win.h.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_AFX_AFX_CONTROLS_H_
+#define TTFREFIT_PLATFORM_INCLUDE_AFX_AFX_CONTROLS_H_
 
 #include "afx_win.h"
 
@@ -189,3 +190,5 @@ class CProgressCtrl : public CWnd {
   }
   int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT, 0, 0)); }
 };
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_AFX_AFX_CONTROLS_H_

@@ -12,7 +12,8 @@
 //
 // One header, as the class library's own: programs include "afx_win.h" and expect all of these
 // classes from it.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_AFX_AFX_WIN_H_
+#define TTFREFIT_PLATFORM_INCLUDE_AFX_AFX_WIN_H_
 
 #include "afx_string.h"
 #include "win32_system.h"
@@ -748,3 +749,5 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
 
 #include "afx_controls.h"
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_AFX_AFX_WIN_H_

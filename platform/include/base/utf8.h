@@ -1,6 +1,7 @@
 // UTF-8, the one decoder and encoder of the suite: the layer's code page, its screen text, the
 // resource compiler and the command line's JSON all read and write UTF-8 through these.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_BASE_UTF8_H_
+#define TTFREFIT_PLATFORM_INCLUDE_BASE_UTF8_H_
 
 #include <cstddef>
 #include <string>
@@ -111,3 +112,5 @@ inline std::string EncodeUtf8(std::u32string_view text) {
 }
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_BASE_UTF8_H_

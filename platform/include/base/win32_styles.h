@@ -4,7 +4,8 @@
 // Every constant is listed once in REFIT_WIN32_STYLE_LIST; the list defines the constants and
 // also the name -> value table that the resource compiler uses to read style expressions
 // (`LookupStyleName`). An entry may be written in terms of entries above it.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_BASE_WIN32_STYLES_H_
+#define TTFREFIT_PLATFORM_INCLUDE_BASE_WIN32_STYLES_H_
 
 #include <cstddef>
 #include <optional>
@@ -296,3 +297,5 @@ constexpr const char* ClassNameFromAtom(WORD atom) {
 }
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_BASE_WIN32_STYLES_H_

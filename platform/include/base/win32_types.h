@@ -1,7 +1,8 @@
 // Basic Win32 data types, handles and constants shared by every part of the platform layer.
 // Written for this project from the public Win32 documentation; the widths match the 32-bit
 // Windows ABI where the programs depend on them (DWORD, WORD, LONG are 32/16/32 bits).
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_BASE_WIN32_TYPES_H_
+#define TTFREFIT_PLATFORM_INCLUDE_BASE_WIN32_TYPES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -97,3 +98,5 @@ inline constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
 inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r | (g << 8) | (b << 16));
 }
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_BASE_WIN32_TYPES_H_

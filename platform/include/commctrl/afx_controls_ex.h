@@ -1,7 +1,8 @@
 // The class library's wrappers of the common controls the folder picker uses: CImageList over
 // an image list handle, CTreeCtrl over the tree view and CComboBoxEx over the extended combo
 // box. Each member sends the control's message, as the class library does.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_AFX_CONTROLS_EX_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_AFX_CONTROLS_EX_H_
 
 #include "afx_win.h"
 #include "win32_commctrl.h"
@@ -182,3 +183,5 @@ class CComboBoxEx : public CComboBox {
     return static_cast<DWORD>(SendMessage(CBEM_SETEXTENDEDSTYLE, dwExMask, dwExStyles));
   }
 };
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_AFX_CONTROLS_EX_H_

@@ -2,7 +2,8 @@
 // view ("SysTreeView32"), the extended combo box ("ComboBoxEx32") and image lists. Names,
 // structures and constant values follow the public Win32 documentation; the controls draw into
 // the character grid (see docs/folder-picker.md).
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
 
 #include "win32_user.h"
 
@@ -262,3 +263,5 @@ using PCCOMBOBOXEXITEMA = const COMBOBOXEXITEMA*;
 using COMBOBOXEXITEM = COMBOBOXEXITEMA;
 using PCOMBOBOXEXITEM = COMBOBOXEXITEMA*;
 using PCCOMBOBOXEXITEM = const COMBOBOXEXITEMA*;
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_

@@ -2,7 +2,8 @@
 // indices and display names of drives, folders and files. Names, structures and constant values
 // follow the public Win32 documentation; the icons, their indices and the names the shell gives
 // are described in docs/folder-picker.md.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_SHELL_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_SHELL_H_
 
 #include "win32_commctrl.h"
 #include "win32_system.h"
@@ -44,3 +45,5 @@ inline constexpr UINT SHGFI_ATTR_SPECIFIED = 0x00020000;
 DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, UINT info_size,
                          UINT flags);
 #define SHGetFileInfo SHGetFileInfoA
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_SHELL_H_

@@ -1,6 +1,7 @@
 // The class library's common dialogs: CFileDialog over the layer's open-file dialog
 // (win32_commdlg.h). Included by programs that use it, after afx_win.h.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMDLG_AFX_DIALOGS_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMDLG_AFX_DIALOGS_H_
 
 #include <vector>
 
@@ -55,3 +56,5 @@ class CFileDialog : public CCommonDialog {
   std::vector<char> filter_;
   CString default_ext_;
 };
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMDLG_AFX_DIALOGS_H_

@@ -1,6 +1,7 @@
 // The headless presentation: input from an action script, the cells the core sends kept so that
 // they can be compared with the core's screen. See docs/headless.md.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_PRESENT_HEADLESS_PRESENTATION_H_
+#define TTFREFIT_PLATFORM_INCLUDE_PRESENT_HEADLESS_PRESENTATION_H_
 
 #include <memory>
 #include <string>
@@ -23,3 +24,5 @@ std::unique_ptr<Presentation> StartHeadlessPresentation(const PresentationOption
                                                         std::string* error);
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_PRESENT_HEADLESS_PRESENTATION_H_

@@ -1,5 +1,6 @@
 // The presentations this library provides, for the program entry to register by name.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_PRESENT_PRESENTATIONS_H_
+#define TTFREFIT_PLATFORM_INCLUDE_PRESENT_PRESENTATIONS_H_
 
 namespace refit::platform {
 
@@ -7,3 +8,5 @@ namespace refit::platform {
 void RegisterPresentations();
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_PRESENT_PRESENTATIONS_H_

@@ -5,7 +5,8 @@
 //
 // Texts (captions, control texts, strings, version values, typefaces) are ANSI bytes in the
 // stand-in system's code page (GB18030), as a program on a Chinese Windows sees them.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_RESOURCES_RESOURCE_TABLE_H_
+#define TTFREFIT_PLATFORM_INCLUDE_RESOURCES_RESOURCE_TABLE_H_
 
 #include <optional>
 #include <string>
@@ -152,3 +153,5 @@ const IconResource* FindIcon(std::string_view name, WORD language = kLanguageNeu
 const VersionInfo* GetVersionInfo();
 
 }  // namespace refit::platform::res
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_RESOURCES_RESOURCE_TABLE_H_

@@ -3,7 +3,8 @@
 // the match it made current is the last one, so the loop
 //   BOOL more = finder.FindFile(pattern); while (more) { more = finder.FindNextFile(); ... }
 // visits every match, the last one included.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_AFX_FILE_FIND_H_
+#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_AFX_FILE_FIND_H_
 
 #include "afx_string.h"
 #include "win32_system.h"
@@ -48,3 +49,5 @@ class CFileFind {
   WIN32_FIND_DATAA next_{};
   CString root_;
 };
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_AFX_FILE_FIND_H_

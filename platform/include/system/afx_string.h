@@ -2,7 +2,8 @@
 // are ANSI bytes in the stand-in system's code page (GB18030, a superset of GBK). Searching and
 // case mapping step one character at a time, so a match begins only at a character boundary and
 // the trail byte of a double-byte character is never taken for an ASCII character.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_AFX_STRING_H_
+#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_AFX_STRING_H_
 
 #include <algorithm>
 #include <cstdarg>
@@ -427,3 +428,5 @@ class CStringArray {
  private:
   std::vector<CString> v_;
 };
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_AFX_STRING_H_

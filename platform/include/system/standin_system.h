@@ -3,7 +3,8 @@
 // stand-in paths (drive letter, backslashes, ANSI bytes in the code page) and host paths, the
 // code-page conversions, and what tests need to build roots and look inside. The layout and the
 // settings are described in docs/standin-system.md.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_STANDIN_SYSTEM_H_
+#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_STANDIN_SYSTEM_H_
 
 #include <cstdio>
 #include <functional>
@@ -167,3 +168,5 @@ class RootBuilder {
 };
 
 }  // namespace refit::standin
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_STANDIN_SYSTEM_H_

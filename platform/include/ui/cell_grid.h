@@ -1,7 +1,8 @@
 // The core's grid of character cells and the width of a code point in it: a wide character is a
 // lead cell and a trail cell, with the clipping rules below. The core composes its screen in a
 // CellGrid; the headless presentation keeps what it was sent in one.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_CELL_GRID_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_CELL_GRID_H_
 
 #include <cstddef>
 #include <string>
@@ -67,3 +68,5 @@ class CellGrid {
 char AttributeLetter(const CellAttr& attr);
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_CELL_GRID_H_

@@ -9,7 +9,8 @@
 //
 // A character of East Asian width Wide or Fullwidth takes two cells: a lead cell (width 2) and a
 // trail cell (width 0) right of it.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_PRESENTATION_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_PRESENTATION_H_
 
 #include <cstdint>
 #include <memory>
@@ -205,3 +206,5 @@ using PresentationFactory = std::unique_ptr<Presentation> (*)(const Presentation
                                                               std::string* error);
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_PRESENTATION_H_

@@ -5,7 +5,8 @@
 // written on this header; further classes (SysTreeView32, ComboBoxEx32, ...) are new files in
 // the same way, registered by a call from the program entry (InitCommonControls). See
 // docs/platform.md, "Adding a control class".
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_
 
 #include <functional>
 #include <memory>
@@ -205,3 +206,5 @@ bool IsDeviceContext(HDC hdc);
 bool AnyTopLevelWindowShown();
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_

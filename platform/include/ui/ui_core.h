@@ -1,6 +1,7 @@
 // The core's own side of the presentation seam: the presentations it knows by name, installing
 // one, bringing the screen up to date, the transcript and the end of a scripted run.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_UI_CORE_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_UI_CORE_H_
 
 #include <memory>
 #include <string>
@@ -62,3 +63,5 @@ void SetScriptName(std::string name);
 inline constexpr int kScriptFailureStatus = 3;
 
 }  // namespace refit::platform
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_UI_CORE_H_

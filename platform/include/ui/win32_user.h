@@ -6,7 +6,8 @@
 //
 // One header, as the system's own: programs and the layer include it for the whole user
 // interface API, and its constants are grouped as the Win32 documentation groups them.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_WIN32_USER_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_WIN32_USER_H_
 
 #include "win32_styles.h"
 #include "win32_types.h"
@@ -819,3 +820,5 @@ HMENU GetSubMenu(HMENU menu, int position);
 // ---- Resources ----
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int max_count);
 HINSTANCE GetModuleHandleA(LPCSTR module_name);
+
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_WIN32_USER_H_

@@ -1,5 +1,6 @@
 // The demo's About box (template 100), opened from the system menu.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_DEMO_ABOUT_DLG_H_
+#define TTFREFIT_TESTS_PLATFORM_DEMO_ABOUT_DLG_H_
 
 #include "afx_win.h"
 
@@ -8,3 +9,5 @@ class CAboutDlg : public CDialog {
   CAboutDlg();
   DECLARE_MESSAGE_MAP()
 };
+
+#endif  // TTFREFIT_TESTS_PLATFORM_DEMO_ABOUT_DLG_H_

@@ -1,5 +1,6 @@
 // The demo program's application object: runs the demo dialog modally and ends.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_DEMO_DEMO_APP_H_
+#define TTFREFIT_TESTS_PLATFORM_DEMO_DEMO_APP_H_
 
 #include "afx_win.h"
 
@@ -8,3 +9,5 @@ class CDemoApp : public CWinApp {
   BOOL InitInstance() override;
   DECLARE_MESSAGE_MAP()
 };
+
+#endif  // TTFREFIT_TESTS_PLATFORM_DEMO_DEMO_APP_H_

@@ -1,5 +1,6 @@
 // The demo's main dialog (template 200): every control of the layer's core at work.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_DEMO_DEMO_DLG_H_
+#define TTFREFIT_TESTS_PLATFORM_DEMO_DEMO_DLG_H_
 
 #include "afx_win.h"
 
@@ -29,3 +30,5 @@ class CDemoDlg : public CDialog {
 
   DECLARE_MESSAGE_MAP()
 };
+
+#endif  // TTFREFIT_TESTS_PLATFORM_DEMO_DEMO_DLG_H_

@@ -1,6 +1,7 @@
 // The demo's nested dialog (template 201): a name in an edit field and a check box, handed
 // back to the main dialog through dialog data exchange.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_DEMO_DETAILS_DLG_H_
+#define TTFREFIT_TESTS_PLATFORM_DEMO_DETAILS_DLG_H_
 
 #include "afx_win.h"
 
@@ -15,3 +16,5 @@ class CDetailsDlg : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override;
   DECLARE_MESSAGE_MAP()
 };
+
+#endif  // TTFREFIT_TESTS_PLATFORM_DEMO_DETAILS_DLG_H_

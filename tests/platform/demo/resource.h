@@ -1,4 +1,7 @@
 // Resource ids of the layer's demo dialog program.
+#ifndef TTFREFIT_TESTS_PLATFORM_DEMO_RESOURCE_H_
+#define TTFREFIT_TESTS_PLATFORM_DEMO_RESOURCE_H_
+
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDS_DONE 102
@@ -19,3 +22,5 @@
 #define IDC_MODE_TWO 1021
 #define IDC_NAME 2010
 #define IDC_BOLD 2011
+
+#endif  // TTFREFIT_TESTS_PLATFORM_DEMO_RESOURCE_H_

@@ -1,5 +1,6 @@
 // Helpers of the resource tests: GBK bytes by iconv, a scratch folder, running the tools.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_RC_RC_TEST_UTIL_H_
+#define TTFREFIT_TESTS_PLATFORM_RC_RC_TEST_UTIL_H_
 
 #include <iconv.h>
 #include <sys/wait.h>
@@ -81,3 +82,5 @@ inline ToolRun RunTool(const std::string& command, const ScratchDir& dir) {
 }
 
 }  // namespace refit::platform::rc::testing
+
+#endif  // TTFREFIT_TESTS_PLATFORM_RC_RC_TEST_UTIL_H_

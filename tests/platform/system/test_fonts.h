@@ -1,6 +1,7 @@
 // Small TrueType files for the font table tests: one empty glyph, a name table with the given
 // family, and the tables FreeType needs to open a face. A collection holds several such faces.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_SYSTEM_TEST_FONTS_H_
+#define TTFREFIT_TESTS_PLATFORM_SYSTEM_TEST_FONTS_H_
 
 #include <cstdint>
 #include <string>
@@ -166,3 +167,5 @@ inline std::string MinimalCollection(const std::vector<std::string>& families) {
 }
 
 }  // namespace refit::test
+
+#endif  // TTFREFIT_TESTS_PLATFORM_SYSTEM_TEST_FONTS_H_

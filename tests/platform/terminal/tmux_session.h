@@ -1,7 +1,8 @@
 // A program run in a detached tmux session of fixed size, driven as a person would drive it:
 // keys and mouse clicks in, the visible screen out. Each session has its own tmux server
 // (socket) so parallel tests never meet; the server goes with the object.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_TERMINAL_TMUX_SESSION_H_
+#define TTFREFIT_TESTS_PLATFORM_TERMINAL_TMUX_SESSION_H_
 
 #include <chrono>
 #include <functional>
@@ -73,3 +74,5 @@ class TmuxSession {
 };
 
 }  // namespace refit::test
+
+#endif  // TTFREFIT_TESTS_PLATFORM_TERMINAL_TMUX_SESSION_H_

@@ -1,6 +1,7 @@
 // Shared pieces of the user-interface tests: dialog templates built in code, a transcript that
 // records its lines, and running a dialog against a script given as text.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_UI_UI_TEST_UTIL_H_
+#define TTFREFIT_TESTS_PLATFORM_UI_UI_TEST_UTIL_H_
 
 #include <initializer_list>
 #include <string>
@@ -50,3 +51,5 @@ void UseScript(const std::string& script, GridSize screen = {});
 std::string Ansi(const char* utf8);
 
 }  // namespace refit::platform::test
+
+#endif  // TTFREFIT_TESTS_PLATFORM_UI_UI_TEST_UTIL_H_
