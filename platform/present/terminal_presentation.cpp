@@ -24,7 +24,6 @@
 #include "terminal_input.h"
 #include "terminal_restore.h"
 #include "terminal_style.h"
-#include "window_place.h"
 
 // term.h defines the terminfo capability names as macros; these would shadow our own names.
 #undef lines
@@ -191,7 +190,7 @@ class TerminalPresentation final : public Presentation {
   bool relayout_ = false;  // the core must lay the windows out again for tall_rows_
   int view_top_ = 0;
   const void* followed_active_ = nullptr;
-  terminal::WindowPlace followed_focus_;
+  ScreenPlace followed_focus_;
 
   std::optional<RawKey> pending_;
   ClickTracker clicks_;
@@ -379,7 +378,7 @@ void TerminalPresentation::FollowFocus() {
     followed_focus_ = {};
     return;
   }
-  const terminal::WindowPlace active = terminal::ActiveWindowPlace();
+  const ScreenPlace active = layout_.active;
   if (active.window != followed_active_) {
     followed_active_ = active.window;
     if (active.bottom - active.top > rows_ || active.top < view_top_) {
@@ -388,7 +387,7 @@ void TerminalPresentation::FollowFocus() {
       view_top_ = active.bottom - rows_;
     }
   }
-  const terminal::WindowPlace focus = terminal::FocusPlace();
+  const ScreenPlace focus = layout_.focus;
   if (focus.window != nullptr && !(focus == followed_focus_)) {
     if (focus.bottom - focus.top > rows_ || focus.top < view_top_) {
       view_top_ = focus.top;

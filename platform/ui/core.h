@@ -281,6 +281,8 @@ void DialogSetFocus(Window* dlg, Window* control, bool select_text);
 void UpdateDefaultButton(Window* dlg, Window* focus);
 // Frees the windows destroyed so far once no message is being handled.
 void FreeDestroyedWindows();
+// Where a window lies on the screen, in cells (an empty place for null or a stale handle).
+ScreenPlace ScreenPlaceOf(HWND hwnd);
 // Brackets a synchronous message call: windows destroyed meanwhile are freed only when no
 // call is in progress.
 void BeginSendMessage();

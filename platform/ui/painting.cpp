@@ -207,8 +207,9 @@ void Core::Compose() {
 
 void Core::Flush(bool everything) {
   if (!presentation_) return;
-  presentation_->SetLayout(
-      ScreenLayout{GridSize{screen_.cols(), screen_.rows()}, RequiredScreenSize()});
+  presentation_->SetLayout(ScreenLayout{GridSize{screen_.cols(), screen_.rows()},
+                                        RequiredScreenSize(), ScreenPlaceOf(GetActiveWindow()),
+                                        ScreenPlaceOf(GetFocus())});
   if (!shown_valid_ || shown_.cols() != screen_.cols() || shown_.rows() != screen_.rows()) {
     everything = true;
   }

@@ -54,6 +54,18 @@ std::string ScreenSnapshot() {
   return g.ToText() + "----\n" + g.AttributesText();
 }
 
+ScreenPlace ui::ScreenPlaceOf(HWND hwnd) {
+  ScreenPlace place;
+  RECT rect{};
+  if (hwnd == nullptr || !GetWindowRect(hwnd, &rect)) return place;
+  place.window = hwnd;
+  place.left = rect.left / ui::kCellWidth;
+  place.top = rect.top / ui::kCellHeight;
+  place.right = (rect.right + ui::kCellWidth - 1) / ui::kCellWidth;
+  place.bottom = (rect.bottom + ui::kCellHeight - 1) / ui::kCellHeight;
+  return place;
+}
+
 GridSize RequiredScreenSize() {
   Core& core = Core::Get();
   GridSize need{0, 0};

@@ -153,12 +153,27 @@ struct GridSize {
   int rows = 0;
 };
 
+// Where a window lies on the core's screen: cells [left, right) x [top, bottom); `window`
+// identifies it, null when there is none.
+struct ScreenPlace {
+  const void* window = nullptr;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  friend bool operator==(const ScreenPlace&, const ScreenPlace&) = default;
+};
+
 // What the core shows, given to the presentation before each screen update: the size of the
-// core's grid of cells, and the smallest screen on which every shown window fits (a screen
-// smaller than that cannot show the windows whole).
+// core's grid of cells, the smallest screen on which every shown window fits (a screen smaller
+// than that cannot show the windows whole), and where the active window and the control with
+// the focus lie (what a presentation that shows part of the screen keeps in view).
 struct ScreenLayout {
   GridSize grid;
   GridSize required;
+  ScreenPlace active;
+  ScreenPlace focus;
 };
 
 class CellGrid;
