@@ -13,11 +13,15 @@ demo=(
   cmake g++ make pkg-config
   # product (libpng: the desktop icons made at build time)
   libncurses-dev libfreetype-dev libfontconfig-dev libpng-dev
+  # the window presentation (X11, cairo, Pango)
+  libx11-dev libcairo2-dev libpango1.0-dev
 )
 build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
 test=("${build[@]}"
   # the tests' real tools and fonts
   python3-fonttools opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp
+  # the window tests (XTest, Xvfb)
+  libxtst-dev xvfb xauth
   # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
   clang libclang-rt-14-dev
   # CI's checks: formatting, the package test, desktop entries, man pages

@@ -4,9 +4,15 @@
 #include "afx_win.h"
 #include "presentations.h"
 #include "win32_commctrl.h"
+#ifdef REFIT_WINDOW_PRESENTATION
+#include "window_presentations.h"
+#endif
 
 int main(int argc, char** argv) {
   refit::platform::RegisterPresentations();
+#ifdef REFIT_WINDOW_PRESENTATION
+  refit::platform::RegisterWindowPresentation();
+#endif
   InitCommonControls();
   return refit::afx::RunProgram(argc, argv);
 }

@@ -235,11 +235,20 @@ int RunProgram(int argc, char** argv) {
   const char* console = std::getenv("TTFREFIT_CONSOLE");
   const bool tty = isatty(0) && isatty(1);
 
-  std::string name = (ui && *ui) ? ui : (tty ? "terminal" : "headless");
+  // Without TTFREFIT_UI: a window when an X display opens, else the terminal when there is
+  // one; a run with neither must say how it is meant to be shown.
+  const bool chosen = ui && *ui;
+  std::string name = chosen ? ui : "window";
   platform::PresentationFactory factory = platform::FindPresentation(name);
-  if (!factory && !(ui && *ui) && name == "terminal") {
-    name = "headless";
-    factory = platform::FindPresentation(name);
+  const char* display = std::getenv("DISPLAY");
+  if (!chosen && (!factory || !display || !*display)) {
+    name = "terminal";
+    factory = tty ? platform::FindPresentation(name) : nullptr;
+    if (!factory) {
+      StartFailure(
+          "no X display and no terminal to show the windows on: set TTFREFIT_UI "
+          "(window, terminal or headless)");
+    }
   }
   if (!factory) StartFailure("TTFREFIT_UI=" + name + ": no such presentation in this program");
 
@@ -271,6 +280,14 @@ int RunProgram(int argc, char** argv) {
 
   std::string error;
   std::unique_ptr<platform::Presentation> presentation = factory(options, &error);
+  if (!presentation && !chosen && name == "window") {
+    // DISPLAY names a display that does not open: the terminal, as without one.
+    platform::PresentationFactory terminal = platform::FindPresentation("terminal");
+    if (tty && terminal) presentation = terminal(options, &error);
+    if (!presentation) {
+      StartFailure(error + "; no terminal either: set TTFREFIT_UI (window, terminal or headless)");
+    }
+  }
   if (!presentation) StartFailure(error.empty() ? "the presentation could not start" : error);
   platform::InstallPresentation(std::move(presentation));
 

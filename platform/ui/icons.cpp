@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core.h"
+#include "shown_windows.h"
 
 namespace refit::platform::ui {
 
@@ -191,6 +192,7 @@ void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols, int
   const IconRecord& rec = *found;
   if (rec.resource) {
     PaintPicture(painter, col, row, *rec.resource, max_cols, max_rows);
+    NotePicture(painter, col, row, std::min(4, max_cols), std::min(2, max_rows), icon);
     return;
   }
   const CellAttr attr{CellRole::kIcon, 0};

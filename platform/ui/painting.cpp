@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core.h"
+#include "shown_windows.h"
 #include "standin_system.h"
 
 namespace refit::platform::ui {
@@ -231,6 +232,7 @@ void Core::Flush(bool everything) {
     for (int c = first; c <= last; ++c) run.push_back(screen_.at(c, r));
     presentation_->DrawRun(first, r, run.data(), static_cast<int>(run.size()));
   }
+  if (presentation_->WantsWindows()) presentation_->ShowWindows(DescribeShownWindows());
   presentation_->Flush();
   shown_ = screen_;
   shown_valid_ = true;

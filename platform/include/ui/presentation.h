@@ -178,6 +178,37 @@ struct ScreenLayout {
 
 class CellGrid;
 
+// A shown top-level window, for presentations that give each one a window of its own (the
+// window presentation) rather than showing the composed screen. Listed bottom to top.
+struct ShownWindow {
+  std::uintptr_t id = 0;            // stable while the window lives
+  std::uintptr_t owner = 0;         // the owner's id, 0 when none
+  const CellGrid* cells = nullptr;  // its own cells: frame, caption row and client area
+  int col = 0;                      // where the core placed it on the screen grid
+  int row = 0;
+  std::string caption;        // UTF-8
+  bool active = false;        // the active window (its caption in the active colours)
+  bool enabled = true;        // false while a modal window is up over it
+  bool framed = false;        // a frame of one cell around the client area
+  bool captioned = false;     // the top row is the caption (system menu box, text, close box)
+  bool system_menu = false;   // the caption has the system-menu and close boxes
+  bool close_greyed = false;  // the close box is greyed (a Yes/No message box)
+  bool iconic = false;        // minimised: a tile
+  int icon_size = 0;          // the window's small icon: icon_size x icon_size ARGB pixels
+  std::vector<std::uint32_t> icon_argb;
+  // Icons drawn in the window, in their own pixels, over the cells that stand for them.
+  struct Picture {
+    int col = 0;  // its cells in the window's grid
+    int row = 0;
+    int cols = 0;
+    int rows = 0;
+    int size = 0;  // size x size ARGB pixels
+    std::vector<std::uint32_t> argb;
+    friend bool operator==(const Picture&, const Picture&) = default;
+  };
+  std::vector<Picture> pictures;
+};
+
 class Presentation {
  public:
   virtual ~Presentation() = default;
@@ -207,6 +238,10 @@ class Presentation {
   virtual void SetBusy(bool busy) { (void)busy; }
   // Called once before the process ends, to give the screen back.
   virtual void Shutdown() {}
+  // A presentation that shows each top-level window on its own says so; it is then given the
+  // shown windows, with their own cells, before each Flush.
+  virtual bool WantsWindows() const { return false; }
+  virtual void ShowWindows(const std::vector<ShownWindow>& windows) { (void)windows; }
 };
 
 // What main() hands a presentation factory.

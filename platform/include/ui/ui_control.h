@@ -127,6 +127,11 @@ class Painter {
   int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
   // A box of line characters around `rect`.
   void Frame(const CellRect& rect, CellAttr attr);
+  // The top-level window's cells drawn on, and where client cell col,row lies in them (for
+  // pictures a pixel presentation draws in their real pixels).
+  const void* surface() const { return surface_; }
+  int SurfaceCol(int col) const { return origin_col_ + col; }
+  int SurfaceRow(int row) const { return origin_row_ + row; }
 
  private:
   void* surface_ = nullptr;

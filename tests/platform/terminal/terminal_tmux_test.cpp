@@ -77,7 +77,8 @@ class Demo {
   // The shell words that start the demo with `env_words` (NAME=VALUE ...) added. The
   // presentation is not named: a terminal on stdin and stdout must bring up the terminal one.
   std::string DemoCommand(const std::string& env_words = "") const {
-    return "env -u TTFREFIT_UI -u TTFREFIT_SCRIPT -u TTFREFIT_SCREEN -u LC_ALL LANG=C.UTF-8 " +
+    return "env -u TTFREFIT_UI -u TTFREFIT_SCRIPT -u TTFREFIT_SCREEN -u DISPLAY -u LC_ALL "
+           "LANG=C.UTF-8 " +
            std::string("TTFREFIT_ROOT=") + ShellQuote(dir_.File("root")) +
            " TTFREFIT_CONSOLE=" + ShellQuote(dir_.File("console.log")) +
            " TTFREFIT_LOG=" + ShellQuote(dir_.File("transcript.log")) + " " + env_words + " " +

@@ -57,7 +57,7 @@ TEST(FolderPickerTerminal, ChoosesTheFolderWithTheKeyboard) {
   ScratchDir work;
   TmuxSession tmux(work.path(), 100, 40);
   ASSERT_TRUE(
-      tmux.Start("exec env -u TTFREFIT_UI -u TTFREFIT_SCRIPT -u LC_ALL LANG=C.UTF-8 "
+      tmux.Start("exec env -u TTFREFIT_UI -u TTFREFIT_SCRIPT -u DISPLAY -u LC_ALL LANG=C.UTF-8 "
                  "TTFREFIT_ROOT=" +
                  ShellQuote(root.root()) + " " + ShellQuote(TTFREFIT_PROGRAM)));
   std::string screen;

@@ -1,0 +1,126 @@
+// The shown top-level windows handed to a presentation that shows each on its own: their cells,
+// where the core placed them, their caption and the state of their non-client area.
+#include "shown_windows.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core.h"
+#include "standin_system.h"
+#include "ui_control.h"
+
+namespace refit::platform::ui {
+
+std::vector<std::uint32_t> IconArgb(HICON icon, int size) {
+  std::vector<std::uint32_t> out;
+  const IconRecord* record = Core::Get().FindIcon(icon);
+  if (!record || !record->resource || size <= 0) return out;
+  const res::IconResource& r = *record->resource;
+  const int w = r.width;
+  const int h = r.height;
+  if (w <= 0 || h <= 0 || r.pixels.size() != static_cast<std::size_t>(w * h)) return out;
+  const bool has_mask = r.mask.size() == r.pixels.size();
+  out.resize(static_cast<std::size_t>(size * size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const std::size_t i = static_cast<std::size_t>((y * h / size) * w + x * w / size);
+      std::uint32_t argb = 0;
+      const BYTE index = r.pixels[i];
+      if (!(has_mask && r.mask[i]) && index < r.palette.size()) {
+        const COLORREF c = r.palette[index];
+        argb = 0xFF000000u | (static_cast<std::uint32_t>(c & 0xFF) << 16) | (c & 0xFF00) |
+               ((c >> 16) & 0xFF);
+      }
+      out[static_cast<std::size_t>(y * size + x)] = argb;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct NotedPicture {
+  int col = 0;
+  int row = 0;
+  int cols = 0;
+  int rows = 0;
+  HICON icon = nullptr;
+};
+
+std::map<const void*, std::vector<NotedPicture>>& Pictures() {
+  static auto* pictures = new std::map<const void*, std::vector<NotedPicture>>();
+  return *pictures;
+}
+
+// The pictures of a surface whose cells still show an icon.
+std::vector<ShownWindow::Picture> PicturesOf(const CellGrid& cells) {
+  std::vector<ShownWindow::Picture> out;
+  auto it = Pictures().find(&cells);
+  if (it == Pictures().end()) return out;
+  auto& noted = it->second;
+  std::erase_if(noted, [&](const NotedPicture& p) {
+    for (int r = p.row; r < p.row + p.rows; ++r) {
+      for (int c = p.col; c < p.col + p.cols; ++c) {
+        if (!cells.Contains(c, r) || cells.at(c, r).attr.role != CellRole::kIcon) return true;
+      }
+    }
+    return false;
+  });
+  for (const NotedPicture& p : noted) {
+    // Pixels as the core counts them: a cell is 8 x 16, so 4 x 2 cells hold 32 x 32.
+    const int size = std::min({32, p.cols * 8, p.rows * 16});
+    ShownWindow::Picture picture{p.col, p.row, p.cols, p.rows, size, IconArgb(p.icon, size)};
+    if (!picture.argb.empty()) out.push_back(std::move(picture));
+  }
+  return out;
+}
+
+}  // namespace
+
+void NotePicture(const Painter& painter, int col, int row, int cols, int rows, HICON icon) {
+  if (!painter.valid() || cols <= 0 || rows <= 0) return;
+  auto& noted = Pictures()[painter.surface()];
+  const int c = painter.SurfaceCol(col);
+  const int r = painter.SurfaceRow(row);
+  std::erase_if(noted, [&](const NotedPicture& p) { return p.col == c && p.row == r; });
+  noted.push_back(NotedPicture{c, r, cols, rows, icon});
+}
+
+std::vector<ShownWindow> DescribeShownWindows() {
+  Core& core = Core::Get();
+  std::vector<ShownWindow> shown;
+  for (HWND h : core.z_order()) {
+    Window* t = core.Find(h);
+    if (!t || !(t->style & WS_VISIBLE) || !t->surface) continue;
+    ShownWindow s;
+    s.id = reinterpret_cast<std::uintptr_t>(h);
+    if (Window* o = t->owner ? core.Find(t->owner) : nullptr) {
+      s.owner = reinterpret_cast<std::uintptr_t>(core.TopLevelOf(o)->handle);
+    }
+    s.cells = t->surface.get();
+    s.col = t->screen_col;
+    s.row = t->screen_row;
+    s.caption = standin::AnsiToUtf8(t->text);
+    s.active = core.active() == h;
+    s.enabled = !(t->style & WS_DISABLED);
+    s.iconic = t->iconic;
+    const NonClient nc = core.NonClientOf(t);
+    s.framed = nc.left > 0;
+    s.captioned = nc.top > 0 && (t->style & WS_CAPTION) == WS_CAPTION;
+    s.system_menu = s.captioned && (t->style & WS_SYSMENU);
+    if (s.system_menu) {
+      HMENU menu = EnsureSystemMenu(t);
+      s.close_greyed = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);
+    }
+    HICON icon = t->icon_small ? t->icon_small : t->icon_big;
+    if (icon) {
+      s.icon_argb = IconArgb(icon, 16);
+      if (!s.icon_argb.empty()) s.icon_size = 16;
+    }
+    s.pictures = PicturesOf(*t->surface);
+    shown.push_back(std::move(s));
+  }
+  return shown;
+}
+
+}  // namespace refit::platform::ui

@@ -1,0 +1,964 @@
+// The classic look of a shown window in pixels. The window's cells say what is where (roles,
+// flags and the characters the controls drew: "[ 确定 ]", "(*)", "[X]", box-drawing frames,
+// scroll-bar and progress characters); this file draws each of those as the classic dialog
+// does: 3D edges of push buttons, sunken fields, etched group frames, radio and check glyphs,
+// progress blocks, scroll bars, the tree's dotted lines and +/- boxes, and the text through
+// Pango.
+#include "classic_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace refit::platform::window {
+
+namespace {
+
+void SetRgb(cairo_t* cr, std::uint32_t rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                       (rgb & 0xFF) / 255.0);
+}
+
+void Fill(cairo_t* cr, double x, double y, double w, double h, std::uint32_t rgb) {
+  if (w <= 0 || h <= 0) return;
+  SetRgb(cr, rgb);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+}
+
+// One-pixel lines along the pixel grid.
+void HLine(cairo_t* cr, double x0, double x1, double y, std::uint32_t rgb) {
+  Fill(cr, x0, y, x1 - x0, 1, rgb);
+}
+void VLine(cairo_t* cr, double x, double y0, double y1, std::uint32_t rgb) {
+  Fill(cr, x, y0, 1, y1 - y0, rgb);
+}
+
+// Top-left and bottom-right colours of one ring of an edge.
+void Ring(cairo_t* cr, double x, double y, double w, double h, std::uint32_t tl, std::uint32_t br) {
+  HLine(cr, x, x + w - 1, y, tl);
+  VLine(cr, x, y, y + h - 1, tl);
+  HLine(cr, x, x + w, y + h - 1, br);
+  VLine(cr, x + w - 1, y, y + h, br);
+}
+
+// A dotted one-pixel rectangle, as DrawFocusRect draws it.
+void FocusRect(cairo_t* cr, double x, double y, double w, double h) {
+  for (int i = 0; i < static_cast<int>(w); i += 2) {
+    Fill(cr, x + i, y, 1, 1, 0);
+    Fill(cr, x + i, y + h - 1, 1, 1, 0);
+  }
+  for (int i = 0; i < static_cast<int>(h); i += 2) {
+    Fill(cr, x, y + i, 1, 1, 0);
+    Fill(cr, x + w - 1, y + i, 1, 1, 0);
+  }
+}
+
+std::uint32_t Background(CellRole role) {
+  switch (role) {
+    case CellRole::kDesktop:
+      return syscolor::kDesktop;
+    case CellRole::kField:
+      return syscolor::kWindow;
+    case CellRole::kSelection:
+    case CellRole::kMenuHighlight:
+      return syscolor::kSelection;
+    case CellRole::kCaption:
+      return syscolor::kCaption;
+    case CellRole::kCaptionInactive:
+      return syscolor::kInactive;
+    default:
+      return syscolor::kFace;
+  }
+}
+
+std::uint32_t Foreground(CellRole role) {
+  switch (role) {
+    case CellRole::kSelection:
+    case CellRole::kMenuHighlight:
+    case CellRole::kCaption:
+    case CellRole::kDesktop:
+      return syscolor::kSelectionText;
+    case CellRole::kCaptionInactive:
+      return syscolor::kInactiveText;
+    default:
+      return syscolor::kWindowText;
+  }
+}
+
+bool IsBoxChar(char32_t ch) {
+  return (ch >= 0x2500 && ch <= 0x257F);
+}
+
+bool IsQuadrant(char32_t ch) {
+  return ch >= 0x2596 && ch <= 0x259F ? true : ch == U'▀' || ch == U'▄' || ch == U'▌' || ch == U'▐';
+}
+
+// Quadrants of a block character: bit 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
+int QuadrantBits(char32_t ch) {
+  switch (ch) {
+    case U'▘':
+      return 1;
+    case U'▝':
+      return 2;
+    case U'▖':
+      return 4;
+    case U'▗':
+      return 8;
+    case U'▀':
+      return 3;
+    case U'▄':
+      return 12;
+    case U'▌':
+      return 5;
+    case U'▐':
+      return 10;
+    case U'▚':
+      return 9;
+    case U'▞':
+      return 6;
+    case U'▛':
+      return 7;
+    case U'▜':
+      return 11;
+    case U'▙':
+      return 13;
+    case U'▟':
+      return 14;
+    case U'█':
+      return 15;
+    default:
+      return 0;
+  }
+}
+
+// Arms of a box-drawing character: 1 left, 2 right, 4 up, 8 down.
+int Arms(char32_t ch) {
+  switch (ch) {
+    case U'─':
+      return 3;
+    case U'│':
+      return 12;
+    case U'┌':
+      return 10;
+    case U'┐':
+      return 9;
+    case U'└':
+      return 6;
+    case U'┘':
+      return 5;
+    case U'├':
+      return 14;
+    case U'┤':
+      return 13;
+    case U'┬':
+      return 11;
+    case U'┴':
+      return 7;
+    case U'┼':
+      return 15;
+    default:
+      return 0;
+  }
+}
+
+class CellPainter {
+ public:
+  CellPainter(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text)
+      : cr_(cr), w_(w), g_(*w.cells), l_(l), text_(text) {}
+
+  void Paint() {
+    for (int r = l_.first_row; r < l_.last_row; ++r) {
+      for (int c = l_.first_col; c < l_.last_col; ++c) {
+        const Cell& cell = g_.at(c, r);
+        const int span = cell.width == 2 ? 2 : 1;
+        Fill(cr_, X(c), Y(r), kCellW * span, kCellH, Background(cell.attr.role));
+      }
+    }
+    for (int r = l_.first_row; r < l_.last_row; ++r) PaintRow(r);
+    for (const ShownWindow::Picture& p : w_.pictures) Picture(p);
+  }
+
+ private:
+  double X(int col) const { return l_.client_x + (col - l_.first_col) * kCellW; }
+  double Y(int row) const { return l_.client_y + (row - l_.first_row) * kCellH; }
+  bool In(int c, int r) const {
+    return c >= l_.first_col && c < l_.last_col && r >= l_.first_row && r < l_.last_row;
+  }
+  const Cell* At(int c, int r) const { return In(c, r) ? &g_.at(c, r) : nullptr; }
+
+  // The inside of a sunken field or a menu, as seen from its frame.
+  bool Interior(int c, int r, CellRole frame_role) const {
+    const Cell* cell = At(c, r);
+    if (!cell) return false;
+    const CellRole role = cell->attr.role;
+    if (frame_role == CellRole::kMenu) {
+      return (role == CellRole::kMenu || role == CellRole::kMenuHighlight) && !IsBoxChar(cell->ch);
+    }
+    if (role == CellRole::kField || role == CellRole::kSelection ||
+        role == CellRole::kProgressEmpty || role == CellRole::kProgressFill) {
+      return !IsBoxChar(cell->ch) || role != CellRole::kFrame;
+    }
+    if (role == CellRole::kFrame &&
+        (cell->ch == U'░' || cell->ch == U'▲' || cell->ch == U'▼' || cell->ch == U'█')) {
+      return true;
+    }
+    return false;
+  }
+
+  void PaintRow(int r) {
+    int c = l_.first_col;
+    while (c < l_.last_col) {
+      const Cell& cell = g_.at(c, r);
+      if (cell.width == 0) {
+        ++c;
+        continue;
+      }
+      const CellRole role = cell.attr.role;
+      if (role == CellRole::kButton) {
+        c = Button(c, r);
+      } else if (role == CellRole::kProgressEmpty || role == CellRole::kProgressFill) {
+        c = Progress(c, r);
+      } else if (IsBoxChar(cell.ch)) {
+        BoxChar(c, r);
+        ++c;
+      } else if (cell.ch == U'⊞' || cell.ch == U'⊟') {
+        PlusMinus(c, r, cell.ch == U'⊞');
+        c += std::max<int>(1, cell.width);
+      } else if (role == CellRole::kFrame &&
+                 (cell.ch == U'▲' || cell.ch == U'▼' || cell.ch == U'░' || cell.ch == U'█')) {
+        ScrollPart(c, r, cell.ch);
+        ++c;
+      } else if (role == CellRole::kFrame && (cell.ch == U'[' || cell.ch == U']') &&
+                 NextToProgress(c, r)) {
+        ++c;  // the brackets of a progress bar: its sunken edge stands for them
+      } else if (role == CellRole::kIcon && IconGlyph(c, r)) {
+        c += 3;
+      } else if (role == CellRole::kIcon && IsQuadrant(cell.ch)) {
+        Quadrants(c, r, QuadrantBits(cell.ch));
+        ++c;
+      } else if (const int used = Glyph(c, r)) {
+        c += used;
+      } else {
+        c = TextRun(c, r);
+      }
+    }
+  }
+
+  bool NextToProgress(int c, int r) const {
+    for (int d : {-1, 1}) {
+      const Cell* n = At(c + d, r);
+      if (n &&
+          (n->attr.role == CellRole::kProgressEmpty || n->attr.role == CellRole::kProgressFill)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // ---- Text ----
+
+  // A run of cells with one look, drawn as one string so proportional text keeps its shape.
+  int TextRun(int c, int r) {
+    const Cell& first = g_.at(c, r);
+    const auto look = [](const Cell& cell) {
+      return CellAttr{cell.attr.role, static_cast<std::uint8_t>(cell.attr.flags & ~kCellUnderline)};
+    };
+    const CellAttr attr = look(first);
+    std::u32string text;
+    int underline = -1;
+    int end = c;
+    while (end < l_.last_col) {
+      const Cell& cell = g_.at(end, r);
+      if (cell.width == 0) {
+        ++end;
+        continue;
+      }
+      if (!(look(cell) == attr) || IsBoxChar(cell.ch) || cell.ch == U'⊞' || cell.ch == U'⊟' ||
+          (cell.attr.role == CellRole::kIcon && IsQuadrant(cell.ch))) {
+        break;
+      }
+      if (end > c && (cell.ch == U'(' || cell.ch == U'[') && GlyphAt(end, r) != 0) break;
+      if (cell.attr.flags & kCellUnderline) underline = static_cast<int>(text.size());
+      text.push_back(cell.ch);
+      end += std::max<int>(1, cell.width);
+    }
+    if (end == c) return c + 1;
+    const std::size_t lead = text.find_first_not_of(U' ');
+    if (lead != std::u32string::npos) {
+      const std::string utf8 = EncodeUtf8(text);
+      const bool disabled = attr.flags & kCellDisabled;
+      const double x = X(c);
+      if (disabled && attr.role != CellRole::kMenu) {
+        text_.Draw(cr_, x + 1, Y(r) + 1, kCellH, utf8, syscolor::kHighlight, underline);
+        text_.Draw(cr_, x, Y(r), kCellH, utf8, syscolor::kGrayText, underline);
+      } else if (disabled) {
+        text_.Draw(cr_, x + 1, Y(r) + 1, kCellH, utf8, syscolor::kHighlight, underline);
+        text_.Draw(cr_, x, Y(r), kCellH, utf8, syscolor::kGrayText, underline);
+      } else {
+        text_.Draw(cr_, x, Y(r), kCellH, utf8, Foreground(attr.role), underline);
+      }
+      if ((attr.flags & kCellFocused) &&
+          (attr.role == CellRole::kFace || attr.role == CellRole::kSelection)) {
+        const std::size_t last = text.find_last_not_of(U' ');
+        const std::string shown = EncodeUtf8(text.substr(lead, last - lead + 1));
+        int skip = 0;
+        for (std::size_t i = 0; i < lead; ++i) skip += CharWidth(text[i]);
+        const double fx = x + skip * kCellW - 1;
+        FocusRect(cr_, fx, Y(r) + 1, text_.Width(cr_, shown) + 3, kCellH - 2);
+      }
+    }
+    return end;
+  }
+
+  // ---- Push buttons ----
+
+  bool BlankFace(int c0, int c1, int r) const {
+    for (int c = c0; c < c1; ++c) {
+      const Cell* cell = At(c, r);
+      if (!cell || cell->attr.role != CellRole::kFace || cell->ch != U' ' || cell->attr.flags) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  int Button(int c, int r) {
+    int end = c;
+    std::uint8_t flags = 0;
+    std::u32string text;
+    int underline = -1;
+    while (end < l_.last_col && g_.at(end, r).attr.role == CellRole::kButton) {
+      const Cell& cell = g_.at(end, r);
+      flags |= cell.attr.flags;
+      if (cell.width != 0) {
+        if (cell.attr.flags & kCellUnderline) underline = static_cast<int>(text.size());
+        text.push_back(cell.ch);
+      }
+      ++end;
+    }
+    const double x = X(c);
+    const double w = (end - c) * kCellW;
+    if (end - c == 1 && text == U"▼") {
+      ArrowButton(x, Y(r), w, kCellH, false, flags & kCellPressed);
+      return end;
+    }
+    // A button gets some of the blank face above and below, as its template height gives it.
+    const double up = BlankFace(c, end, r - 1) ? 4 : 0;
+    const double down = BlankFace(c, end, r + 1) ? 4 : 0;
+    const double y = Y(r) - up;
+    const double h = kCellH + up + down;
+    // The label without the brackets the cells show.
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    if (to > 0 && (text[0] == U'[' || text[0] == U'<')) ++from;
+    if (to > from && (text[to - 1] == U']' || text[to - 1] == U'>')) --to;
+    while (from < to && text[from] == U' ') ++from;
+    while (to > from && text[to - 1] == U' ') --to;
+    const std::u32string label = text.substr(from, to - from);
+    if (underline >= 0) underline -= static_cast<int>(from);
+    const bool is_default = flags & kCellDefault;
+    const bool pressed = flags & kCellPressed;
+    double bx = x;
+    double by = y;
+    double bw = w;
+    double bh = h;
+    Fill(cr_, bx, by, bw, bh, syscolor::kFace);
+    if (is_default) {
+      Ring(cr_, bx, by, bw, bh, syscolor::kWindowText, syscolor::kWindowText);
+      bx += 1;
+      by += 1;
+      bw -= 2;
+      bh -= 2;
+    }
+    if (pressed) {
+      Ring(cr_, bx, by, bw, bh, syscolor::kShadow, syscolor::kShadow);
+    } else {
+      Ring(cr_, bx, by, bw, bh, syscolor::kHighlight, syscolor::kDarkShadow);
+      Ring(cr_, bx + 1, by + 1, bw - 2, bh - 2, syscolor::kFace, syscolor::kShadow);
+    }
+    const std::string utf8 = EncodeUtf8(label);
+    const int tw = text_.Width(cr_, utf8);
+    const double tx = std::floor(bx + (bw - tw) / 2) + (pressed ? 1 : 0);
+    const double ty = std::floor(by + (bh - kCellH) / 2) + (pressed ? 1 : 0);
+    if (flags & kCellDisabled) {
+      text_.Draw(cr_, tx + 1, ty + 1, kCellH, utf8, syscolor::kHighlight, underline);
+      text_.Draw(cr_, tx, ty, kCellH, utf8, syscolor::kGrayText, underline);
+    } else {
+      text_.Draw(cr_, tx, ty, kCellH, utf8, syscolor::kWindowText, underline);
+    }
+    if (flags & kCellFocused) FocusRect(cr_, bx + 3, by + 3, bw - 6, bh - 6);
+    return end;
+  }
+
+  void ArrowButton(double x, double y, double w, double h, bool up, bool pressed) {
+    Fill(cr_, x, y, w, h, syscolor::kFace);
+    if (pressed) {
+      Ring(cr_, x, y, w, h, syscolor::kShadow, syscolor::kShadow);
+    } else {
+      Ring(cr_, x, y, w, h, syscolor::kFace, syscolor::kDarkShadow);
+      Ring(cr_, x + 1, y + 1, w - 2, h - 2, syscolor::kHighlight, syscolor::kShadow);
+    }
+    // A small solid triangle, as the scroll arrows of DrawFrameControl.
+    const double cx = std::floor(x + w / 2);
+    const double cy = std::floor(y + h / 2);
+    const int half = std::max(1, static_cast<int>(std::min(w, h) / 4));
+    for (int i = 0; i < half; ++i) {
+      const double row = up ? cy - half / 2 + i : cy + half / 2 - i;
+      HLine(cr_, cx - i - 1 + 1, cx + i + 1, row, syscolor::kWindowText);
+    }
+  }
+
+  // ---- Frames ----
+
+  enum class Style { kSunken, kRaised, kEtched, kDotted };
+
+  void BoxChar(int c, int r) {
+    const Cell& cell = g_.at(c, r);
+    const int arms = Arms(cell.ch);
+    const double x = X(c);
+    const double y = Y(r);
+    const double cx = x + kCellW / 2;
+    const double cy = y + kCellH / 2;
+    Style style = Style::kEtched;
+    switch (cell.attr.role) {
+      case CellRole::kFrame:
+        style = Style::kSunken;
+        break;
+      case CellRole::kMenu:
+      case CellRole::kMenuHighlight:
+        style = Style::kRaised;
+        break;
+      case CellRole::kField:
+      case CellRole::kSelection:
+        style = Style::kDotted;
+        break;
+      default:
+        break;
+    }
+    const double left = (arms & 1) ? x : cx;
+    const double right = (arms & 2) ? x + kCellW : cx + 1;
+    const double top = (arms & 4) ? y : cy;
+    const double bottom = (arms & 8) ? y + kCellH : cy + 1;
+    if (style == Style::kDotted) {
+      for (double px = left; px < right; px += 1) {
+        if ((static_cast<int>(px) + static_cast<int>(cy)) % 2 == 0) {
+          Fill(cr_, px, cy, 1, 1, syscolor::kShadow);
+        }
+      }
+      for (double py = top; py < bottom; py += 1) {
+        if ((static_cast<int>(cx) + static_cast<int>(py)) % 2 == 0) {
+          Fill(cr_, cx, py, 1, 1, syscolor::kShadow);
+        }
+      }
+      return;
+    }
+    if (style == Style::kEtched || (cell.ch == U'├' || cell.ch == U'┤' || cell.ch == U'┬' ||
+                                    cell.ch == U'┴' || cell.ch == U'┼')) {
+      if (style == Style::kRaised && (cell.ch == U'├' || cell.ch == U'┤')) {
+        // A menu separator: an etched line, the menu's edge going on beside it.
+        HLine(cr_, left, right, cy, syscolor::kShadow);
+        HLine(cr_, left, right, cy + 1, syscolor::kHighlight);
+        const bool is_left = cell.ch == U'├';
+        VLine(cr_, cx, y, y + kCellH, is_left ? syscolor::kHighlight : syscolor::kDarkShadow);
+        return;
+      }
+      if (arms & 3) {
+        HLine(cr_, left, right, cy, syscolor::kShadow);
+        HLine(cr_, left + ((arms & 1) ? 0 : 1), right, cy + 1, syscolor::kHighlight);
+      }
+      if (arms & 12) {
+        VLine(cr_, cx, top, bottom, syscolor::kShadow);
+        VLine(cr_, cx + 1, top + ((arms & 4) ? 0 : 1), bottom, syscolor::kHighlight);
+      }
+      return;
+    }
+    // Sunken (fields) or raised (menus): which side is inside decides the colours.
+    const CellRole frame_role = style == Style::kRaised ? CellRole::kMenu : CellRole::kField;
+    bool inside_below = false;
+    bool inside_right = false;
+    switch (cell.ch) {
+      case U'─':
+        inside_below = !Interior(c, r - 1, frame_role);
+        break;
+      case U'│':
+        inside_right = !Interior(c - 1, r, frame_role);
+        break;
+      case U'┌':
+        inside_below = inside_right = true;
+        break;
+      case U'┐':
+        inside_below = true;
+        break;
+      case U'└':
+        inside_right = true;
+        break;
+      default:
+        break;
+    }
+    const bool sunken = style == Style::kSunken;
+    // Top/left ring colours (outer, inner) and bottom/right ones.
+    const std::uint32_t tl_outer = sunken ? syscolor::kShadow : syscolor::kFace;
+    const std::uint32_t tl_inner = sunken ? syscolor::kDarkShadow : syscolor::kHighlight;
+    const std::uint32_t br_outer = sunken ? syscolor::kHighlight : syscolor::kDarkShadow;
+    const std::uint32_t br_inner = sunken ? syscolor::kFace : syscolor::kShadow;
+    const std::uint32_t inside_color =
+        sunken ? InteriorColor(c, r, inside_below, inside_right) : syscolor::kFace;
+    if (arms & 3) {
+      if (inside_below) {
+        Fill(cr_, left + ((arms & 1) ? 0 : 2), cy + 2, right - left - ((arms & 1) ? 0 : 2),
+             y + kCellH - cy - 2, inside_color);
+        HLine(cr_, left, right, cy, tl_outer);
+        HLine(cr_, left + ((arms & 1) ? 0 : 1), right, cy + 1, tl_inner);
+      } else {
+        Fill(cr_, left + ((arms & 1) ? 0 : 2), y, right - left - ((arms & 1) ? 0 : 2), cy - 1 - y,
+             inside_color);
+        HLine(cr_, left, right, cy, br_outer);
+        HLine(cr_, left + ((arms & 1) ? 0 : 1), right - ((arms & 2) ? 0 : 1), cy - 1, br_inner);
+      }
+    }
+    if (arms & 12) {
+      if (inside_right) {
+        Fill(cr_, cx + 2, top + ((arms & 4) ? 0 : 2), x + kCellW - cx - 2,
+             bottom - top - ((arms & 4) ? 0 : 2), inside_color);
+        VLine(cr_, cx, top, bottom, tl_outer);
+        VLine(cr_, cx + 1, top + ((arms & 4) ? 0 : 1), bottom, tl_inner);
+      } else {
+        Fill(cr_, x, top + ((arms & 4) ? 0 : 2), cx - 1 - x, bottom - top - ((arms & 4) ? 0 : 2),
+             inside_color);
+        VLine(cr_, cx, top, bottom, br_outer);
+        VLine(cr_, cx - 1, top + ((arms & 4) ? 0 : 1), bottom - ((arms & 8) ? 0 : 1), br_inner);
+      }
+    }
+  }
+
+  std::uint32_t InteriorColor(int c, int r, bool below, bool right) const {
+    const int dc = (Arms(g_.at(c, r).ch) & 12) ? (right ? 1 : -1) : 0;
+    const int dr = (Arms(g_.at(c, r).ch) & 3) ? (below ? 1 : -1) : 0;
+    const Cell* in = At(c + dc, r + dr);
+    if (!in) return syscolor::kWindow;
+    if (in->attr.role == CellRole::kFrame) return syscolor::kWindow;
+    return Background(in->attr.role);
+  }
+
+  void PlusMinus(int c, int r, bool plus) {
+    const double x = std::floor(X(c) + (kCellW * 2 - 9) / 2.0);
+    const double y = std::floor(Y(r) + (kCellH - 9) / 2.0);
+    Fill(cr_, x, y, 9, 9, syscolor::kWindow);
+    Ring(cr_, x, y, 9, 9, syscolor::kShadow, syscolor::kShadow);
+    HLine(cr_, x + 2, x + 7, y + 4, syscolor::kWindowText);
+    if (plus) VLine(cr_, x + 4, y + 2, y + 7, syscolor::kWindowText);
+  }
+
+  void ScrollPart(int c, int r, char32_t ch) {
+    const double x = X(c);
+    const double y = Y(r);
+    if (ch == U'░') {
+      // The track: the 50% pattern of highlight over face.
+      for (int py = 0; py < kCellH; ++py) {
+        for (int px = 0; px < kCellW; ++px) {
+          const bool light = ((static_cast<int>(x) + px + static_cast<int>(y) + py) & 1) == 0;
+          Fill(cr_, x + px, y + py, 1, 1, light ? syscolor::kHighlight : syscolor::kFace);
+        }
+      }
+    } else if (ch == U'█') {
+      Fill(cr_, x, y, kCellW, kCellH, syscolor::kFace);
+      Ring(cr_, x, y, kCellW, kCellH, syscolor::kFace, syscolor::kDarkShadow);
+      Ring(cr_, x + 1, y + 1, kCellW - 2, kCellH - 2, syscolor::kHighlight, syscolor::kShadow);
+    } else {
+      ArrowButton(x, y, kCellW, kCellH, ch == U'▲', false);
+    }
+  }
+
+  // ---- Progress bars ----
+
+  int Progress(int c, int r) {
+    int end = c;
+    int filled_end = c;
+    while (end < l_.last_col) {
+      const CellRole role = g_.at(end, r).attr.role;
+      if (role == CellRole::kProgressFill) {
+        filled_end = end + 1;
+      } else if (role != CellRole::kProgressEmpty) {
+        break;
+      }
+      ++end;
+    }
+    const bool bracketed = At(c - 1, r) && At(c - 1, r)->ch == U'[';
+    const double x = X(c) - (bracketed ? kCellW / 2 : 0);
+    const double right = X(end) + (At(end, r) && At(end, r)->ch == U']' ? kCellW / 2 : 0);
+    const double y = Y(r) + 1;
+    const double h = kCellH - 2;
+    Fill(cr_, x, y, right - x, h, syscolor::kFace);
+    Ring(cr_, x, y, right - x, h, syscolor::kShadow, syscolor::kHighlight);
+    // The classic blocks: two thirds as wide as the bar is high, two pixels apart.
+    const double block = std::max(2.0, std::floor((h - 4) * 2 / 3));
+    const double fill_right = std::min(right - 2, X(filled_end));
+    for (double bx = x + 2; filled_end > c && bx < fill_right; bx += block + 2) {
+      Fill(cr_, bx, y + 2, std::min(block, fill_right - bx), h - 4, syscolor::kSelection);
+    }
+    return end;
+  }
+
+  // ---- Radio buttons, check boxes, icons ----
+
+  // 1 for a radio button "(*)"/"( )", 2 for a check box "[X]"/"[ ]", 0 for neither.
+  int GlyphAt(int c, int r) const {
+    const Cell* a = At(c, r);
+    const Cell* b = At(c + 1, r);
+    const Cell* z = At(c + 2, r);
+    if (!a || !b || !z) return 0;
+    const CellRole role = a->attr.role;
+    if (role != CellRole::kFace || b->attr.role != role || z->attr.role != role) return 0;
+    if (a->ch == U'(' && z->ch == U')' && (b->ch == U'*' || b->ch == U' ')) return 1;
+    if (a->ch == U'[' && z->ch == U']' && (b->ch == U'X' || b->ch == U' ')) return 2;
+    return 0;
+  }
+
+  int Glyph(int c, int r) {
+    const int kind = GlyphAt(c, r);
+    if (kind == 0) return 0;
+    const bool checked = g_.at(c + 1, r).ch != U' ';
+    const bool disabled = g_.at(c, r).attr.flags & kCellDisabled;
+    const double x = std::floor(X(c) + (kCellW * 3 - 13) / 2.0);
+    const double y = std::floor(Y(r) + (kCellH - 13) / 2.0);
+    const std::uint32_t inside = disabled ? syscolor::kFace : syscolor::kWindow;
+    const std::uint32_t mark = disabled ? syscolor::kGrayText : syscolor::kWindowText;
+    if (kind == 2) {
+      Fill(cr_, x, y, 13, 13, inside);
+      Ring(cr_, x, y, 13, 13, syscolor::kShadow, syscolor::kHighlight);
+      Ring(cr_, x + 1, y + 1, 11, 11, syscolor::kDarkShadow, syscolor::kFace);
+      if (checked) {
+        // The check mark: a short stroke down and a long one up, three pixels thick.
+        for (int i = 0; i < 7; ++i) {
+          const double py = y + (i < 3 ? 5 + i : 9 - i);
+          Fill(cr_, x + 3 + i, py, 1, 3, mark);
+        }
+      }
+    } else {
+      const double cx = x + 6.5;
+      const double cy = y + 6.5;
+      cairo_save(cr_);
+      SetRgb(cr_, inside);
+      cairo_arc(cr_, cx, cy, 6, 0, 2 * M_PI);
+      cairo_fill(cr_);
+      cairo_set_line_width(cr_, 1);
+      const auto half = [&](double radius, std::uint32_t rgb, bool upper) {
+        SetRgb(cr_, rgb);
+        cairo_new_path(cr_);
+        if (upper) {
+          cairo_arc(cr_, cx, cy, radius, 0.75 * M_PI, 1.75 * M_PI);
+        } else {
+          cairo_arc(cr_, cx, cy, radius, -0.25 * M_PI, 0.75 * M_PI);
+        }
+        cairo_stroke(cr_);
+      };
+      half(6, syscolor::kShadow, true);
+      half(6, syscolor::kHighlight, false);
+      half(5, syscolor::kDarkShadow, true);
+      half(5, syscolor::kFace, false);
+      if (checked) {
+        SetRgb(cr_, mark);
+        cairo_arc(cr_, cx, cy, 2, 0, 2 * M_PI);
+        cairo_fill(cr_);
+      }
+      cairo_restore(cr_);
+    }
+    return 3;
+  }
+
+  // The message box icons "(i)", "(!)", "(X)", "(?)" as the classic pictures, 32 x 32 around
+  // the middle cell.
+  bool IconGlyph(int c, int r) {
+    const Cell* a = At(c, r);
+    const Cell* b = At(c + 1, r);
+    const Cell* z = At(c + 2, r);
+    if (!a || !b || !z || a->ch != U'(' || z->ch != U')') return false;
+    const double cx = X(c) + kCellW * 1.5;
+    const double cy = Y(r) + kCellH / 2.0;
+    cairo_save(cr_);
+    cairo_set_line_width(cr_, 1);
+    std::string mark(1, static_cast<char>(b->ch < 0x80 ? b->ch : '?'));
+    std::uint32_t mark_rgb = 0x0000FF;
+    if (b->ch == U'!') {
+      cairo_move_to(cr_, cx, cy - 15);
+      cairo_line_to(cr_, cx + 15, cy + 14);
+      cairo_line_to(cr_, cx - 15, cy + 14);
+      cairo_close_path(cr_);
+      SetRgb(cr_, 0xFFFF00);
+      cairo_fill_preserve(cr_);
+      SetRgb(cr_, 0);
+      cairo_stroke(cr_);
+      mark_rgb = 0;
+    } else {
+      cairo_arc(cr_, cx, cy, 15, 0, 2 * M_PI);
+      SetRgb(cr_, b->ch == U'X' ? 0xFF0000 : 0xFFFFFF);
+      cairo_fill_preserve(cr_);
+      SetRgb(cr_, b->ch == U'X' ? 0x800000 : 0);
+      cairo_stroke(cr_);
+      if (b->ch == U'X') {
+        cairo_set_line_width(cr_, 3);
+        SetRgb(cr_, 0xFFFFFF);
+        cairo_move_to(cr_, cx - 7, cy - 7);
+        cairo_line_to(cr_, cx + 7, cy + 7);
+        cairo_move_to(cr_, cx + 7, cy - 7);
+        cairo_line_to(cr_, cx - 7, cy + 7);
+        cairo_stroke(cr_);
+        mark.clear();
+      }
+    }
+    cairo_restore(cr_);
+    if (!mark.empty()) {
+      const int w = text_.Width(cr_, mark, true);
+      text_.Draw(cr_, cx - w / 2.0, cy - kCellH / 2.0 + (b->ch == U'!' ? 3 : 0), kCellH, mark,
+                 mark_rgb, -1, true);
+    }
+    return true;
+  }
+
+  void Quadrants(int c, int r, int bits) {
+    const double x = X(c);
+    const double y = Y(r);
+    const double hw = kCellW / 2.0;
+    const double hh = kCellH / 2.0;
+    if (bits & 1) Fill(cr_, x, y, hw, hh, syscolor::kWindowText);
+    if (bits & 2) Fill(cr_, x + hw, y, hw, hh, syscolor::kWindowText);
+    if (bits & 4) Fill(cr_, x, y + hh, hw, hh, syscolor::kWindowText);
+    if (bits & 8) Fill(cr_, x + hw, y + hh, hw, hh, syscolor::kWindowText);
+  }
+
+  // An icon in its own pixels over the cells that stand for it (32 x 32 is 4 x 2 cells).
+  void Picture(const ShownWindow::Picture& p) {
+    if (p.size <= 0 || p.argb.size() != static_cast<std::size_t>(p.size * p.size)) return;
+    const double x = X(p.col);
+    const double y = Y(p.row);
+    const Cell* left = At(p.col - 1, p.row);
+    Fill(cr_, x, y, p.cols * kCellW, p.rows * kCellH,
+         left ? Background(left->attr.role) : syscolor::kFace);
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(p.argb.data())),
+        CAIRO_FORMAT_ARGB32, p.size, p.size, p.size * 4);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, p.cols * kCellW, p.rows * kCellH);
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, image, x, y);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(image);
+  }
+
+  cairo_t* cr_;
+  const ShownWindow& w_;
+  const CellGrid& g_;
+  const WindowLayout& l_;
+  TextPainter& text_;
+};
+
+void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text) {
+  const std::uint32_t from = w.active ? syscolor::kCaption : syscolor::kInactive;
+  const std::uint32_t to = w.active ? syscolor::kCaptionEnd : syscolor::kInactiveEnd;
+  cairo_pattern_t* gradient =
+      cairo_pattern_create_linear(l.caption_x, 0, l.caption_x + l.caption_w, 0);
+  const auto stop = [&](double at, std::uint32_t rgb) {
+    cairo_pattern_add_color_stop_rgb(gradient, at, ((rgb >> 16) & 0xFF) / 255.0,
+                                     ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+  };
+  stop(0, from);
+  stop(1, to);
+  cairo_set_source(cr, gradient);
+  cairo_rectangle(cr, l.caption_x, l.caption_y, l.caption_w, l.caption_h);
+  cairo_fill(cr);
+  cairo_pattern_destroy(gradient);
+  int text_x = l.caption_x + 3;
+  if (w.system_menu) {
+    if (w.icon_size == 16 && w.icon_argb.size() == 256) {
+      cairo_surface_t* icon = cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(w.icon_argb.data())),
+          CAIRO_FORMAT_ARGB32, 16, 16, 16 * 4);
+      cairo_set_source_surface(cr, icon, l.icon_x, l.icon_y);
+      cairo_paint(cr);
+      cairo_surface_destroy(icon);
+    } else {
+      // A window without an icon of its own shows the plain window picture.
+      Fill(cr, l.icon_x + 1, l.icon_y + 2, 14, 12, syscolor::kWindow);
+      Ring(cr, l.icon_x + 1, l.icon_y + 2, 14, 12, syscolor::kWindowText, syscolor::kWindowText);
+      Fill(cr, l.icon_x + 2, l.icon_y + 3, 12, 3, syscolor::kCaption);
+    }
+    text_x = l.icon_x + 16 + 3;
+  }
+  const int text_right = w.system_menu ? l.close_x - 2 : l.caption_x + l.caption_w - 2;
+  cairo_save(cr);
+  cairo_rectangle(cr, text_x, l.caption_y, std::max(0, text_right - text_x), l.caption_h);
+  cairo_clip(cr);
+  text.Draw(cr, text_x, l.caption_y + 1, l.caption_h - 2, w.caption,
+            w.active ? syscolor::kCaptionText : syscolor::kInactiveText, -1, true);
+  cairo_restore(cr);
+  if (w.system_menu) {
+    const double x = l.close_x;
+    const double y = l.close_y;
+    Fill(cr, x, y, l.close_w, l.close_h, syscolor::kFace);
+    Ring(cr, x, y, l.close_w, l.close_h, syscolor::kHighlight, syscolor::kDarkShadow);
+    Ring(cr, x + 1, y + 1, l.close_w - 2, l.close_h - 2, syscolor::kFace, syscolor::kShadow);
+    // The cross of DFCS_CAPTIONCLOSE: two strokes two pixels wide.
+    const auto cross = [&](double ox, double oy, std::uint32_t rgb) {
+      for (int i = 0; i < 6; ++i) {
+        Fill(cr, ox + 4 + i, oy + 3 + i, 2, 1, rgb);
+        Fill(cr, ox + 4 + 5 - i, oy + 3 + i, 2, 1, rgb);
+      }
+    };
+    if (w.close_greyed) {
+      cross(x + 1, y + 1, syscolor::kHighlight);
+      cross(x, y, syscolor::kGrayText);
+    } else {
+      cross(x, y, syscolor::kWindowText);
+    }
+  }
+}
+
+}  // namespace
+
+WindowLayout LayoutOf(const ShownWindow& w) {
+  WindowLayout l;
+  const int cols = w.cells ? w.cells->cols() : 0;
+  const int rows = w.cells ? w.cells->rows() : 0;
+  if (!w.framed || w.iconic || cols < 2 || rows < 2) {
+    l.width = cols * kCellW;
+    l.height = rows * kCellH;
+    l.last_col = cols;
+    l.last_row = rows;
+    return l;
+  }
+  l.caption = w.captioned;
+  l.client_x = kFrameWidth;
+  l.client_y = kFrameWidth + (w.captioned ? kCaptionHeight + 1 : 0);
+  l.first_col = 1;
+  l.first_row = 1;
+  l.last_col = cols - 1;
+  l.last_row = rows - 1;
+  l.width = 2 * kFrameWidth + (cols - 2) * kCellW;
+  l.height = l.client_y + (rows - 2) * kCellH + kFrameWidth;
+  if (l.caption) {
+    l.caption_x = kFrameWidth;
+    l.caption_y = kFrameWidth;
+    l.caption_w = l.width - 2 * kFrameWidth;
+    l.caption_h = kCaptionHeight;
+    l.icon_x = l.caption_x + 2;
+    l.icon_y = l.caption_y + 1;
+    l.close_w = 16;
+    l.close_h = 14;
+    l.close_x = l.caption_x + l.caption_w - 2 - l.close_w;
+    l.close_y = l.caption_y + 2;
+  }
+  return l;
+}
+
+Part HitTest(const ShownWindow& w, const WindowLayout& l, int x, int y, int* col, int* row) {
+  if (x < 0 || y < 0 || x >= l.width || y >= l.height) return Part::kNowhere;
+  if (l.caption && y >= l.caption_y && y < l.caption_y + l.caption_h) {
+    if (w.system_menu && x >= l.close_x && x < l.close_x + l.close_w && y >= l.close_y &&
+        y < l.close_y + l.close_h) {
+      return Part::kClose;
+    }
+    if (w.system_menu && x >= l.icon_x && x < l.icon_x + 16) return Part::kSystemMenu;
+    return Part::kCaption;
+  }
+  const int c = l.first_col + (x - l.client_x) / kCellW - (x < l.client_x ? 1 : 0);
+  const int r = l.first_row + (y - l.client_y) / kCellH - (y < l.client_y ? 1 : 0);
+  if (c < l.first_col || c >= l.last_col || r < l.first_row || r >= l.last_row) {
+    return Part::kNowhere;
+  }
+  if (col) *col = c;
+  if (row) *row = r;
+  return Part::kClient;
+}
+
+TextPainter::TextPainter() {
+  // 9 points on the cell grid's own scale: a cell is 8 x 16 pixels where the dialog font's
+  // characters are 6 x 12 at 96 dpi, so the face is asked for at 12 pixels times 4 / 3.
+  font_ = pango_font_description_from_string("宋体");
+  pango_font_description_set_absolute_size(font_, 15 * PANGO_SCALE);
+  bold_ = pango_font_description_copy(font_);
+  pango_font_description_set_weight(bold_, PANGO_WEIGHT_BOLD);
+  language_ = pango_language_from_string("zh-cn");
+}
+
+TextPainter::~TextPainter() {
+  pango_font_description_free(font_);
+  pango_font_description_free(bold_);
+}
+
+PangoLayout* TextPainter::Layout(cairo_t* cr, std::string_view utf8, bool bold) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoContext* context = pango_layout_get_context(layout);
+  pango_context_set_language(context, language_);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_layout_context_changed(layout);
+  pango_layout_set_font_description(layout, bold ? bold_ : font_);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  return layout;
+}
+
+void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::string_view utf8,
+                       std::uint32_t rgb, int underline, bool bold) {
+  PangoLayout* layout = Layout(cr, utf8, bold);
+  if (underline >= 0) {
+    // The mnemonic: the byte range of the character at `underline`.
+    std::size_t at = 0;
+    int index = 0;
+    while (at < utf8.size() && index < underline) {
+      const unsigned char b = static_cast<unsigned char>(utf8[at]);
+      at += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      ++index;
+    }
+    if (at < utf8.size()) {
+      const unsigned char b = static_cast<unsigned char>(utf8[at]);
+      const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      PangoAttrList* attrs = pango_attr_list_new();
+      PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+      u->start_index = static_cast<guint>(at);
+      u->end_index = static_cast<guint>(at + len);
+      pango_attr_list_insert(attrs, u);
+      pango_layout_set_attributes(layout, attrs);
+      pango_attr_list_unref(attrs);
+    }
+  }
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  SetRgb(cr, rgb);
+  cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+int TextPainter::Width(cairo_t* cr, std::string_view utf8, bool bold) {
+  PangoLayout* layout = Layout(cr, utf8, bold);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return logical.width;
+}
+
+void DrawRaisedEdge(cairo_t* cr, double x, double y, double w, double h) {
+  Ring(cr, x, y, w, h, syscolor::kFace, syscolor::kDarkShadow);
+  Ring(cr, x + 1, y + 1, w - 2, h - 2, syscolor::kHighlight, syscolor::kShadow);
+}
+
+void DrawSunkenEdge(cairo_t* cr, double x, double y, double w, double h) {
+  Ring(cr, x, y, w, h, syscolor::kShadow, syscolor::kHighlight);
+  Ring(cr, x + 1, y + 1, w - 2, h - 2, syscolor::kDarkShadow, syscolor::kFace);
+}
+
+void PaintWindow(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text) {
+  Fill(cr, 0, 0, l.width, l.height, syscolor::kFace);
+  if (!w.cells) return;
+  if (w.framed && !w.iconic) DrawRaisedEdge(cr, 0, 0, l.width, l.height);
+  if (l.caption) PaintCaption(cr, w, l, text);
+  CellPainter(cr, w, l, text).Paint();
+}
+
+}  // namespace refit::platform::window

@@ -1,0 +1,803 @@
+// The window presentation: each shown top-level window of the program as an X11 window of its
+// own, drawn by the classic painter through cairo. The windows are undecorated (Motif hints)
+// and draw their own caption; owned windows are transient for their owner and centred on it.
+// Input comes back as the core's events: clicks at cells of the screen grid (the window's
+// place there plus the cell under the pointer), keys through the X input method.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "classic_painter.h"
+#include "presentation.h"
+#include "ui_core.h"
+#include "window_presentations.h"
+#include "window_scale.h"
+
+namespace refit::platform {
+
+namespace {
+
+using window::HitTest;
+using window::LayoutOf;
+using window::Part;
+using window::WindowLayout;
+
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+struct XWin {
+  ::Window xid = 0;
+  ShownWindow shown;  // as last given, `cells` pointing at `cells`
+  CellGrid cells;
+  WindowLayout layout;
+  cairo_surface_t* target = nullptr;  // the X window
+  cairo_surface_t* image = nullptr;   // what it shows, painted when the cells change
+  XIC ic = nullptr;
+  int x = 0;  // on the root window
+  int y = 0;
+  bool dirty = true;
+  bool mapped = false;
+  bool viewable = false;
+  std::string title;
+};
+
+class WindowPresentation final : public Presentation {
+ public:
+  ~WindowPresentation() override { Shutdown(); }
+
+  bool Start(std::string* error);
+
+  std::string_view Name() const override { return "window"; }
+  GridSize ScreenSize() override;
+  void DrawCell(int, int, const Cell&) override {}
+  void DrawRun(int, int, const Cell*, int) override {}
+  void Flush() override;
+  InputEvent NextEvent() override;
+  void SetBusy(bool busy) override;
+  void Shutdown() override;
+  bool WantsWindows() const override { return true; }
+  void ShowWindows(const std::vector<ShownWindow>& windows) override;
+
+ private:
+  XWin* FindX(::Window xid);
+  XWin* Find(std::uintptr_t id);
+  void Create(XWin& w);
+  void Place(XWin& w);
+  void Render(XWin& w);
+  void Blit(XWin& w);
+  void SetTitle(XWin& w);
+  void SetIcon(XWin& w);
+  bool Handle(XEvent& ev, InputEvent* out);
+  bool Button(const XButtonEvent& ev, InputEvent* out);
+  bool Key(XKeyEvent& ev, InputEvent* out);
+  bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
+  void StartMove(XWin& w, const XButtonEvent& ev);
+  bool WmSupports(Atom atom);
+
+  Display* dpy_ = nullptr;
+  int screen_ = 0;
+  ::Window root_ = 0;
+  Visual* visual_ = nullptr;
+  double scale_ = 1;
+  XIM im_ = nullptr;
+  Cursor busy_cursor_ = 0;
+  bool busy_ = false;
+  std::map<std::uintptr_t, std::unique_ptr<XWin>> windows_;
+  std::vector<std::uintptr_t> order_;  // bottom to top
+  std::uintptr_t active_ = 0;
+  std::deque<InputEvent> queued_;
+  window::TextPainter text_;
+  long frames_ = 0;
+  std::string program_;
+  // The last click, for double clicks.
+  ::Window last_click_window_ = 0;
+  int last_click_col_ = -1;
+  int last_click_row_ = -1;
+  Time last_click_time_ = 0;
+  unsigned int double_click_ms_ = 500;
+  // Moving a window ourselves, where no window manager does it.
+  ::Window moving_ = 0;
+  int move_dx_ = 0;
+  int move_dy_ = 0;
+  GridSize last_screen_{};
+  struct {
+    Atom protocols, delete_window, motif_hints, net_wm_name, utf8, net_wm_icon, moveresize,
+        supported, window_type, type_dialog, pid, frames;
+  } atoms_{};
+};
+
+bool WindowPresentation::Start(std::string* error) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    *error = "TTFREFIT_UI=window: DISPLAY is not set";
+    return false;
+  }
+  std::setlocale(LC_CTYPE, "");
+  dpy_ = XOpenDisplay(nullptr);
+  if (!dpy_) {
+    *error = std::string("TTFREFIT_UI=window: cannot open the X display \"") + display + "\"";
+    return false;
+  }
+  XSetErrorHandler(IgnoreXError);
+  screen_ = DefaultScreen(dpy_);
+  root_ = RootWindow(dpy_, screen_);
+  visual_ = DefaultVisual(dpy_, screen_);
+  const char* xft_dpi = XGetDefault(dpy_, "Xft", "dpi");
+  const auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string_view(v ? v : "");
+  };
+  scale_ = window::ScaleFactor(env("TTFREFIT_SCALE"), env("GDK_SCALE"), xft_dpi ? xft_dpi : "");
+  if (const char* ms = XGetDefault(dpy_, "*", "multiClickTime")) {
+    const int v = std::atoi(ms);
+    if (v > 0) double_click_ms_ = static_cast<unsigned>(v);
+  }
+  const auto atom = [&](const char* name) { return XInternAtom(dpy_, name, False); };
+  atoms_.protocols = atom("WM_PROTOCOLS");
+  atoms_.delete_window = atom("WM_DELETE_WINDOW");
+  atoms_.motif_hints = atom("_MOTIF_WM_HINTS");
+  atoms_.net_wm_name = atom("_NET_WM_NAME");
+  atoms_.utf8 = atom("UTF8_STRING");
+  atoms_.net_wm_icon = atom("_NET_WM_ICON");
+  atoms_.moveresize = atom("_NET_WM_MOVERESIZE");
+  atoms_.supported = atom("_NET_SUPPORTED");
+  atoms_.window_type = atom("_NET_WM_WINDOW_TYPE");
+  atoms_.type_dialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  atoms_.pid = atom("_NET_WM_PID");
+  atoms_.frames = atom("_TTFREFIT_FRAMES");
+  if (XSupportsLocale()) {
+    XSetLocaleModifiers("");
+    im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    if (!im_) {
+      XSetLocaleModifiers("@im=none");
+      im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    }
+  }
+  busy_cursor_ = XCreateFontCursor(dpy_, XC_watch);
+  XSelectInput(dpy_, root_, StructureNotifyMask);
+  char name[256] = {};
+  const ssize_t n = readlink("/proc/self/exe", name, sizeof name - 1);
+  program_ = n > 0 ? std::string(name, static_cast<std::size_t>(n)) : "ttfrefit";
+  program_ = program_.substr(program_.find_last_of('/') + 1);
+  last_screen_ = ScreenSize();
+  return true;
+}
+
+GridSize WindowPresentation::ScreenSize() {
+  if (!dpy_) return {100, 32};
+  XWindowAttributes a{};
+  XGetWindowAttributes(dpy_, root_, &a);
+  const int cols = static_cast<int>(a.width / (window::kCellW * scale_));
+  const int rows = static_cast<int>(a.height / (window::kCellH * scale_));
+  return {std::max(40, cols), std::max(12, rows)};
+}
+
+XWin* WindowPresentation::FindX(::Window xid) {
+  for (auto& [id, w] : windows_) {
+    if (w->xid == xid) return w.get();
+  }
+  return nullptr;
+}
+
+XWin* WindowPresentation::Find(std::uintptr_t id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
+  std::vector<std::uintptr_t> order;
+  for (const ShownWindow& s : windows) {
+    order.push_back(s.id);
+    auto& slot = windows_[s.id];
+    if (!slot) slot = std::make_unique<XWin>();
+    XWin& w = *slot;
+    const bool changed =
+        w.xid == 0 || !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
+        s.caption != w.shown.caption || s.active != w.shown.active ||
+        s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
+        s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
+    bool cells_changed = changed;
+    if (!cells_changed) {
+      for (int r = 0; r < s.cells->rows() && !cells_changed; ++r) {
+        for (int c = 0; c < s.cells->cols(); ++c) {
+          if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
+            cells_changed = true;
+            break;
+          }
+        }
+      }
+    }
+    const int old_width = w.layout.width;
+    const int old_height = w.layout.height;
+    w.shown = s;
+    w.cells = *s.cells;
+    w.shown.cells = &w.cells;
+    w.layout = LayoutOf(w.shown);
+    if (w.xid == 0) {
+      Create(w);
+    } else if (w.layout.width != old_width || w.layout.height != old_height) {
+      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(std::lround(w.layout.width * scale_)),
+                    static_cast<unsigned>(std::lround(w.layout.height * scale_)));
+      cairo_xlib_surface_set_size(w.target, static_cast<int>(std::lround(w.layout.width * scale_)),
+                                  static_cast<int>(std::lround(w.layout.height * scale_)));
+    }
+    if (s.caption != w.title) SetTitle(w);
+    if (cells_changed) {
+      Render(w);
+      w.dirty = true;
+    }
+  }
+  // Windows that are gone.
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+      XWin& w = *it->second;
+      if (w.ic) XDestroyIC(w.ic);
+      if (w.image) cairo_surface_destroy(w.image);
+      if (w.target) cairo_surface_destroy(w.target);
+      XDestroyWindow(dpy_, w.xid);
+      if (moving_ == w.xid) moving_ = 0;
+      it = windows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  order_ = order;
+  std::uintptr_t active = 0;
+  for (const ShownWindow& s : windows) {
+    if (s.active) active = s.id;
+  }
+  if (active != active_) {
+    active_ = active;
+    if (XWin* w = Find(active)) {
+      XRaiseWindow(dpy_, w->xid);
+      if (w->viewable) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+    }
+  }
+}
+
+void WindowPresentation::Create(XWin& w) {
+  const unsigned width = static_cast<unsigned>(std::lround(w.layout.width * scale_));
+  const unsigned height = static_cast<unsigned>(std::lround(w.layout.height * scale_));
+  XSetWindowAttributes attrs{};
+  attrs.background_pixmap = None;
+  attrs.bit_gravity = NorthWestGravity;
+  attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                     ButtonReleaseMask | Button1MotionMask | StructureNotifyMask | FocusChangeMask;
+  w.xid = XCreateWindow(dpy_, root_, 0, 0, width, height, 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
+  Place(w);
+  // Undecorated: the caption is ours (the Motif hints' decorations field, flag 2, set to 0).
+  long motif[5] = {2, 0, 0, 0, 0};
+  XChangeProperty(dpy_, w.xid, atoms_.motif_hints, atoms_.motif_hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  XSetWMProtocols(dpy_, w.xid, &atoms_.delete_window, 1);
+  XClassHint* cls = XAllocClassHint();
+  std::string res_class = program_;
+  if (!res_class.empty()) res_class[0] = static_cast<char>(std::toupper(res_class[0]));
+  cls->res_name = program_.data();
+  cls->res_class = res_class.data();
+  XSetClassHint(dpy_, w.xid, cls);
+  XFree(cls);
+  long pid = static_cast<long>(getpid());
+  XChangeProperty(dpy_, w.xid, atoms_.pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  if (w.shown.owner) {
+    if (XWin* owner = Find(w.shown.owner)) {
+      XSetTransientForHint(dpy_, w.xid, owner->xid);
+      XChangeProperty(dpy_, w.xid, atoms_.window_type, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&atoms_.type_dialog), 1);
+    }
+  }
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = PPosition | PMinSize | PMaxSize;
+  hints->x = w.x;
+  hints->y = w.y;
+  hints->min_width = hints->max_width = static_cast<int>(width);
+  hints->min_height = hints->max_height = static_cast<int>(height);
+  XSetWMNormalHints(dpy_, w.xid, hints);
+  XFree(hints);
+  SetIcon(w);
+  if (im_) {
+    w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid,
+                     XNFocusWindow, w.xid, nullptr);
+    if (w.ic) {
+      long filter = 0;
+      XGetICValues(w.ic, XNFilterEvents, &filter, nullptr);
+      XSelectInput(dpy_, w.xid, attrs.event_mask | filter);
+    }
+  }
+  w.target = cairo_xlib_surface_create(dpy_, w.xid, visual_, static_cast<int>(width),
+                                       static_cast<int>(height));
+  if (busy_) XDefineCursor(dpy_, w.xid, busy_cursor_);
+}
+
+void WindowPresentation::Place(XWin& w) {
+  XWindowAttributes root{};
+  XGetWindowAttributes(dpy_, root_, &root);
+  const int width = static_cast<int>(std::lround(w.layout.width * scale_));
+  const int height = static_cast<int>(std::lround(w.layout.height * scale_));
+  int x = (root.width - width) / 2;
+  int y = (root.height - height) / 2;
+  if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
+    // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
+    const int ow = static_cast<int>(std::lround(owner->layout.width * scale_));
+    const int oh = static_cast<int>(std::lround(owner->layout.height * scale_));
+    x = owner->x + (ow - width) / 2;
+    y = owner->y + (oh - height) / 2;
+  }
+  if (w.shown.iconic) {
+    y = root.height - height;
+    x = 0;
+  }
+  w.x = std::clamp(x, 0, std::max(0, root.width - width));
+  w.y = std::clamp(y, 0, std::max(0, root.height - height));
+  XMoveWindow(dpy_, w.xid, w.x, w.y);
+}
+
+void WindowPresentation::SetTitle(XWin& w) {
+  w.title = w.shown.caption;
+  XChangeProperty(dpy_, w.xid, atoms_.net_wm_name, atoms_.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(w.title.data()),
+                  static_cast<int>(w.title.size()));
+  XTextProperty prop{};
+  char* list[] = {w.title.data()};
+  if (Xutf8TextListToTextProperty(dpy_, list, 1, XStdICCTextStyle, &prop) >= Success) {
+    XSetWMName(dpy_, w.xid, &prop);
+    XFree(prop.value);
+  }
+}
+
+void WindowPresentation::SetIcon(XWin& w) {
+  if (w.shown.icon_size <= 0) return;
+  std::vector<long> data;
+  data.push_back(w.shown.icon_size);
+  data.push_back(w.shown.icon_size);
+  for (std::uint32_t p : w.shown.icon_argb) data.push_back(static_cast<long>(p));
+  XChangeProperty(dpy_, w.xid, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+void WindowPresentation::Render(XWin& w) {
+  const int width = static_cast<int>(std::lround(w.layout.width * scale_));
+  const int height = static_cast<int>(std::lround(w.layout.height * scale_));
+  if (!w.image || cairo_image_surface_get_width(w.image) != width ||
+      cairo_image_surface_get_height(w.image) != height) {
+    if (w.image) cairo_surface_destroy(w.image);
+    w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }
+  cairo_t* cr = cairo_create(w.image);
+  cairo_scale(cr, scale_, scale_);
+  window::PaintWindow(cr, w.shown, w.layout, text_);
+  cairo_destroy(cr);
+  cairo_surface_flush(w.image);
+}
+
+void WindowPresentation::Blit(XWin& w) {
+  if (!w.image || !w.target) return;
+  cairo_t* cr = cairo_create(w.target);
+  cairo_set_source_surface(cr, w.image, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(w.target);
+}
+
+void WindowPresentation::Flush() {
+  if (!dpy_) return;
+  bool drawn = false;
+  for (std::uintptr_t id : order_) {
+    XWin* w = Find(id);
+    if (!w) continue;
+    if (!w->mapped) {
+      XMapWindow(dpy_, w->xid);
+      w->mapped = true;
+      continue;  // painted when it is exposed
+    }
+    if (w->dirty && w->viewable) {
+      Blit(*w);
+      w->dirty = false;
+      drawn = true;
+    }
+  }
+  if (drawn) {
+    // A counter of complete frames on the top window, for tools that wait for the screen.
+    ++frames_;
+    if (XWin* top = order_.empty() ? nullptr : Find(order_.back())) {
+      XChangeProperty(dpy_, top->xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&frames_), 1);
+    }
+  }
+  XFlush(dpy_);
+}
+
+bool WindowPresentation::WmSupports(Atom atom) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, root_, atoms_.supported, 0, 4096, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) != Success ||
+      !data) {
+    return false;
+  }
+  bool found = false;
+  const Atom* atoms = reinterpret_cast<const Atom*>(data);
+  for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == atom;
+  XFree(data);
+  return found;
+}
+
+void WindowPresentation::StartMove(XWin& w, const XButtonEvent& ev) {
+  if (WmSupports(atoms_.moveresize)) {
+    XUngrabPointer(dpy_, CurrentTime);
+    XEvent msg{};
+    msg.xclient.type = ClientMessage;
+    msg.xclient.window = w.xid;
+    msg.xclient.message_type = atoms_.moveresize;
+    msg.xclient.format = 32;
+    msg.xclient.data.l[0] = ev.x_root;
+    msg.xclient.data.l[1] = ev.y_root;
+    msg.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+    msg.xclient.data.l[3] = Button1;
+    msg.xclient.data.l[4] = 1;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &msg);
+    return;
+  }
+  moving_ = w.xid;
+  move_dx_ = ev.x_root - w.x;
+  move_dy_ = ev.y_root - w.y;
+}
+
+bool WindowPresentation::Click(const XWin& w, int col, int row, bool right, bool double_click,
+                               InputEvent* out) {
+  const int screen_col = w.shown.col + col;
+  const int screen_row = w.shown.row + row;
+  // The core finds the window by its place on the screen grid; a click where another window
+  // lies over this one there would reach that one, so it is dropped.
+  bool above = false;
+  for (std::uintptr_t id : order_) {
+    if (id == w.shown.id) {
+      above = true;
+      continue;
+    }
+    if (!above) continue;
+    const XWin* o = Find(id);
+    if (o && screen_col >= o->shown.col && screen_col < o->shown.col + o->cells.cols() &&
+        screen_row >= o->shown.row && screen_row < o->shown.row + o->cells.rows()) {
+      return false;
+    }
+  }
+  out->kind = InputEvent::Kind::kMouse;
+  out->mouse.col = screen_col;
+  out->mouse.row = screen_row;
+  out->mouse.right = right;
+  out->mouse.double_click = double_click;
+  return true;
+}
+
+bool WindowPresentation::Button(const XButtonEvent& ev, InputEvent* out) {
+  XWin* w = FindX(ev.window);
+  if (!w) return false;
+  const int x = static_cast<int>(ev.x / scale_);
+  const int y = static_cast<int>(ev.y / scale_);
+  if (ev.button == Button4 || ev.button == Button5) {
+    // The wheel scrolls what has the focus, three lines a notch, as the arrow keys would.
+    if (w->shown.id != active_) return false;
+    for (int i = 0; i < 3; ++i) {
+      InputEvent key;
+      key.kind = InputEvent::Kind::kKey;
+      key.key.code = ev.button == Button4 ? KeyCode::kUp : KeyCode::kDown;
+      queued_.push_back(key);
+    }
+    return false;
+  }
+  if (ev.button != Button1 && ev.button != Button3) return false;
+  int col = 0;
+  int row = 0;
+  const Part part = HitTest(w->shown, w->layout, x, y, &col, &row);
+  const int cols = w->cells.cols();
+  switch (part) {
+    case Part::kClose:
+      return ev.button == Button1 && Click(*w, cols - 3, 0, false, false, out);
+    case Part::kSystemMenu:
+      return ev.button == Button1 && Click(*w, 2, 0, false, false, out);
+    case Part::kCaption:
+      if (ev.button != Button1) return false;
+      StartMove(*w, ev);
+      // The click on the caption activates the window, as the core does for its caption row.
+      return w->shown.id != active_ && Click(*w, std::min(5, cols - 1), 0, false, false, out);
+    case Part::kClient: {
+      const bool dbl = ev.button == Button1 && last_click_window_ == ev.window &&
+                       last_click_col_ == col && last_click_row_ == row &&
+                       ev.time - last_click_time_ <= double_click_ms_;
+      last_click_window_ = dbl ? 0 : ev.window;
+      last_click_col_ = col;
+      last_click_row_ = row;
+      last_click_time_ = ev.time;
+      return Click(*w, col, row, ev.button == Button3, dbl, out);
+    }
+    case Part::kNowhere:
+      break;
+  }
+  return false;
+}
+
+bool WindowPresentation::Key(XKeyEvent& ev, InputEvent* out) {
+  XWin* w = FindX(ev.window);
+  char buffer[64] = {};
+  KeySym sym = NoSymbol;
+  int length = 0;
+  if (w && w->ic) {
+    Status status = 0;
+    length = Xutf8LookupString(w->ic, &ev, buffer, sizeof buffer - 1, &sym, &status);
+    if (status == XBufferOverflow) length = 0;
+    if (status == XLookupChars) sym = NoSymbol;
+  } else {
+    length = XLookupString(&ev, buffer, sizeof buffer - 1, &sym, nullptr);
+  }
+  KeyInput key;
+  key.shift = ev.state & ShiftMask;
+  key.ctrl = ev.state & ControlMask;
+  key.alt = ev.state & Mod1Mask;
+  switch (sym) {
+    case XK_Return:
+    case XK_KP_Enter:
+      key.code = KeyCode::kEnter;
+      break;
+    case XK_Escape:
+      key.code = KeyCode::kEscape;
+      break;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+      key.code = KeyCode::kTab;
+      if (sym == XK_ISO_Left_Tab) key.shift = true;
+      break;
+    case XK_space:
+      key.code = KeyCode::kSpace;
+      break;
+    case XK_BackSpace:
+      key.code = KeyCode::kBackspace;
+      break;
+    case XK_Delete:
+    case XK_KP_Delete:
+      key.code = KeyCode::kDelete;
+      break;
+    case XK_Insert:
+      key.code = KeyCode::kInsert;
+      break;
+    case XK_Up:
+    case XK_KP_Up:
+      key.code = KeyCode::kUp;
+      break;
+    case XK_Down:
+    case XK_KP_Down:
+      key.code = KeyCode::kDown;
+      break;
+    case XK_Left:
+    case XK_KP_Left:
+      key.code = KeyCode::kLeft;
+      break;
+    case XK_Right:
+    case XK_KP_Right:
+      key.code = KeyCode::kRight;
+      break;
+    case XK_Home:
+      key.code = KeyCode::kHome;
+      break;
+    case XK_End:
+      key.code = KeyCode::kEnd;
+      break;
+    case XK_Prior:
+      key.code = KeyCode::kPageUp;
+      break;
+    case XK_Next:
+      key.code = KeyCode::kPageDown;
+      break;
+    default:
+      if (sym >= XK_F1 && sym <= XK_F12) {
+        key.code = static_cast<KeyCode>(static_cast<int>(KeyCode::kF1) + (sym - XK_F1));
+      }
+      break;
+  }
+  if (key.code != KeyCode::kNone) {
+    out->kind = InputEvent::Kind::kKey;
+    out->key = key;
+    return true;
+  }
+  if (length <= 0) return false;
+  // Typed text, possibly several characters committed by the input method at once.
+  const std::u32string text =
+      DecodeUtf8(std::string_view(buffer, static_cast<std::size_t>(length)));
+  bool any = false;
+  for (char32_t ch : text) {
+    if (ch < 0x20 || ch == 0x7F) continue;
+    InputEvent e;
+    e.kind = InputEvent::Kind::kKey;
+    e.key = key;
+    e.key.code = KeyCode::kChar;
+    e.key.ch = ch;
+    // Control and Alt with a letter give the letter itself.
+    if (key.ctrl || key.alt) e.key.shift = false;
+    if (!any) {
+      *out = e;
+      any = true;
+    } else {
+      queued_.push_back(e);
+    }
+  }
+  return any;
+}
+
+bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
+  if (XFilterEvent(&ev, None)) return false;
+  switch (ev.type) {
+    case Expose:
+      if (ev.xexpose.count == 0) {
+        if (XWin* w = FindX(ev.xexpose.window)) {
+          w->viewable = true;
+          Blit(*w);
+          w->dirty = false;
+          ++frames_;
+          XChangeProperty(dpy_, w->xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(&frames_), 1);
+          XFlush(dpy_);
+        }
+      }
+      return false;
+    case MapNotify:
+      if (XWin* w = FindX(ev.xmap.window)) {
+        w->viewable = true;
+        if (w->shown.id == active_) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+      }
+      return false;
+    case ConfigureNotify:
+      if (ev.xconfigure.window == root_) {
+        const GridSize size = ScreenSize();
+        if (size.cols != last_screen_.cols || size.rows != last_screen_.rows) {
+          last_screen_ = size;
+          out->kind = InputEvent::Kind::kResize;
+          return true;
+        }
+      } else if (XWin* w = FindX(ev.xconfigure.window)) {
+        ::Window child = 0;
+        XTranslateCoordinates(dpy_, w->xid, root_, 0, 0, &w->x, &w->y, &child);
+      }
+      return false;
+    case FocusIn:
+      if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XSetICFocus(w->ic);
+      return false;
+    case FocusOut:
+      if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XUnsetICFocus(w->ic);
+      return false;
+    case ButtonPress:
+      return Button(ev.xbutton, out);
+    case ButtonRelease:
+      if (ev.xbutton.button == Button1) moving_ = 0;
+      return false;
+    case MotionNotify:
+      if (moving_ && ev.xmotion.window == moving_) {
+        while (XCheckTypedWindowEvent(dpy_, moving_, MotionNotify, &ev)) {
+        }
+        if (XWin* w = FindX(moving_)) {
+          w->x = ev.xmotion.x_root - move_dx_;
+          w->y = ev.xmotion.y_root - move_dy_;
+          XMoveWindow(dpy_, w->xid, w->x, w->y);
+        }
+      }
+      return false;
+    case KeyPress:
+      return Key(ev.xkey, out);
+    case ClientMessage:
+      if (ev.xclient.message_type == atoms_.protocols &&
+          static_cast<Atom>(ev.xclient.data.l[0]) == atoms_.delete_window) {
+        // The window manager's close: the close box.
+        if (XWin* w = FindX(ev.xclient.window);
+            w && w->shown.system_menu && !w->shown.close_greyed) {
+          return Click(*w, w->cells.cols() - 3, 0, false, false, out);
+        }
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+InputEvent WindowPresentation::NextEvent() {
+  InputEvent event;
+  for (;;) {
+    if (!queued_.empty()) {
+      event = std::move(queued_.front());
+      queued_.pop_front();
+      return event;
+    }
+    while (XPending(dpy_) > 0) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      InputEvent out;
+      if (Handle(ev, &out)) return out;
+      if (!queued_.empty()) break;
+    }
+    if (!queued_.empty()) continue;
+    XFlush(dpy_);
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    const int n = poll(&fd, 1, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (fd.revents & (POLLHUP | POLLERR))) {
+      event.kind = InputEvent::Kind::kEnd;
+      event.end_reason = "the X display closed";
+      return event;
+    }
+    if (XEventsQueued(dpy_, QueuedAfterReading) == 0 && (fd.revents & POLLIN)) {
+      // Readable but nothing came: the connection is gone.
+      char probe;
+      if (recv(ConnectionNumber(dpy_), &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        event.kind = InputEvent::Kind::kEnd;
+        event.end_reason = "the X display closed";
+        return event;
+      }
+    }
+  }
+}
+
+void WindowPresentation::SetBusy(bool busy) {
+  busy_ = busy;
+  if (!dpy_) return;
+  for (auto& [id, w] : windows_) {
+    if (busy) {
+      XDefineCursor(dpy_, w->xid, busy_cursor_);
+    } else {
+      XUndefineCursor(dpy_, w->xid);
+    }
+  }
+  XFlush(dpy_);
+}
+
+void WindowPresentation::Shutdown() {
+  if (!dpy_) return;
+  for (auto& [id, w] : windows_) {
+    if (w->ic) XDestroyIC(w->ic);
+    if (w->image) cairo_surface_destroy(w->image);
+    if (w->target) cairo_surface_destroy(w->target);
+    XDestroyWindow(dpy_, w->xid);
+  }
+  windows_.clear();
+  if (im_) XCloseIM(im_);
+  XFreeCursor(dpy_, busy_cursor_);
+  XCloseDisplay(dpy_);
+  dpy_ = nullptr;
+}
+
+std::unique_ptr<Presentation> MakeWindow(const PresentationOptions&, std::string* error) {
+  auto presentation = std::make_unique<WindowPresentation>();
+  if (!presentation->Start(error)) return nullptr;
+  return presentation;
+}
+
+}  // namespace
+
+void RegisterWindowPresentation() {
+  RegisterPresentation("window", &MakeWindow);
+}
+
+}  // namespace refit::platform

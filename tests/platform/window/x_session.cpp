@@ -1,0 +1,372 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace refit::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long Elapsed(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+void Sleep(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+XSession::~XSession() {
+  if (dpy_) XCloseDisplay(dpy_);
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+  if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+}
+
+bool XSession::Start(std::string* why, int width, int height) {
+  char pattern[] = "/tmp/refit-xvfb-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    *why = "no scratch folder";
+    return false;
+  }
+  dir_ = pattern;
+  fonts_conf_ = dir_ + "/fonts.conf";
+  {
+    std::ofstream conf(fonts_conf_);
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+            "  <dir>/usr/share/fonts/truetype/arphic-gbsn00lp</dir>\n"
+            "  <dir>/usr/share/fonts/truetype/babelstone</dir>\n"
+            "  <cachedir>"
+         << dir_ << "/fc-cache</cachedir>\n</fontconfig>\n";
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *why = "no pipe";
+    return false;
+  }
+  const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server_ = fork();
+  if (server_ == 0) {
+    close(fds[0]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto start = Clock::now();
+  while (Elapsed(start) < 10000) {
+    if (poll(&p, 1, 200) > 0) {
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  if (number.empty()) {
+    *why = "Xvfb could not start (is the xvfb package installed?)";
+    return false;
+  }
+  display_ = ":" + number;
+  dpy_ = XOpenDisplay(display_.c_str());
+  if (!dpy_) {
+    *why = "cannot connect to Xvfb on " + display_;
+    return false;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+    *why = "Xvfb has no XTest extension";
+    return false;
+  }
+  return true;
+}
+
+pid_t XSession::Launch(const std::string& program, const std::vector<std::string>& env) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("FONTCONFIG_FILE", fonts_conf_.c_str(), 1);
+    unsetenv("TTFREFIT_SCALE");
+    unsetenv("GDK_SCALE");
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int XSession::Wait(pid_t pid, int timeout_ms) {
+  const auto start = Clock::now();
+  int status = 0;
+  while (Elapsed(start) < timeout_ms) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Sleep(10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::string XSession::Title(::Window w) {
+  const Atom name = XInternAtom(dpy_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(dpy_, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+::Window XSession::WaitForWindow(const std::string& title, int timeout_ms) {
+  const auto start = Clock::now();
+  while (Elapsed(start) < timeout_ms) {
+    ::Window root_return = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_return, &parent, &children, &n)) {
+      ::Window found = 0;
+      for (unsigned int i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
+            Title(children[i]) == title) {
+          found = children[i];
+        }
+      }
+      if (children) XFree(children);
+      if (found) {
+        WaitIdle(found);
+        return found;
+      }
+    }
+    Sleep(10);
+  }
+  return 0;
+}
+
+bool XSession::WaitGone(::Window w, int timeout_ms) {
+  const auto start = Clock::now();
+  while (Elapsed(start) < timeout_ms) {
+    XWindowAttributes a{};
+    XSync(dpy_, False);
+    if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+void XSession::WaitIdle(::Window w, int timeout_ms) {
+  const Atom frames = XInternAtom(dpy_, "_TTFREFIT_FRAMES", False);
+  const auto read = [&]() -> long {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(dpy_, w, frames, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (count == 1) value = *reinterpret_cast<long*>(data);
+      XFree(data);
+    }
+    return value;
+  };
+  const auto start = Clock::now();
+  long last = read();
+  auto since = Clock::now();
+  while (Elapsed(start) < timeout_ms) {
+    Sleep(10);
+    XSync(dpy_, False);
+    const long now = read();
+    if (now != last) {
+      last = now;
+      since = Clock::now();
+    } else if (now >= 0 && Elapsed(since) >= 150) {
+      return;
+    }
+  }
+}
+
+XRect XSession::Geometry(::Window w) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(dpy_, w, &a);
+  int x = 0, y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+  return XRect{x, y, a.width, a.height};
+}
+
+cairo_surface_t* XSession::Grab(::Window w) {
+  XSync(dpy_, False);
+  const XRect g = Geometry(w);
+  // From the root window, so what shows is what a user would see there.
+  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), g.x, g.y, static_cast<unsigned>(g.width),
+                            static_cast<unsigned>(g.height), AllPlanes, ZPixmap);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, g.width, g.height);
+  if (!image) return out;
+  cairo_surface_flush(out);
+  unsigned char* data = cairo_image_surface_get_data(out);
+  const int stride = cairo_image_surface_get_stride(out);
+  for (int y = 0; y < g.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < g.width; ++x) {
+      row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
+  }
+  cairo_surface_mark_dirty(out);
+  XDestroyImage(image);
+  return out;
+}
+
+void XSession::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
+  Sync();
+}
+
+void XSession::Press(int button) {
+  XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), True, CurrentTime);
+  Sync();
+}
+
+void XSession::Release(int button) {
+  XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), False, CurrentTime);
+  Sync();
+}
+
+void XSession::Click(int x, int y, int button) {
+  MoveTo(x, y);
+  Press(button);
+  Release(button);
+}
+
+void XSession::Key(const std::string& keysym, bool shift, bool ctrl, bool alt) {
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  const KeyCode code = XKeysymToKeycode(dpy_, sym);
+  const auto mod = [&](const char* name, bool down) {
+    XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, XStringToKeysym(name)), down, CurrentTime);
+  };
+  if (shift) mod("Shift_L", true);
+  if (ctrl) mod("Control_L", true);
+  if (alt) mod("Alt_L", true);
+  XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+  if (alt) mod("Alt_L", false);
+  if (ctrl) mod("Control_L", false);
+  if (shift) mod("Shift_L", false);
+  Sync();
+}
+
+void XSession::Sync() {
+  XSync(dpy_, False);
+  Sleep(30);
+}
+
+std::uint32_t PixelAt(cairo_surface_t* image, int x, int y) {
+  cairo_surface_flush(image);
+  const int w = cairo_image_surface_get_width(image);
+  const int h = cairo_image_surface_get_height(image);
+  if (x < 0 || y < 0 || x >= w || y >= h) return 0xFFFFFFFF;
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+}
+
+double DifferentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
+  const int w = cairo_image_surface_get_width(a);
+  const int h = cairo_image_surface_get_height(a);
+  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b) || w == 0 ||
+      h == 0) {
+    return 1;
+  }
+  long different = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = PixelAt(a, x, y);
+      const std::uint32_t q = PixelAt(b, x, y);
+      for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+        if (d > tolerance || -d > tolerance) {
+          ++different;
+          break;
+        }
+      }
+    }
+  }
+  return static_cast<double>(different) / (static_cast<double>(w) * h);
+}
+
+bool MatchesGolden(cairo_surface_t* image, const std::string& path, double share,
+                   std::string* detail) {
+  const char* update = std::getenv("TTFREFIT_UPDATE_SNAPSHOTS");
+  if (update && *update && std::string(update) != "0") {
+    cairo_surface_write_to_png(image, path.c_str());
+    return true;
+  }
+  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
+  bool ok = false;
+  if (cairo_surface_status(golden) != CAIRO_STATUS_SUCCESS) {
+    *detail = "cannot read " + path;
+  } else {
+    // Both as RGB24, so the comparison sees colours only.
+    cairo_surface_t* flat =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(golden),
+                                   cairo_image_surface_get_height(golden));
+    cairo_t* cr = cairo_create(flat);
+    cairo_set_source_surface(cr, golden, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const double got = DifferentShare(image, flat, 48);
+    cairo_surface_destroy(flat);
+    ok = got <= share;
+    if (!ok) *detail = path + ": " + std::to_string(got * 100) + "% of the pixels differ";
+  }
+  cairo_surface_destroy(golden);
+  if (!ok) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    cairo_surface_write_to_png(image, (name + ".actual.png").c_str());
+  }
+  return ok;
+}
+
+}  // namespace refit::test

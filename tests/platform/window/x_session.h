@@ -1,0 +1,82 @@
+// A private X server for the window presentation's tests: Xvfb on a display it picks itself
+// (-displayfd), a fixed set of fonts (a fontconfig file naming only the suite's Song face and
+// BabelStone Han), programs started on it, synthetic input through XTest, and the pixels of a
+// window read back and compared with golden PNG files.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <cairo.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace refit::test {
+
+struct XRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class XSession {
+ public:
+  XSession() = default;
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // Starts the server; false with the reason when Xvfb cannot start here.
+  bool Start(std::string* why, int width = 1024, int height = 768);
+  const std::string& display() const { return display_; }
+  Display* dpy() const { return dpy_; }
+  // The fontconfig file the programs are to use (FONTCONFIG_FILE).
+  const std::string& fonts_conf() const { return fonts_conf_; }
+
+  // Starts a program with the session's DISPLAY and fonts and `env` ("NAME=value") added.
+  pid_t Launch(const std::string& program, const std::vector<std::string>& env);
+  // Waits for the program to end (killing it after the timeout); its exit status, -1 killed.
+  int Wait(pid_t pid, int timeout_ms);
+
+  // The mapped top-level window whose _NET_WM_NAME is `title`; 0 after the timeout.
+  ::Window WaitForWindow(const std::string& title, int timeout_ms);
+  // Waits until the window is no longer there.
+  bool WaitGone(::Window w, int timeout_ms);
+  // Waits until the window has drawn a frame and then no further one for a short while.
+  void WaitIdle(::Window w, int timeout_ms = 3000);
+  std::string Title(::Window w);
+  XRect Geometry(::Window w);  // on the root window
+
+  // The window's pixels now.
+  cairo_surface_t* Grab(::Window w);
+
+  // Input through XTest (root coordinates).
+  void MoveTo(int x, int y);
+  void Click(int x, int y, int button = 1);
+  void Press(int button);
+  void Release(int button);
+  // A key by its keysym name ("Escape", "Tab", "a", "space"), with modifiers.
+  void Key(const std::string& keysym, bool shift = false, bool ctrl = false, bool alt = false);
+  void Sync();
+
+ private:
+  pid_t server_ = -1;
+  std::string display_;
+  std::string dir_;
+  std::string fonts_conf_;
+  Display* dpy_ = nullptr;
+};
+
+// The pixel at x,y as 0xRRGGBB.
+std::uint32_t PixelAt(cairo_surface_t* image, int x, int y);
+// The share of pixels that differ by more than `tolerance` in any channel (1 when the sizes
+// differ).
+double DifferentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance);
+// Compares `image` with the golden PNG `path`: true when at most `share` of the pixels differ.
+// With TTFREFIT_UPDATE_SNAPSHOTS set (not 0), writes the golden file instead; on a difference
+// the actual image is written beside the current folder as <name>.actual.png.
+bool MatchesGolden(cairo_surface_t* image, const std::string& path, double share,
+                   std::string* detail);
+
+}  // namespace refit::test
