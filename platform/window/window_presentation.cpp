@@ -279,12 +279,15 @@ void WindowPresentation::Create(XWin& w) {
   const unsigned width = static_cast<unsigned>(std::lround(w.layout.width * scale_));
   const unsigned height = static_cast<unsigned>(std::lround(w.layout.height * scale_));
   XSetWindowAttributes attrs{};
+  // Popups (menus, drop-down lists) are not the window manager's to place or decorate.
+  attrs.override_redirect = w.shown.owner && !w.shown.framed;
   attrs.background_pixmap = None;
   attrs.bit_gravity = NorthWestGravity;
   attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                      ButtonReleaseMask | Button1MotionMask | StructureNotifyMask | FocusChangeMask;
   w.xid = XCreateWindow(dpy_, root_, 0, 0, width, height, 0, CopyFromParent, InputOutput,
-                        CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
+                        CopyFromParent,
+                        CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &attrs);
   Place(w);
   // Undecorated: the caption is ours (the Motif hints' decorations field, flag 2, set to 0).
   long motif[5] = {2, 0, 0, 0, 0};
@@ -339,11 +342,20 @@ void WindowPresentation::Place(XWin& w) {
   int x = (root.width - width) / 2;
   int y = (root.height - height) / 2;
   if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
-    // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
-    const int ow = static_cast<int>(std::lround(owner->layout.width * scale_));
-    const int oh = static_cast<int>(std::lround(owner->layout.height * scale_));
-    x = owner->x + (ow - width) / 2;
-    y = owner->y + (oh - height) / 2;
+    if (w.shown.framed) {
+      // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
+      const int ow = static_cast<int>(std::lround(owner->layout.width * scale_));
+      const int oh = static_cast<int>(std::lround(owner->layout.height * scale_));
+      x = owner->x + (ow - width) / 2;
+      y = owner->y + (oh - height) / 2;
+    } else {
+      // A popup (a menu, a drop-down list) lies where the core put it over its owner's cells.
+      const WindowLayout& o = owner->layout;
+      const int dc = w.shown.col - owner->shown.col - o.first_col;
+      const int dr = w.shown.row - owner->shown.row - o.first_row;
+      x = owner->x + static_cast<int>(std::lround((o.client_x + dc * window::kCellW) * scale_));
+      y = owner->y + static_cast<int>(std::lround((o.client_y + dr * window::kCellH) * scale_));
+    }
   }
   if (w.shown.iconic) {
     y = root.height - height;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <X11/Xutil.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,11 +24,38 @@ std::string ReadFile(const std::string& path) {
   return buffer.str();
 }
 
+using Point = PixelPos;
+
+bool Dark(std::uint32_t rgb) {
+  return ((rgb >> 16) & 0xFF) < 0x60 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+}
+
+// Pixels of a rectangle that are dark (text in black) and that are mid grey (greyed text).
+struct Ink {
+  int dark = 0;
+  int grey = 0;
+};
+Ink InkIn(cairo_surface_t* image, int x0, int y0, int x1, int y1) {
+  Ink ink;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = PixelAt(image, x, y);
+      if (Dark(p)) ++ink.dark;
+      const int r = static_cast<int>((p >> 16) & 0xFF);
+      const int g = static_cast<int>((p >> 8) & 0xFF);
+      const int b = static_cast<int>(p & 0xFF);
+      if (r >= 0x60 && r <= 0xA0 && std::abs(r - g) < 8 && std::abs(g - b) < 8) ++ink.grey;
+    }
+  }
+  return ink;
+}
+
 class WindowDemo : public testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!x_.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
+    // Large enough for the main dialog at a scale of 2.
+    if (!x_.Start(&why, 1280, 1024)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
     char pattern[] = "/tmp/refit-window-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     work_ = pattern;
@@ -72,6 +101,168 @@ TEST_F(WindowDemo, MainDialogLooksClassicAndEndsWithEscape) {
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
   EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
+}
+
+// The look, probed where it does not depend on the fonts: the caption's gradient, the default
+// push button's dark border, the checked radio button's dot, a disabled button's grey text.
+TEST_F(WindowDemo, ProbesOfTheClassicLook) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* image = x_.Grab(w);
+  KeepShot(image, "probes");
+  const int width = cairo_image_surface_get_width(image);
+  // The caption runs from the active caption's dark blue to the light blue of its gradient.
+  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au);
+  const std::uint32_t right = PixelAt(image, width - 24, 20);
+  EXPECT_GT(right & 0xFF, 0xD0u) << std::hex << right;
+  EXPECT_GT((right >> 16) & 0xFF, 0x90u) << std::hex << right;
+  // The window's raised frame: highlight inside a face-coloured outer line, dark at the bottom.
+  EXPECT_EQ(PixelAt(image, 1, 40), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(image, 2, cairo_image_surface_get_height(image) - 1), 0x404040u);
+  // 确定 (cells 18..30 of row 17) is the default button: a black line round its raised edge;
+  // 取消 (cells 36..47) is not.
+  const Point ok = CellPixel(18, 17);
+  EXPECT_EQ(PixelAt(image, ok.x, ok.y - 4), 0x000000u);
+  EXPECT_EQ(PixelAt(image, ok.x + 1, ok.y - 3), 0xFFFFFFu);
+  const Point cancel = CellPixel(36, 17);
+  EXPECT_EQ(PixelAt(image, cancel.x, cancel.y - 4), 0xFFFFFFu);
+  // The checked radio button (cells 10..12 of row 4) has its black dot; the other one (cells
+  // 28..30) is white inside.
+  const Point on = CellPixel(10, 4);
+  EXPECT_EQ(PixelAt(image, on.x + 11, on.y + 7), 0x000000u);
+  const Point off = CellPixel(28, 4);
+  EXPECT_EQ(PixelAt(image, off.x + 11, off.y + 7), 0xFFFFFFu);
+  // 运行 (row 14) is disabled: grey text and no black; 添加 (row 7) is black.
+  const Point run = CellPixel(44, 14);
+  const Ink greyed = InkIn(image, run.x, run.y, run.x + 17 * 8, run.y + 16);
+  EXPECT_EQ(greyed.dark, 0);
+  EXPECT_GT(greyed.grey, 10);
+  const Point add = CellPixel(44, 7);
+  EXPECT_GT(InkIn(image, add.x, add.y, add.x + 17 * 8, add.y + 16).dark, 10);
+  cairo_surface_destroy(image);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// A message box owned by the dialog: its own window, transient for the dialog and centred on
+// it; Alt+mnemonic opens it, Enter answers with its default button.
+TEST_F(WindowDemo, MessageBoxIsATransientWindowCentredOnItsOwner) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  x_.Key("q", false, false, true);
+  const ::Window box = x_.WaitForWindow("demo", 5000);
+  ASSERT_NE(box, 0u) << Transcript();
+  ::Window owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(x_.dpy(), box, &owner));
+  EXPECT_EQ(owner, w);
+  const XRect d = x_.Geometry(w);
+  const XRect b = x_.Geometry(box);
+  EXPECT_LE(std::abs((b.x + b.width / 2) - (d.x + d.width / 2)), 1);
+  EXPECT_LE(std::abs((b.y + b.height / 2) - (d.y + d.height / 2)), 1);
+  cairo_surface_t* image = x_.Grab(box);
+  KeepShot(image, "question");
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_question.png"), 0.01, &detail)) << detail;
+  cairo_surface_destroy(image);
+  // The owner is disabled: a click on its buttons does nothing while the box is up.
+  const Point add = CellPixel(50, 7);
+  x_.Click(d.x + add.x, d.y + add.y + 8);
+  x_.Key("Return");
+  EXPECT_TRUE(x_.WaitGone(box, 5000));
+  x_.WaitIdle(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("message\t0x24\tdemo\t要继续吗？\nmessage-closed\t6\n"), std::string::npos) << t;
+}
+
+// The system menu by mouse: a click on the caption's icon opens it, a click on the item the
+// program appended opens the About box; the About box's own close box ends it.
+TEST_F(WindowDemo, SystemMenuByMouseOpensTheAboutBox) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  const XRect d = x_.Geometry(w);
+  cairo_surface_t* before = x_.Grab(w);
+  x_.Click(d.x + 12, d.y + 12);
+  x_.WaitIdle(w);
+  cairo_surface_t* menu = x_.Grab(w);
+  KeepShot(menu, "sysmenu");
+  // The menu is drawn over the client area under the icon, with its raised edge.
+  EXPECT_GT(DifferentShare(before, menu, 0), 0.01);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(menu);
+  // "关于 demo(A)..." is row 10 of the menu's cells.
+  const Point item = CellPixel(4, 10);
+  x_.Click(d.x + item.x + 4, d.y + item.y + 8);
+  const ::Window about = x_.WaitForWindow("关于 demo", 5000);
+  ASSERT_NE(about, 0u) << Transcript();
+  cairo_surface_t* image = x_.Grab(about);
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_about.png"), 0.01, &detail)) << detail;
+  const XRect a = x_.Geometry(about);
+  cairo_surface_destroy(image);
+  // The close box: 16 x 14 at the right of the caption.
+  x_.Click(a.x + a.width - 3 - 2 - 8, a.y + 3 + 2 + 7);
+  EXPECT_TRUE(x_.WaitGone(about, 5000));
+  x_.WaitIdle(w);
+  x_.Click(d.x + d.width - 3 - 2 - 8, d.y + 3 + 2 + 7);
+  EXPECT_EQ(Finish(), 0);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("dialog\t100\t关于 demo\nclosed\t100\t2\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("closed\t200\t2\n"), std::string::npos) << t;
+}
+
+// Dragging the caption moves the window (there is no window manager on the server, so the
+// program moves it itself); covered by another window and uncovered, it shows the same pixels.
+TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  const XRect d = x_.Geometry(w);
+  cairo_surface_t* before = x_.Grab(w);
+  x_.MoveTo(d.x + 200, d.y + 10);
+  x_.Press(1);
+  for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
+  x_.Release(1);
+  const XRect moved = x_.Geometry(w);
+  EXPECT_EQ(moved.x, d.x - 50);
+  EXPECT_EQ(moved.y, d.y + 40);
+  // Another client's window over it, then gone again.
+  Display* dpy = x_.dpy();
+  const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
+                                             moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
+  XMapRaised(dpy, cover);
+  x_.Sync();
+  cairo_surface_t* covered = x_.Grab(w);
+  EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
+  cairo_surface_destroy(covered);
+  XDestroyWindow(dpy, cover);
+  x_.Sync();
+  x_.WaitIdle(w);
+  cairo_surface_t* after = x_.Grab(w);
+  EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// At a scale of 2 everything is twice the size, the look the same.
+TEST_F(WindowDemo, ScaleTwoDoublesEverything) {
+  const ::Window w = StartDemo({"TTFREFIT_SCALE=2"});
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* image = x_.Grab(w);
+  KeepShot(image, "scale2");
+  EXPECT_EQ(cairo_image_surface_get_width(image), 2 * 526);
+  EXPECT_EQ(cairo_image_surface_get_height(image), 2 * 329);
+  EXPECT_EQ(PixelAt(image, 7, 41), 0x0A246Au);
+  const Point ok = CellPixel(18, 17, 2);
+  EXPECT_EQ(PixelAt(image, ok.x, ok.y - 8), 0x000000u);
+  EXPECT_EQ(PixelAt(image, ok.x + 1, ok.y - 8 + 1), 0x000000u);
+  const Point on = CellPixel(10, 4, 2);
+  EXPECT_EQ(PixelAt(image, on.x + 23, on.y + 15), 0x000000u);
+  cairo_surface_destroy(image);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "x_session.h"
 
+#include "presentation.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +40,12 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 }  // namespace
 
 XSession::~XSession() {
+  for (pid_t pid : programs_) {
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
   if (dpy_) XCloseDisplay(dpy_);
   if (server_ > 0) {
     kill(server_, SIGTERM);
@@ -69,6 +78,8 @@ bool XSession::Start(std::string* why, int width, int height) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
   server_ = fork();
   if (server_ == 0) {
+    // The server and the programs never outlive the test, even one that crashed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(fds[0]);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -116,6 +127,7 @@ bool XSession::Start(std::string* why, int width, int height) {
 pid_t XSession::Launch(const std::string& program, const std::vector<std::string>& env) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("FONTCONFIG_FILE", fonts_conf_.c_str(), 1);
     unsetenv("TTFREFIT_SCALE");
@@ -127,6 +139,7 @@ pid_t XSession::Launch(const std::string& program, const std::vector<std::string
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  programs_.push_back(pid);
   return pid;
 }
 
@@ -134,11 +147,15 @@ int XSession::Wait(pid_t pid, int timeout_ms) {
   const auto start = Clock::now();
   int status = 0;
   while (Elapsed(start) < timeout_ms) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::erase(programs_, pid);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     Sleep(10);
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
+  std::erase(programs_, pid);
   return -1;
 }
 
@@ -302,6 +319,44 @@ void XSession::Sync() {
   Sleep(30);
 }
 
+CellPos FindInWindow(const std::string& snapshot, const std::string& title, const std::string& text,
+                     int nth) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at <= snapshot.size()) {
+    const std::size_t end = snapshot.find('\n', at);
+    const std::string line =
+        snapshot.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line == "----") break;
+    rows.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  const auto columns = [](const std::string& utf8) {
+    int cols = 0;
+    for (char32_t ch : platform::DecodeUtf8(utf8)) cols += platform::CharWidth(ch);
+    return cols;
+  };
+  const std::string caption = "[-] " + title;
+  for (std::size_t r0 = 0; r0 < rows.size(); ++r0) {
+    const std::size_t c = rows[r0].find(caption);
+    if (c == std::string::npos) continue;
+    const int origin = columns(rows[r0].substr(0, c)) - 1;
+    const std::size_t close = rows[r0].find("[X]", c);
+    const int right = close == std::string::npos ? 1 << 20 : columns(rows[r0].substr(0, close)) + 4;
+    int seen = 0;
+    for (std::size_t r = r0 + 1; r < rows.size(); ++r) {
+      for (std::size_t pos = rows[r].find(text); pos != std::string::npos;
+           pos = rows[r].find(text, pos + 1)) {
+        const int col = columns(rows[r].substr(0, pos));
+        if (col < origin || col >= right) continue;
+        if (seen++ == nth) return CellPos{col - origin, static_cast<int>(r - r0)};
+      }
+    }
+  }
+  return CellPos{};
+}
+
 std::uint32_t PixelAt(cairo_surface_t* image, int x, int y) {
   cairo_surface_flush(image);
   const int w = cairo_image_surface_get_width(image);
@@ -334,6 +389,12 @@ double DifferentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance) {
     }
   }
   return static_cast<double>(different) / (static_cast<double>(w) * h);
+}
+
+void KeepShot(cairo_surface_t* image, const std::string& name) {
+  const char* dir = std::getenv("TTFREFIT_WINDOW_SHOTS");
+  if (dir && *dir)
+    cairo_surface_write_to_png(image, (std::string(dir) + "/" + name + ".png").c_str());
 }
 
 bool MatchesGolden(cairo_surface_t* image, const std::string& path, double share,

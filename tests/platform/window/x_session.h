@@ -37,6 +37,7 @@ class XSession {
   // Starts a program with the session's DISPLAY and fonts and `env` ("NAME=value") added.
   pid_t Launch(const std::string& program, const std::vector<std::string>& env);
   // Waits for the program to end (killing it after the timeout); its exit status, -1 killed.
+  // Programs still running when the session ends are killed.
   int Wait(pid_t pid, int timeout_ms);
 
   // The mapped top-level window whose _NET_WM_NAME is `title`; 0 after the timeout.
@@ -62,11 +63,32 @@ class XSession {
 
  private:
   pid_t server_ = -1;
+  std::vector<pid_t> programs_;
   std::string display_;
   std::string dir_;
   std::string fonts_conf_;
   Display* dpy_ = nullptr;
 };
+
+// Where `text` starts in the cells of the window captioned `title` on a headless screen
+// snapshot (docs/headless.md): the column and row in that window's own cells (its caption row
+// is row 0), the `nth` match counting from 0; {-1, -1} when it is not there. The window
+// presentation lays a window's cells out as the headless one does, so this finds controls.
+struct CellPos {
+  int col = -1;
+  int row = -1;
+};
+CellPos FindInWindow(const std::string& snapshot, const std::string& title, const std::string& text,
+                     int nth = 0);
+// Pixel of a window's cell col,row (row 0 the caption): a three-pixel frame, the caption of
+// 18 pixels and a line, then cells of 8 x 16 from column 1, row 1.
+struct PixelPos {
+  int x = 0;
+  int y = 0;
+};
+inline PixelPos CellPixel(int col, int row, int scale = 1) {
+  return PixelPos{(3 + (col - 1) * 8) * scale, (22 + (row - 1) * 16) * scale};
+}
 
 // The pixel at x,y as 0xRRGGBB.
 std::uint32_t PixelAt(cairo_surface_t* image, int x, int y);
@@ -76,6 +98,9 @@ double DifferentShare(cairo_surface_t* a, cairo_surface_t* b, int tolerance);
 // Compares `image` with the golden PNG `path`: true when at most `share` of the pixels differ.
 // With TTFREFIT_UPDATE_SNAPSHOTS set (not 0), writes the golden file instead; on a difference
 // the actual image is written beside the current folder as <name>.actual.png.
+// Writes the image to TTFREFIT_WINDOW_SHOTS/<name>.png when that variable names a folder (for
+// looking at what a test saw).
+void KeepShot(cairo_surface_t* image, const std::string& name);
 bool MatchesGolden(cairo_surface_t* image, const std::string& path, double share,
                    std::string* detail);
 
