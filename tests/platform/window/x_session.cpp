@@ -2,9 +2,11 @@
 
 #include "presentation.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -311,6 +313,21 @@ void XSession::Key(const std::string& keysym, bool shift, bool ctrl, bool alt) {
   if (alt) mod("Alt_L", false);
   if (ctrl) mod("Control_L", false);
   if (shift) mod("Shift_L", false);
+  Sync();
+}
+
+void XSession::Type(const std::string& ascii) {
+  for (char ch : ascii) {
+    const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(ch));
+    const KeyCode code = XKeysymToKeycode(dpy_, sym);
+    if (code == 0) continue;
+    const bool shift = XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym;
+    const KeyCode shift_code = XKeysymToKeycode(dpy_, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(dpy_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(dpy_, shift_code, False, CurrentTime);
+  }
   Sync();
 }
 

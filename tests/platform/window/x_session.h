@@ -59,6 +59,8 @@ class XSession {
   void Release(int button);
   // A key by its keysym name ("Escape", "Tab", "a", "space"), with modifiers.
   void Key(const std::string& keysym, bool shift = false, bool ctrl = false, bool alt = false);
+  // Types ASCII text key by key (Shift where the character needs it).
+  void Type(const std::string& ascii);
   void Sync();
 
  private:
