@@ -167,16 +167,30 @@ class CellPainter {
   CellPainter(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text)
       : cr_(cr), w_(w), g_(*w.cells), l_(l), text_(text) {}
 
-  void Paint() {
-    for (int r = l_.first_row; r < l_.last_row; ++r) {
-      for (int c = l_.first_col; c < l_.last_col; ++c) {
-        const Cell& cell = g_.at(c, r);
-        const int span = cell.width == 2 ? 2 : 1;
-        Fill(cr_, X(c), Y(r), kCellW * span, kCellH, Background(cell.attr.role));
+  void Paint() { Paint(l_.first_row, l_.last_row - 1); }
+
+  // Rows outside [band_first, band_last] are only drawn for what reaches out of them (push
+  // buttons and the message box icons).
+  void Paint(int first, int last, int band_first = -1, int band_last = 1 << 20) {
+    band_first_ = band_first;
+    band_last_ = band_last;
+    first = std::max(first, l_.first_row);
+    last = std::min(last, l_.last_row - 1);
+    // The backgrounds, one rectangle for each run of cells of one colour.
+    for (int r = first; r <= last; ++r) {
+      int c = l_.first_col;
+      while (c < l_.last_col) {
+        const std::uint32_t rgb = Background(g_.at(c, r).attr.role);
+        int end = c + 1;
+        while (end < l_.last_col && Background(g_.at(end, r).attr.role) == rgb) ++end;
+        Fill(cr_, X(c), Y(r), (end - c) * kCellW, kCellH, rgb);
+        c = end;
       }
     }
-    for (int r = l_.first_row; r < l_.last_row; ++r) PaintRow(r);
-    for (const ShownWindow::Picture& p : w_.pictures) Picture(p);
+    for (int r = first; r <= last; ++r) PaintRow(r);
+    for (const ShownWindow::Picture& p : w_.pictures) {
+      if (p.row <= last && p.row + p.rows > first) Picture(p);
+    }
   }
 
  private:
@@ -207,6 +221,10 @@ class CellPainter {
   }
 
   void PaintRow(int r) {
+    if (r < band_first_ || r > band_last_) {
+      PaintReachingParts(r);
+      return;
+    }
     int c = l_.first_col;
     while (c < l_.last_col) {
       const Cell& cell = g_.at(c, r);
@@ -241,6 +259,19 @@ class CellPainter {
         c += used;
       } else {
         c = TextRun(c, r);
+      }
+    }
+  }
+
+  void PaintReachingParts(int r) {
+    for (int c = l_.first_col; c < l_.last_col;) {
+      const Cell& cell = g_.at(c, r);
+      if (cell.attr.role == CellRole::kButton && cell.width != 0) {
+        c = Button(c, r);
+      } else if (cell.attr.role == CellRole::kIcon && IconGlyph(c, r)) {
+        c += 3;
+      } else {
+        ++c;
       }
     }
   }
@@ -747,6 +778,8 @@ class CellPainter {
     cairo_surface_destroy(image);
   }
 
+  int band_first_ = -1;
+  int band_last_ = 1 << 20;
   cairo_t* cr_;
   const ShownWindow& w_;
   const CellGrid& g_;
@@ -874,33 +907,41 @@ Part HitTest(const ShownWindow& w, const WindowLayout& l, int x, int y, int* col
 
 TextPainter::TextPainter() {
   // 9 points on the cell grid's own scale: a cell is 8 x 16 pixels where the dialog font's
-  // characters are 6 x 12 at 96 dpi, so the face is asked for at 12 pixels times 4 / 3.
-  font_ = pango_font_description_from_string("宋体");
+  // characters are 6 x 12 at 96 dpi, so the face is asked for at 12 pixels times 4 / 3 (15,
+  // so that a line keeps a pixel above and below in its 16). "宋体" is the face the dialogs
+  // name; fontconfig resolves it, else the Song faces listed after it, else any face for
+  // Simplified Chinese, character by character.
+  font_ = pango_font_description_from_string(
+      "宋体,SimSun,AR PL SungtiL GB,AR PL UMing CN,Noto Serif CJK SC,serif");
   pango_font_description_set_absolute_size(font_, 15 * PANGO_SCALE);
   bold_ = pango_font_description_copy(font_);
   pango_font_description_set_weight(bold_, PANGO_WEIGHT_BOLD);
   language_ = pango_language_from_string("zh-cn");
+  context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  pango_context_set_language(context_, language_);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(context_, options);
+  cairo_font_options_destroy(options);
+  layout_ = pango_layout_new(context_);
 }
 
 TextPainter::~TextPainter() {
+  g_object_unref(layout_);
+  g_object_unref(context_);
   pango_font_description_free(font_);
   pango_font_description_free(bold_);
 }
 
 PangoLayout* TextPainter::Layout(cairo_t* cr, std::string_view utf8, bool bold) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoContext* context = pango_layout_get_context(layout);
-  pango_context_set_language(context, language_);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_layout_context_changed(layout);
-  pango_layout_set_font_description(layout, bold ? bold_ : font_);
-  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-  return layout;
+  pango_cairo_update_context(cr, context_);
+  pango_layout_context_changed(layout_);
+  pango_layout_set_attributes(layout_, nullptr);
+  pango_layout_set_font_description(layout_, bold ? bold_ : font_);
+  pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+  return layout_;
 }
 
 void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::string_view utf8,
@@ -932,14 +973,12 @@ void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::st
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
 }
 
 int TextPainter::Width(cairo_t* cr, std::string_view utf8, bool bold) {
   PangoLayout* layout = Layout(cr, utf8, bold);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
   return logical.width;
 }
 
@@ -951,6 +990,24 @@ void DrawRaisedEdge(cairo_t* cr, double x, double y, double w, double h) {
 void DrawSunkenEdge(cairo_t* cr, double x, double y, double w, double h) {
   Ring(cr, x, y, w, h, syscolor::kShadow, syscolor::kHighlight);
   Ring(cr, x + 1, y + 1, w - 2, h - 2, syscolor::kDarkShadow, syscolor::kFace);
+}
+
+void RowBand(const WindowLayout& l, int first, int last, int* y, int* height) {
+  *y = l.client_y + (first - l.first_row) * kCellH;
+  *height = (last - first + 1) * kCellH;
+}
+
+void PaintRows(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text,
+               int first, int last) {
+  if (!w.cells) return;
+  int y = 0;
+  int height = 0;
+  RowBand(l, first, last, &y, &height);
+  cairo_save(cr);
+  cairo_rectangle(cr, l.client_x, y, (l.last_col - l.first_col) * kCellW, height);
+  cairo_clip(cr);
+  CellPainter(cr, w, l, text).Paint(first - 1, last + 1, first, last);
+  cairo_restore(cr);
 }
 
 void PaintWindow(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text) {

@@ -84,6 +84,8 @@ class TextPainter {
 
  private:
   PangoLayout* Layout(cairo_t* cr, std::string_view utf8, bool bold);
+  PangoContext* context_ = nullptr;  // one context and layout for all text, updated per cairo
+  PangoLayout* layout_ = nullptr;
   PangoFontDescription* font_ = nullptr;
   PangoFontDescription* bold_ = nullptr;
   PangoLanguage* language_ = nullptr;
@@ -92,6 +94,13 @@ class TextPainter {
 // Paints the whole window (frame, caption and client cells) at the origin of `cr`, which is
 // scaled by the presentation.
 void PaintWindow(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text);
+
+// Paints only cell rows [first, last] of the client area (after a change there), clipped to
+// them; the rows around are drawn too, so what reaches into the band from them is kept.
+void PaintRows(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text,
+               int first, int last);
+// The pixel band of cell rows [first, last]: its top and height.
+void RowBand(const WindowLayout& l, int first, int last, int* y, int* height);
 
 // The 3D edges of DrawEdge: a raised or sunken two-pixel edge just inside the rectangle.
 void DrawRaisedEdge(cairo_t* cr, double x, double y, double w, double h);

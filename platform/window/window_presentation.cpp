@@ -56,6 +56,8 @@ struct XWin {
   int x = 0;  // on the root window
   int y = 0;
   bool dirty = true;
+  int damage_top = 0;  // the band of the image (unscaled pixels) not yet shown
+  int damage_bottom = 0;
   bool mapped = false;
   bool viewable = false;
   std::string title;
@@ -83,8 +85,10 @@ class WindowPresentation final : public Presentation {
   XWin* Find(std::uintptr_t id);
   void Create(XWin& w);
   void Place(XWin& w);
-  void Render(XWin& w);
-  void Blit(XWin& w);
+  // Paints the window's image: all of it, or the given cell rows (widening its damage).
+  void Render(XWin& w, const std::vector<int>& rows);
+  // Shows the window's image: all of it, or its damaged band.
+  void Blit(XWin& w, bool damage_only = false);
   void SetTitle(XWin& w);
   void SetIcon(XWin& w);
   bool Handle(XEvent& ev, InputEvent* out);
@@ -216,12 +220,13 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
         s.caption != w.shown.caption || s.active != w.shown.active ||
         s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
         s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
-    bool cells_changed = changed;
-    if (!cells_changed) {
-      for (int r = 0; r < s.cells->rows() && !cells_changed; ++r) {
+    // The rows whose cells changed, when nothing else did: only those are painted again.
+    std::vector<int> rows;
+    if (!changed) {
+      for (int r = 0; r < s.cells->rows(); ++r) {
         for (int c = 0; c < s.cells->cols(); ++c) {
           if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
-            cells_changed = true;
+            rows.push_back(r);
             break;
           }
         }
@@ -242,8 +247,13 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
                                   static_cast<int>(std::lround(w.layout.height * scale_)));
     }
     if (s.caption != w.title) SetTitle(w);
-    if (cells_changed) {
-      Render(w);
+    if (changed) {
+      Render(w, {});
+      w.dirty = true;
+      w.damage_top = 0;
+      w.damage_bottom = w.layout.height;
+    } else if (!rows.empty()) {
+      Render(w, rows);
       w.dirty = true;
     }
   }
@@ -389,24 +399,53 @@ void WindowPresentation::SetIcon(XWin& w) {
                   reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
-void WindowPresentation::Render(XWin& w) {
+void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
   const int width = static_cast<int>(std::lround(w.layout.width * scale_));
   const int height = static_cast<int>(std::lround(w.layout.height * scale_));
-  if (!w.image || cairo_image_surface_get_width(w.image) != width ||
-      cairo_image_surface_get_height(w.image) != height) {
+  const bool whole = rows.empty() || !w.image || cairo_image_surface_get_width(w.image) != width ||
+                     cairo_image_surface_get_height(w.image) != height ||
+                     rows.front() < w.layout.first_row || rows.back() >= w.layout.last_row;
+  if (whole && (!w.image || cairo_image_surface_get_width(w.image) != width ||
+                cairo_image_surface_get_height(w.image) != height)) {
     if (w.image) cairo_surface_destroy(w.image);
     w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   }
   cairo_t* cr = cairo_create(w.image);
   cairo_scale(cr, scale_, scale_);
-  window::PaintWindow(cr, w.shown, w.layout, text_);
+  if (whole) {
+    window::PaintWindow(cr, w.shown, w.layout, text_);
+    w.damage_top = 0;
+    w.damage_bottom = w.layout.height;
+  } else {
+    if (!w.dirty) {
+      w.damage_top = w.layout.height;
+      w.damage_bottom = 0;
+    }
+    for (std::size_t i = 0; i < rows.size();) {
+      std::size_t j = i;
+      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+      window::PaintRows(cr, w.shown, w.layout, text_, rows[i], rows[j]);
+      int y = 0;
+      int h = 0;
+      window::RowBand(w.layout, rows[i], rows[j], &y, &h);
+      w.damage_top = std::min(w.damage_top, y);
+      w.damage_bottom = std::max(w.damage_bottom, y + h);
+      i = j + 1;
+    }
+  }
   cairo_destroy(cr);
   cairo_surface_flush(w.image);
 }
 
-void WindowPresentation::Blit(XWin& w) {
+void WindowPresentation::Blit(XWin& w, bool damage_only) {
   if (!w.image || !w.target) return;
   cairo_t* cr = cairo_create(w.target);
+  if (damage_only && w.damage_bottom > w.damage_top) {
+    const double top = std::floor(w.damage_top * scale_);
+    cairo_rectangle(cr, 0, top, cairo_image_surface_get_width(w.image),
+                    std::ceil(w.damage_bottom * scale_) - top);
+    cairo_clip(cr);
+  }
   cairo_set_source_surface(cr, w.image, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
@@ -426,7 +465,7 @@ void WindowPresentation::Flush() {
       continue;  // painted when it is exposed
     }
     if (w->dirty && w->viewable) {
-      Blit(*w);
+      Blit(*w, true);
       w->dirty = false;
       drawn = true;
     }
