@@ -6,8 +6,9 @@
 # installed in C:\WINDOWS\Fonts\ and listed in the system's font list. Nothing outside the
 # scratch root is touched.
 #
-# When standard input or output is not a terminal (CI, a pipe), both modes run headless on the
-# demo system instead, and what the program showed is printed.
+# In a desktop session (DISPLAY set) it opens ttfrefit's window instead. When standard input or
+# output is not a terminal (CI, a pipe) and there is no display, both modes run headless on the
+# demo system, and what the program showed is printed.
 #
 # The program is built in build/demo (or $DEMO_BUILD_DIR) without the tests and benchmarks, with
 # $JOBS parallel jobs (default: one per core, capped by the available memory).
@@ -81,6 +82,18 @@ echo "  C:\\fontcd\\fonts\\   the sample fonts, as copied from a font CD"
 echo "  C:\\WINDOWS\\Fonts\\  two brand fonts, installed (listed in the font list):"
 for f in "${installed[@]}"; do echo "                      $f"; done
 echo
+
+# In a desktop session the program opens its window (where it was built with the window
+# presentation; status 2 says it could not, and the terminal or headless runs follow).
+if [ -n "${DISPLAY:-}" ]; then
+  status=0
+  TTFREFIT_UI=window TTFREFIT_ROOT="$root" "$ttfrefit" || status=$?
+  if [ "$status" -ne 2 ]; then
+    echo "ttfrefit ended (status $status). The demo system's fonts now:"
+    report_fonts
+    exit 0
+  fi
+fi
 
 if [ -t 0 ] && [ -t 1 ]; then
   while :; do
