@@ -109,4 +109,46 @@ INSTANTIATE_TEST_SUITE_P(Scripts, UiDemo, testing::ValuesIn(kCases),
                            return std::string(info.param.script);
                          });
 
+// Without TTFREFIT_UI, with no X display that opens and no terminal, the program stops with
+// status 2 and one line saying how to choose; nothing is shown, nothing waits.
+class UiChoice : public testing::TestWithParam<const char*> {};
+
+TEST_P(UiChoice, NoDisplayAndNoTerminalStopsNamingTheVariable) {
+  char pattern[] = "/tmp/refit-choice-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  ASSERT_NE(dir, nullptr);
+  const std::string err = std::string(dir) + "/stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("TTFREFIT_UI");
+    unsetenv("TTFREFIT_SCRIPT");
+    if (*GetParam()) {
+      setenv("DISPLAY", GetParam(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    setenv("TTFREFIT_ROOT", (std::string(dir) + "/root").c_str(), 1);
+    if (!freopen(err.c_str(), "w", stderr)) _exit(127);
+    if (!freopen("/dev/null", "r", stdin)) _exit(127);
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    execl(REFIT_DEMO_PROGRAM, REFIT_DEMO_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  const std::string text = ReadFile(err);
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 2) << text;
+  EXPECT_NE(text.find("TTFREFIT_UI"), std::string::npos) << text;
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+// No DISPLAY at all, and a DISPLAY naming a display that does not open.
+INSTANTIATE_TEST_SUITE_P(Displays, UiChoice, testing::Values("", ":98765"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param ? "DisplayThatDoesNotOpen" : "NoDisplay");
+                         });
+
 }  // namespace

@@ -265,5 +265,16 @@ TEST_F(WindowDemo, ScaleTwoDoublesEverything) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Without TTFREFIT_UI, where the display opens, the program opens its window.
+TEST_F(WindowDemo, WithoutTheVariableAWindowWhereTheDisplayOpens) {
+  pid_ = x_.Launch(REFIT_DEMO_PROGRAM,
+                   {"TTFREFIT_LOG=" + log_, "TTFREFIT_ROOT=" + work_ + "/root", "LANG=C.UTF-8"});
+  const ::Window w = x_.WaitForWindow("平台层演示", 10000);
+  ASSERT_NE(w, 0u) << Transcript();
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
+}
+
 }  // namespace
 }  // namespace refit::test
