@@ -261,9 +261,68 @@ class CellPainter {
         c = TextRun(c, r);
       }
     }
+    FieldEdges(r);
+  }
+
+  // An edit field's cells (white, no frame characters round them) get the sunken edge of a
+  // field drawn just outside them; a drop-down button at their right end is taken in.
+  bool FieldLike(int c, int r) const {
+    const Cell* cell = At(c, r);
+    if (!cell) return false;
+    const CellRole role = cell->attr.role;
+    return (role == CellRole::kField || role == CellRole::kSelection) && !IsBoxChar(cell->ch) &&
+           cell->ch != U'⊞' && cell->ch != U'⊟';
+  }
+  bool Bounding(int c, int r) const {
+    const Cell* cell = At(c, r);
+    return cell && (IsBoxChar(cell->ch) || cell->attr.role == CellRole::kFrame);
+  }
+
+  void FieldEdges(int r) {
+    int c = l_.first_col;
+    while (c < l_.last_col) {
+      if (!FieldLike(c, r)) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < l_.last_col && FieldLike(end, r)) ++end;
+      const int from = c;
+      c = end;
+      if (Bounding(from - 1, r) || Bounding(end, r)) continue;  // a list's inside
+      if (const Cell* b = At(end, r); b && b->attr.role == CellRole::kButton && b->ch == U'▼') {
+        ++end;
+      }
+      bool above = false;
+      bool below = false;
+      for (int k = from; k < end; ++k) {
+        above = above || Bounding(k, r - 1);
+        below = below || Bounding(k, r + 1);
+      }
+      if (above || below) continue;
+      const bool top = !FieldLike(from, r - 1);
+      const bool bottom = !FieldLike(from, r + 1);
+      const double x0 = X(from) - 2;
+      const double x1 = X(end) + 2;
+      const double y0 = Y(r) - (top ? 2 : 0);
+      const double y1 = Y(r) + kCellH + (bottom ? 2 : 0);
+      if (top) {
+        HLine(cr_, x0, x1 - 1, y0, syscolor::kShadow);
+        HLine(cr_, x0 + 1, x1 - 2, y0 + 1, syscolor::kDarkShadow);
+      }
+      if (bottom) {
+        HLine(cr_, x0, x1, y1 - 1, syscolor::kHighlight);
+        HLine(cr_, x0 + 1, x1 - 1, y1 - 2, syscolor::kFace);
+      }
+      VLine(cr_, x0, y0, y1 - (bottom ? 1 : 0), syscolor::kShadow);
+      VLine(cr_, x0 + 1, y0 + (top ? 1 : 0), y1 - (bottom ? 2 : 0), syscolor::kDarkShadow);
+      VLine(cr_, x1 - 1, y0, y1, syscolor::kHighlight);
+      VLine(cr_, x1 - 2, y0 + (top ? 1 : 0), y1 - (bottom ? 1 : 0), syscolor::kFace);
+    }
   }
 
   void PaintReachingParts(int r) {
+    FieldEdges(r);
     for (int c = l_.first_col; c < l_.last_col;) {
       const Cell& cell = g_.at(c, r);
       if (cell.attr.role == CellRole::kButton && cell.width != 0) {
@@ -568,7 +627,10 @@ class CellPainter {
     const int dr = (Arms(g_.at(c, r).ch) & 3) ? (below ? 1 : -1) : 0;
     const Cell* in = At(c + dc, r + dr);
     if (!in) return syscolor::kWindow;
-    if (in->attr.role == CellRole::kFrame) return syscolor::kWindow;
+    // The field's own white, not the colour of a selected entry next to the frame.
+    if (in->attr.role == CellRole::kFrame || in->attr.role == CellRole::kSelection) {
+      return syscolor::kWindow;
+    }
     return Background(in->attr.role);
   }
 

@@ -65,6 +65,9 @@ TEST(RefitWindow, FolderModeThroughThePickerRepairsTheFolder) {
   const std::string main = ReadFileBytes(work.File("main.txt"));
   const std::string picker = ReadFileBytes(work.File("picker.txt"));
   const std::string expanded = ReadFileBytes(work.File("expanded.txt"));
+  if (const char* keep = std::getenv("TTFREFIT_WINDOW_SHOTS")) {
+    WriteFontFile(std::string(keep) + "/expanded.txt", expanded);
+  }
 
   const std::string log = work.File("window.log");
   const pid_t pid =
