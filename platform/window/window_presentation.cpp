@@ -759,6 +759,10 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
       return false;
     case KeyPress:
       return Key(ev.xkey, out);
+    case MappingNotify:
+      // A new keyboard layout (or keys given new symbols): look keys up in the new one.
+      XRefreshKeyboardMapping(&ev.xmapping);
+      return false;
     case ClientMessage:
       if (ev.xclient.message_type == atoms_.protocols &&
           static_cast<Atom>(ev.xclient.data.l[0]) == atoms_.delete_window) {

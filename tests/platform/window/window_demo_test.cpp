@@ -276,5 +276,31 @@ TEST_F(WindowDemo, WithoutTheVariableAWindowWhereTheDisplayOpens) {
   EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
 }
 
+// Typed text reaches an edit field through the key lookup an input method feeds: Chinese
+// characters typed into the nested dialog's field replace its selected text.
+TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  x_.Key("d", false, false, true);
+  const ::Window nested = x_.WaitForWindow("详细", 5000);
+  ASSERT_NE(nested, 0u) << Transcript();
+  cairo_surface_t* before = x_.Grab(nested);
+  x_.TypeUnicode("黑体");
+  x_.WaitIdle(nested);
+  cairo_surface_t* image = x_.Grab(nested);
+  KeepShot(image, "typed");
+  // The field shows other characters now (nothing else on the dialog changes by itself).
+  EXPECT_GT(DifferentShare(before, image, 0), 0.0);
+  cairo_surface_destroy(before);
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_typed.png"), 0.01, &detail)) << detail;
+  cairo_surface_destroy(image);
+  x_.Key("Escape");
+  EXPECT_TRUE(x_.WaitGone(nested, 5000));
+  x_.WaitIdle(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
 }  // namespace
 }  // namespace refit::test

@@ -331,6 +331,32 @@ void XSession::Type(const std::string& ascii) {
   Sync();
 }
 
+void XSession::TypeUnicode(const std::string& utf8) {
+  const std::u32string text = platform::DecodeUtf8(utf8);
+  int min = 0;
+  int max = 0;
+  XDisplayKeycodes(dpy_, &min, &max);
+  int per = 0;
+  KeySym* map = XGetKeyboardMapping(dpy_, static_cast<KeyCode>(min), max - min + 1, &per);
+  std::vector<KeyCode> spare;
+  for (int code = max; code >= min && spare.size() < text.size(); --code) {
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty = empty && map[(code - min) * per + i] == NoSymbol;
+    if (empty) spare.push_back(static_cast<KeyCode>(code));
+  }
+  XFree(map);
+  for (std::size_t i = 0; i < text.size() && i < spare.size(); ++i) {
+    KeySym sym = 0x01000000 | static_cast<KeySym>(text[i]);
+    XChangeKeyboardMapping(dpy_, spare[i], 1, &sym, 1);
+  }
+  Sync();
+  for (std::size_t i = 0; i < text.size() && i < spare.size(); ++i) {
+    XTestFakeKeyEvent(dpy_, spare[i], True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, spare[i], False, CurrentTime);
+  }
+  Sync();
+}
+
 void XSession::Sync() {
   XSync(dpy_, False);
   Sleep(30);

@@ -61,6 +61,9 @@ class XSession {
   void Key(const std::string& keysym, bool shift = false, bool ctrl = false, bool alt = false);
   // Types ASCII text key by key (Shift where the character needs it).
   void Type(const std::string& ascii);
+  // Types any text (UTF-8) as an input method commits it: each character on a spare key of
+  // its own, given the character's Unicode keysym.
+  void TypeUnicode(const std::string& utf8);
   void Sync();
 
  private:
