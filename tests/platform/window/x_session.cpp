@@ -231,8 +231,11 @@ void XSession::WaitIdle(::Window w, int timeout_ms) {
     }
     return value;
   };
+  // Input just sent may take a while to reach the program on a loaded machine: without a new
+  // frame the wait is longer before the window counts as settled.
   const auto start = Clock::now();
   long last = read();
+  bool changed = false;
   auto since = Clock::now();
   while (Elapsed(start) < timeout_ms) {
     Sleep(10);
@@ -240,8 +243,9 @@ void XSession::WaitIdle(::Window w, int timeout_ms) {
     const long now = read();
     if (now != last) {
       last = now;
+      changed = true;
       since = Clock::now();
-    } else if (now >= 0 && Elapsed(since) >= 150) {
+    } else if (now >= 0 && Elapsed(since) >= (changed ? 150 : 400)) {
       return;
     }
   }
