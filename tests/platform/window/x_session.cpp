@@ -1,6 +1,7 @@
 #include "x_session.h"
 
-#include "presentation.h"
+#include "cell_grid.h"
+#include "utf8.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
