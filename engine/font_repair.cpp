@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/font_warnings.h"
 #include "engine/word_sum.h"
 
 namespace refit::engine {
@@ -199,6 +200,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   try {
     ok = RepairOpenFile(file, outcome);
     if (ok) outcome.bytes_changed = staged_.ChangesBytes();
+    if (ok) AddRepairWarnings(file, outcome);
   } catch (const std::bad_alloc&) {
     outcome.error = "out of memory";
     outcome.failure = FailureKind::kOutOfMemory;
@@ -237,7 +239,9 @@ bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outc
   TableDirectory directory;
   if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
   outcome.table_count = static_cast<unsigned>(directory.records.size());
+  outcome.sfnt_version = directory.sfnt_version;
   if (!RepairNameTable(file, directory, outcome)) return false;
+  if (brand_only_ && outcome.brand_matches == 0) return true;  // left alone: no table pass
   // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
   if (Mode == NameOffsetMode::Rebase || outcome.name_rewritten) {
     if (!RepairTables(file, outcome)) return false;
@@ -457,7 +461,10 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   for (std::size_t k = 0; k < sums.size(); ++k) {
     const std::uint32_t old_sum = directory.records[k].check_sum;
     staged_.Stage(kOffsetTableSize + kTableRecordSize * k + 4, 4, sums[k], old_sum);
-    if (sums[k] != old_sum) ++outcome.checksums_changed;
+    if (sums[k] != old_sum) {
+      ++outcome.checksums_changed;
+      outcome.checksum_tables.push_back(TagText(directory.records[k].tag));
+    }
   }
   // The whole-file sum sees the new directory as well.
   const std::uint32_t adjustment =

@@ -77,6 +77,9 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   void SetBufferAllocator(BufferAllocator allocator) {
     allocator_ = allocator ? allocator : AllocateReadBuffer;
   }
+  // When on, a font whose naming strings lack the brand word gets no table pass and is not
+  // written at all. Off by default, as the dialog programs have it.
+  void SetBrandOnly(bool brand_only) { brand_only_ = brand_only; }
 
   // Repairs the font at `path` in place. Under Rebase, outcome.name_rewritten is the result the
   // upgrade program counts: true exactly when the naming table was rewritten.
@@ -126,6 +129,7 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   BufferAllocator allocator_ = AllocateReadBuffer;
   ConsoleSink console_ = WriteToStandardOutput;
   StagedWrites staged_;
+  bool brand_only_ = false;
 };
 
 using RebaseEngine = FontRepairEngine<NameOffsetMode::Rebase>;

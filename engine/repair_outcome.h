@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace refit::engine {
 
@@ -54,6 +55,15 @@ struct FieldChange {
   bool changed() const { return before != after; }
 };
 
+// A place where the repair's writes leave the rest of the font disagreeing with them, for the
+// people who check fonts with other tools. `code` is stable ("dsig-invalidated", ...); `text`
+// is a sentence for people.
+struct RepairWarning {
+  std::string code;
+  std::string text;
+  bool operator==(const RepairWarning&) const = default;
+};
+
 struct RepairOutcome {
   bool dry_run = false;  // analysed only; nothing was written
   bool opened = false;   // the file was opened for update
@@ -77,8 +87,13 @@ struct RepairOutcome {
   std::optional<FieldChange> adjustment;   // head.checkSumAdjustment, when it was set
   unsigned table_count = 0;
   unsigned checksums_changed = 0;  // directory checksums that differ from the ones in the file
+  std::vector<std::string> checksum_tables;  // the tags of those tables, in directory order
+  std::uint32_t sfnt_version = 0;            // 0x00010000, 'true' or 'OTTO', once read
 
   bool bytes_changed = false;  // at least one byte of the file differs (or would differ)
+
+  // Set once every check has passed; the writes are the same with or without them.
+  std::vector<RepairWarning> warnings;
 };
 
 // The brand word "雁丘" as it appears in naming strings of the Windows platform: UTF-16BE.

@@ -195,5 +195,37 @@ TEST(EngineRepairFont, SeparateEnginesRepairSeparateFilesAtOnce) {
   EXPECT_NE(expected, bytes);
 }
 
+// Brand-only: a font without the brand word is neither passed over nor written, in both modes;
+// a brand font is repaired as without the setting.
+TEST(EngineRepairFont, BrandOnlyLeavesOtherFontsAlone) {
+  FontOptions plain = NeedsRepair();
+  plain.names = PlainFontNames();
+  plain.is_fixed_pitch = 1;
+  const std::string plain_bytes = BuildFont(plain).bytes;
+  const std::string brand_bytes = BuildFont(NeedsRepair()).bytes;
+  ScratchDir dir;
+  std::vector<std::string> brand_after;
+  for (bool brand_only : {false, true}) {
+    WriteFontFile(dir.File("plain.ttf"), plain_bytes);
+    WriteFontFile(dir.File("brand.ttf"), brand_bytes);
+    const struct timespec plain_time = BackdateFile(dir.File("plain.ttf"));
+    engine::RebaseEngine repair;
+    repair.SetConsole(nullptr);
+    repair.SetBrandOnly(brand_only);
+    const engine::RepairOutcome outcome = repair.RepairFont(dir.File("plain.ttf"));
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.name_action, engine::NameAction::kNoBrand);
+    EXPECT_EQ(outcome.table_pass_run, !brand_only);
+    EXPECT_EQ(outcome.bytes_changed, !brand_only);
+    EXPECT_EQ(ReadFileBytes(dir.File("plain.ttf")) == plain_bytes, brand_only);
+    EXPECT_EQ(SameTime(ModificationTime(dir.File("plain.ttf")), plain_time), brand_only);
+    const engine::RepairOutcome brand = repair.RepairFont(dir.File("brand.ttf"));
+    EXPECT_TRUE(brand.ok && brand.name_rewritten && brand.table_pass_run) << brand_only;
+    brand_after.push_back(ReadFileBytes(dir.File("brand.ttf")));
+  }
+  EXPECT_NE(brand_after[0], brand_bytes);
+  EXPECT_EQ(brand_after[0], brand_after[1]);
+}
+
 }  // namespace
 }  // namespace refit::test

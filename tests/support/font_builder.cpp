@@ -205,7 +205,8 @@ std::vector<Table> BuildTables(const FontOptions& options, BuiltFont& font) {
     if (!g.data.empty()) min_rsb = std::min(min_rsb, advance - g.x_max);
   }
   hhea.S16(x_min).S16(any ? min_rsb : 0).S16(x_max);
-  hhea.S16(1).S16(0).S16(0).Zeros(8).S16(0).U16(static_cast<unsigned>(glyph_count));
+  hhea.S16(1).S16(0).S16(0).Zeros(8).S16(0);
+  hhea.U16(options.hhea_metrics_count.value_or(static_cast<std::uint16_t>(glyph_count)));
 
   Bytes hmtx;
   for (const Glyph& g : glyphs) hmtx.U16(advance).S16(g.data.empty() ? 0 : g.x_min);
@@ -239,13 +240,20 @@ std::vector<Table> BuildTables(const FontOptions& options, BuiltFont& font) {
   Bytes os2;
   os2.U16(4).S16(advance).U16(400).U16(5).U16(0);
   os2.S16(650).S16(600).S16(0).S16(75).S16(650).S16(600).S16(0).S16(350).S16(50).S16(300);
-  os2.S16(0).Zeros(10).U32(1).U32(0).U32(0).U32(0).Raw("TTFR").U16(0x0040);
+  // panose: bFamilyType 2 (Latin text), bProportion as asked, the rest "any".
+  os2.S16(0);
+  if (options.panose_proportion != 0) {
+    os2.U16(0x0200).U16(options.panose_proportion).Zeros(6);
+  } else {
+    os2.Zeros(10);
+  }
+  os2.U32(1).U32(0).U32(0).U32(0).Raw("TTFR").U16(0x0040);
   os2.U16(0x41).U16(mapped > 0 ? 0x41 + mapped - 1 : 0x41);
   os2.S16(800).S16(-200).S16(0).U16(800).U16(200).U32(1).U32(0);
   os2.S16(500).S16(700).U16(0).U16(0x20).U16(0);
 
   Bytes post;
-  post.U32(0x00030000)
+  post.U32(options.post_format2_glyphs ? 0x00020000 : 0x00030000)
       .U32(0)
       .S16(-75)
       .S16(50)
@@ -254,6 +262,10 @@ std::vector<Table> BuildTables(const FontOptions& options, BuiltFont& font) {
       .U32(0)
       .U32(0)
       .U32(0);
+  if (options.post_format2_glyphs) {
+    // Every glyph named .notdef (standard name 0), so no names are stored.
+    post.U16(*options.post_format2_glyphs).Zeros(2u * *options.post_format2_glyphs);
+  }
 
   std::vector<Table> tables = {
       {"head", head.str()}, {"hhea", hhea.str()}, {"maxp", maxp.str()},

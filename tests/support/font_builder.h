@@ -72,6 +72,9 @@ struct FontOptions {
   std::optional<std::uint16_t> maxp_num_glyphs;      // written instead of glyph_count
   std::optional<std::uint16_t> index_to_loc_format;  // written instead of the true format
   std::uint32_t is_fixed_pitch = 0;
+  std::optional<std::uint16_t> hhea_metrics_count;   // numberOfHMetrics instead of glyph_count
+  std::optional<std::uint16_t> post_format2_glyphs;  // 'post' format 2 naming this many glyphs
+  std::uint8_t panose_proportion = 0;                // OS/2 panose bProportion (9: monospaced)
 
   // Physical order of the table data: these tags first, the rest in the default order.
   std::vector<std::string> table_order;

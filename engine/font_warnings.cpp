@@ -1,0 +1,145 @@
+#include "engine/font_warnings.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace refit::engine {
+namespace {
+
+constexpr std::uint32_t kDirectoryStart = 12;
+constexpr std::uint32_t kRecordSize = 16;
+constexpr std::uint16_t kMaxTables = 4096;  // far more than any font has; bounds the reading
+
+struct Span {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+
+std::uint32_t Be32(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+std::uint16_t Be16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+class FontFields {
+ public:
+  explicit FontFields(const FontByteReader& read) : read_(read) {
+    unsigned char header[kDirectoryStart];
+    if (read_(0, header, sizeof header) != sizeof header) return;
+    const std::uint16_t count = Be16(header + 4);
+    if (count > kMaxTables) return;
+    records_.resize(std::size_t{count} * kRecordSize);
+    if (read_(kDirectoryStart, records_.data(), records_.size()) != records_.size()) {
+      records_.clear();
+    }
+  }
+
+  // The first directory record with this tag, as the repair finds it.
+  std::optional<Span> Find(const char (&tag)[5]) const {
+    for (std::size_t at = 0; at + kRecordSize <= records_.size(); at += kRecordSize) {
+      if (std::memcmp(records_.data() + at, tag, 4) == 0) {
+        return Span{Be32(records_.data() + at + 8), Be32(records_.data() + at + 12)};
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A field of `size` bytes at `at` inside the table, when the table holds it and it reads.
+  std::optional<std::uint32_t> Field(const char (&tag)[5], std::uint32_t at,
+                                     std::size_t size) const {
+    const std::optional<Span> table = Find(tag);
+    if (!table || std::uint64_t{at} + size > table->length) return std::nullopt;
+    unsigned char bytes[4] = {};
+    if (read_(std::uint64_t{table->offset} + at, bytes, size) != size) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < size; ++k) value = value << 8 | bytes[k];
+    return value;
+  }
+
+ private:
+  const FontByteReader& read_;
+  std::vector<unsigned char> records_;
+};
+
+std::string Plural(std::uint32_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome,
+                                              const FontByteReader& read) {
+  std::vector<RepairWarning> warnings;
+  const FontFields font(read);
+
+  // 'DSIG': version (4 bytes), numSignatures (2), flags (2), then the signature records.
+  if (outcome.bytes_changed) {
+    const std::optional<std::uint32_t> signatures = font.Field("DSIG", 4, 2);
+    if (signatures && *signatures > 0) {
+      warnings.push_back(
+          {kWarnDsigInvalidated,
+           "the font carries a digital signature ('DSIG', " +
+               Plural(*signatures, "signature", "signatures") +
+               ") that no longer matches its bytes once they change; sign it again or drop "
+               "'DSIG'"});
+    }
+  }
+  if (outcome.num_glyphs) {
+    const std::uint32_t glyphs = outcome.num_glyphs->after;
+    // 'post' format 2.0 holds its own glyph count right after the 32-byte header.
+    const std::optional<std::uint32_t> version = font.Field("post", 0, 4);
+    const std::optional<std::uint32_t> post_glyphs = font.Field("post", 32, 2);
+    if (version == 0x00020000u && post_glyphs && *post_glyphs != glyphs) {
+      warnings.push_back(
+          {kWarnPostGlyphCount, "'post' format 2 names " + Plural(*post_glyphs, "glyph", "glyphs") +
+                                    ", but maxp.numGlyphs is set to " + std::to_string(glyphs) +
+                                    "; font checkers reject the difference"});
+    }
+    const std::optional<std::uint32_t> metrics = font.Field("hhea", 34, 2);
+    if (metrics && *metrics > glyphs) {
+      warnings.push_back({kWarnHmtxMetricsCount,
+                          "hhea.numberOfHMetrics is " + std::to_string(*metrics) +
+                              ", more than the " + std::to_string(glyphs) +
+                              " glyphs maxp.numGlyphs is set to; font checkers reject 'hmtx' "
+                              "then"});
+    }
+  }
+  // OS/2 panose: ten bytes at 32; bProportion is the fourth.
+  if (outcome.fixed_pitch && outcome.fixed_pitch->changed()) {
+    const std::optional<std::uint32_t> proportion = font.Field("OS/2", 35, 1);
+    if (proportion == 9u) {
+      warnings.push_back({kWarnPanoseMonospaced,
+                          "post.isFixedPitch is cleared, but OS/2 panose still says monospaced "
+                          "(bProportion 9)"});
+    }
+  }
+  return warnings;
+}
+
+void AddRepairWarnings(std::FILE* file, RepairOutcome& outcome) {
+  const int descriptor = ::fileno(file);
+  const FontByteReader read = [file, descriptor](std::uint64_t position, unsigned char* buffer,
+                                                 std::size_t size) -> std::size_t {
+    std::size_t done = 0;
+    if (descriptor < 0) {
+      if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
+      return std::fread(buffer, 1, size, file);
+    }
+    while (done < size) {
+      const ssize_t got =
+          ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(position + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  };
+  outcome.warnings = FindRepairWarnings(outcome, read);
+}
+
+}  // namespace refit::engine
