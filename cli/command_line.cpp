@@ -1,28 +1,67 @@
 #include "cli/command_line.h"
 
+#include <getopt.h>
+
 #include <charconv>
+#include <cstring>
+
+#ifndef TTFREFIT_VERSION
+#error "the build defines TTFREFIT_VERSION from the project's version"
+#endif
 
 namespace refit::cli {
 
 const std::string_view kUsage =
-    "usage: fontrefit [--mode rebase|repack] [--dry-run] [--json] [--jobs N] [--verbose] PATH...\n"
+    "usage: fontrefit [OPTION]... PATH...\n"
+    "       fontrefit [OPTION]... --files-from FILE [PATH]...\n"
     "\n"
     "Repairs TrueType fonts in place so that Windows 2000 and Windows Server 2003 accept them.\n"
     "PATH is a .ttf file or a folder, whose .ttf files (not those of sub-folders) are repaired.\n"
+    "Only fonts whose naming table carries the brand word are repaired unless --all is given.\n"
     "\n"
-    "  --mode rebase   keep every naming string in place and move the string storage start to\n"
-    "                  its standard place (the default; what ttfrefit does)\n"
-    "  --mode repack   point the name records at strings stored back to back from the standard\n"
-    "                  place (what name does)\n"
-    "  --dry-run       report what would change; write nothing\n"
-    "  --json          one JSON object per file per line\n"
-    "  --jobs N        repair N files at once (default: one per core)\n"
-    "  --verbose       show the engine's console lines as well\n"
+    "  -m, --mode=MODE         rebase: keep every naming string in place and move the string\n"
+    "                          storage start to its standard place (the default; what ttfrefit\n"
+    "                          does); repack: point the name records at strings stored back to\n"
+    "                          back from the standard place (what name does)\n"
+    "  -a, --all               give every font the repair, also those without the brand word\n"
+    "                          (what ttfrefit's folder pass does)\n"
+    "  -n, --dry-run           report what would change; write nothing\n"
+    "  -c, --check             like --dry-run, and exit 1 when any file would change or fails\n"
+    "  -j, --jobs=N            repair N files at once (default: one per core)\n"
+    "  -T, --files-from=FILE   also repair the paths listed in FILE, one per line ('-': standard\n"
+    "                          input)\n"
+    "  -0, --null              the paths in --files-from end with NUL bytes, not line feeds\n"
+    "  -L, --follow-symlinks   follow symbolic links in folders (links named as PATH are always\n"
+    "                          followed)\n"
+    "  -J, --json              one JSON object per file per line\n"
+    "  -q, --quiet             show only failures; no summary\n"
+    "  -v, --verbose           show what each step found\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file was repaired or already right, 1 when any file failed,\n"
-    "2 for a usage error.\n";
+    "Results go to standard output; failures, warnings about folders and a closing summary\n"
+    "also go to standard error.\n"
+    "\n"
+    "Exit status: 0 when every file was repaired, already right or left alone; 1 when any file\n"
+    "failed, a result could not be written, or with --check when any file would change or no\n"
+    "font was found; 2 for a usage error; 128 + the signal number when a signal ended the run.\n";
+
+std::string VersionText() {
+  return std::string("fontrefit ") + TTFREFIT_VERSION + "\n";
+}
 
 namespace {
+
+constexpr char kShortOptions[] = ":m:ancj:T:0LJqvhV";
+const struct option kLongOptions[] = {
+    {"mode", required_argument, nullptr, 'm'}, {"all", no_argument, nullptr, 'a'},
+    {"dry-run", no_argument, nullptr, 'n'},    {"check", no_argument, nullptr, 'c'},
+    {"jobs", required_argument, nullptr, 'j'}, {"files-from", required_argument, nullptr, 'T'},
+    {"null", no_argument, nullptr, '0'},       {"follow-symlinks", no_argument, nullptr, 'L'},
+    {"json", no_argument, nullptr, 'J'},       {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
+};
 
 bool ParseMode(std::string_view text, engine::NameOffsetMode& mode) {
   if (text == "rebase") {
@@ -45,67 +84,116 @@ bool ParseJobs(std::string_view text, unsigned& jobs) {
   return true;
 }
 
-}  // namespace
+const struct option* LongOptionFor(int value) {
+  for (const struct option* o = kLongOptions; o->name; ++o) {
+    if (o->val == value) return o;
+  }
+  return nullptr;
+}
 
-bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& error) {
-  line = CommandLine{};
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-      line.paths.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    // --name VALUE or --name=VALUE for the options that take a value.
-    std::string_view name = arg, value;
-    bool inline_value = false;
-    if (auto equals = arg.find('='); equals != std::string_view::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-      inline_value = true;
-    }
-    auto take_value = [&]() -> bool {
-      if (inline_value) return true;
-      if (i + 1 >= argc) {
-        error = std::string(name) + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    if (name == "--mode") {
-      if (!take_value()) return false;
-      if (!ParseMode(value, line.mode)) {
-        error = "--mode must be rebase or repack, not '" + std::string(value) + "'";
-        return false;
-      }
-    } else if (name == "--jobs" || name == "-j") {
-      if (!take_value()) return false;
-      if (!ParseJobs(value, line.jobs)) {
-        error = "--jobs needs a whole number from 1 to 1024, not '" + std::string(value) + "'";
-        return false;
-      }
-    } else if (inline_value) {
-      error = "option " + std::string(name) + " takes no value";
-      return false;
-    } else if (arg == "--dry-run" || arg == "-n") {
-      line.dry_run = true;
-    } else if (arg == "--json") {
-      line.json = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      line.verbose = true;
-    } else if (arg == "--help" || arg == "-h") {
-      line.help = true;
-    } else {
-      error = "unknown option " + std::string(arg);
-      return false;
+// Why getopt_long refused the long option `arg` ("--name" or "--name=value").
+std::string LongOptionError(std::string_view arg) {
+  std::string_view name = arg.substr(
+      2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
+  std::vector<std::string> matches;
+  for (const struct option* o = kLongOptions; o->name; ++o) {
+    if (std::string_view(o->name).substr(0, name.size()) == name) {
+      matches.push_back(std::string("--") + o->name);
     }
   }
-  if (!line.help && line.paths.empty()) {
+  if (matches.size() > 1) {
+    std::string text = "option --" + std::string(name) + " is ambiguous: it could be ";
+    for (std::size_t k = 0; k < matches.size(); ++k) {
+      text += (k == 0 ? "" : k + 1 == matches.size() ? " or " : ", ") + matches[k];
+    }
+    return text;
+  }
+  return "unknown option --" + std::string(name);
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::string& error) {
+  line = CommandLine{};
+  optind = 0;  // a full reset, so the parser can run more than once in a process
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    const int previous = optind;
+    const int value = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (value == -1) break;
+    // The argument just looked at: a long option always moves optind past itself.
+    const std::string_view arg =
+        optind > 0 && optind - 1 < argc ? argv[optind - 1] : std::string_view();
+    const bool long_form = arg.size() > 2 && arg.substr(0, 2) == "--" && optind > previous;
+    switch (value) {
+      case 'm':
+        if (!ParseMode(optarg, line.mode)) {
+          error = "--mode must be rebase or repack, not '" + std::string(optarg) + "'";
+          return false;
+        }
+        break;
+      case 'a':
+        line.all = true;
+        break;
+      case 'n':
+        line.dry_run = true;
+        break;
+      case 'c':
+        line.check = true;
+        line.dry_run = true;
+        break;
+      case 'j':
+        if (!ParseJobs(optarg, line.jobs)) {
+          error = "--jobs needs a whole number from 1 to 1024, not '" + std::string(optarg) + "'";
+          return false;
+        }
+        break;
+      case 'T':
+        line.files_from = optarg;
+        break;
+      case '0':
+        line.null_separated = true;
+        break;
+      case 'L':
+        line.follow_symlinks = true;
+        break;
+      case 'J':
+        line.json = true;
+        break;
+      case 'q':
+        line.quiet = true;
+        break;
+      case 'v':
+        line.verbose = true;
+        break;
+      case 'h':
+        line.help = true;
+        break;
+      case 'V':
+        line.version = true;
+        break;
+      case ':': {
+        const struct option* o = LongOptionFor(optopt);
+        error = std::string("--") + (o ? o->name : "?") + " needs a value";
+        return false;
+      }
+      default:  // '?'
+        if (optopt == 0 || (long_form && LongOptionFor(optopt) == nullptr)) {
+          error = LongOptionError(arg);
+        } else if (const struct option* o = LongOptionFor(optopt); o && long_form) {
+          error = std::string("option --") + o->name + " takes no value";
+        } else {
+          error = std::string("unknown option -") + static_cast<char>(optopt);
+        }
+        return false;
+    }
+  }
+  for (int i = optind; i < argc; ++i) line.paths.emplace_back(argv[i]);
+  if (line.null_separated && line.files_from.empty()) {
+    error = "-0 (--null) needs --files-from";
+    return false;
+  }
+  if (!line.help && !line.version && line.paths.empty() && line.files_from.empty()) {
     error = "no PATH given";
     return false;
   }

@@ -12,18 +12,30 @@ namespace refit::cli {
 
 struct CommandLine {
   engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
-  bool dry_run = false;
-  bool json = false;
-  bool verbose = false;
+  bool dry_run = false;          // --dry-run, and --check
+  bool check = false;            // --check: exit 1 when any file would change or fails
+  bool all = false;              // --all: every font gets the repair, not only brand fonts
+  bool json = false;             // --json
+  bool verbose = false;          // --verbose
+  bool quiet = false;            // --quiet: only failures
+  bool follow_symlinks = false;  // --follow-symlinks, in folders
+  bool null_separated = false;   // -0: --files-from holds NUL-separated paths
   bool help = false;
-  unsigned jobs = 0;  // 0: one per core
+  bool version = false;
+  unsigned jobs = 0;       // 0: one per core
+  std::string files_from;  // --files-from FILE ("-": standard input); empty when not given
   std::vector<std::string> paths;
 };
 
 extern const std::string_view kUsage;
 
-// Parses argv[1..argc). False on a usage error, with the reason in `error`.
-bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::string& error);
+// "fontrefit 1.2.0" and a line feed.
+std::string VersionText();
+
+// Parses argv[1..argc) as GNU getopt_long does: bundled short options, "-j4", "--jobs=4",
+// unambiguous abbreviations of long options, "--" ending the options, options and paths in any
+// order. False on a usage error, with the reason in `error`.
+bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::string& error);
 
 }  // namespace refit::cli
 

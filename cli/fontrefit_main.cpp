@@ -1,62 +1,230 @@
 // fontrefit: the command line front end of the repair engine.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/file_report.h"
 #include "cli/font_list.h"
+#include "cli/output_stream.h"
 #include "cli/progress_bar.h"
 #include "cli/repair_jobs.h"
+#include "cli/signal_watch.h"
 
 namespace {
+
+using namespace refit::cli;
 
 // The bar is worth drawing only when there are more than a few files.
 constexpr std::size_t kProgressAbove = 4;
 
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+// True when standard output and standard error are one file (a terminal, or "2>&1"): failures
+// are then written once.
+bool SameStream() {
+  struct stat out, err;
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+void Diagnostic(const std::string& text) {
+  WriteAll(STDERR_FILENO, "fontrefit: " + text + "\n");
+}
+
+struct Counts {
+  std::size_t files = 0;
+  std::size_t by_status[5] = {};
+  std::size_t warnings = 0;
+
+  std::size_t of(FileStatus status) const { return by_status[static_cast<int>(status)]; }
+};
+
+// "12 files: 9 repaired, 2 already right, 1 failed; 3 warnings"
+std::string Summary(const Counts& counts) {
+  std::string text = std::to_string(counts.files) + (counts.files == 1 ? " file" : " files");
+  const FileStatus order[] = {FileStatus::kRepaired, FileStatus::kWouldChange,
+                              FileStatus::kAlreadyRight, FileStatus::kLeftAlone,
+                              FileStatus::kFailed};
+  bool first = true;
+  for (FileStatus status : order) {
+    if (counts.of(status) == 0) continue;
+    text += (first ? ": " : ", ") + std::to_string(counts.of(status)) + " " +
+            std::string(StatusWord(status));
+    first = false;
+  }
+  if (counts.warnings > 0) {
+    text +=
+        "; " + std::to_string(counts.warnings) + (counts.warnings == 1 ? " warning" : " warnings");
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace refit::cli;
   CommandLine line;
   std::string error;
   if (!ParseCommandLine(argc, argv, line, error)) {
     const std::string_view usage = kUsage.substr(0, kUsage.find('\n') + 1);
-    std::fprintf(stderr, "fontrefit: %s\n%.*sTry 'fontrefit --help' for more.\n", error.c_str(),
-                 static_cast<int>(usage.size()), usage.data());
+    Diagnostic(error + "\n" + std::string(usage) + "Try 'fontrefit --help' for more.");
     return 2;
   }
-  if (line.help) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+  if (line.help || line.version) {
+    const std::string text = line.help ? std::string(kUsage) : VersionText();
+    if (!WriteAll(STDOUT_FILENO, text)) {
+      if (errno != EPIPE) Diagnostic("cannot write to standard output: " + ErrorText(errno));
+      return 1;
+    }
     return 0;
   }
+  int list_fd = -1;
+  if (!line.files_from.empty()) {
+    list_fd = line.files_from == "-" ? STDIN_FILENO
+                                     : ::open(line.files_from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (list_fd < 0) {
+      Diagnostic("cannot read the list " + EscapeForText(line.files_from) + ": " +
+                 ErrorText(errno));
+      return 2;
+    }
+  }
 
-  std::vector<std::string> notes;
-  const std::vector<FontItem> items = ListFonts(line.paths, notes);
-  for (const std::string& note : notes) std::fprintf(stderr, "fontrefit: %s\n", note.c_str());
-
+  // Before any thread starts, so every thread has the signals blocked.
+  SignalWatch::BlockSignals();
   unsigned jobs = line.jobs;
   if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
-  const bool show_bar = ::isatty(STDERR_FILENO) && items.size() > kProgressAbove;
-  ProgressBar bar(stderr, show_bar, items.size());
-  bar.Update(0);
+  RepairSettings settings;
+  settings.mode = line.mode;
+  settings.dry_run = line.dry_run;
+  settings.brand_only = !line.all;
+  settings.with_console = line.verbose && line.json;
+  RepairPipeline pipeline(settings, jobs);
+  SignalWatch signals([&pipeline](int) { pipeline.Stop(); });
 
-  bool all_ok = true;
-  RepairSettings settings{line.mode, line.dry_run};
-  RepairAll(items, settings, jobs, [&](std::size_t index, const FileResult& result) {
-    all_ok = all_ok && result.outcome.ok;
-    bar.Clear();
-    if (line.json) {
-      std::printf("%s\n", JsonLine(result, line.mode, line.verbose).c_str());
-    } else {
-      if (line.verbose) std::fputs(result.console.c_str(), stdout);
-      std::printf("%s\n", TextLine(result).c_str());
+  const bool same_stream = SameStream();
+  const bool show_bar = !line.quiet && ::isatty(STDERR_FILENO);
+  const bool interactive = show_bar || ::isatty(STDOUT_FILENO);
+  OutputStream out(STDOUT_FILENO);
+  ProgressBar bar(stderr, show_bar, 0);
+
+  // Notes from the listing (empty folders, skipped links), written by the reporting thread.
+  std::mutex notes_mutex;
+  std::vector<std::string> notes;
+  auto write_notes = [&] {
+    std::vector<std::string> ready;
+    {
+      std::lock_guard lock(notes_mutex);
+      ready.swap(notes);
     }
-    std::fflush(stdout);
-    bar.Update(index + 1);
-  });
+    if (ready.empty() || line.quiet) return;
+    out.Flush();
+    bar.Clear();
+    for (const std::string& note : ready) Diagnostic(EscapeForText(note));
+  };
+
+  std::size_t empty_folders = 0;
+  bool list_error = false;
+  int list_errno = 0;
+  auto produce = [&](const std::function<bool(FontItem &&)>& add) {
+    FontLister lister(ListSettings{line.follow_symlinks}, add, [&](const std::string& note) {
+      std::lock_guard lock(notes_mutex);
+      notes.push_back(note);
+    });
+    bool going = true;
+    for (const std::string& path : line.paths) {
+      if (!(going = lister.AddPath(path))) break;
+    }
+    if (going && list_fd >= 0) {
+      if (!ReadPathList(list_fd, line.null_separated, pipeline.stop_fd(),
+                        [&lister](std::string&& path) { return lister.AddPath(path); })) {
+        list_error = true;
+        list_errno = errno;
+      }
+    }
+    empty_folders = lister.empty_folders();
+  };
+
+  Counts counts;
+  auto report = [&](std::size_t index, FileResult&& result) {
+    const FileStatus status = StatusOf(result);
+    ++counts.files;
+    ++counts.by_status[static_cast<int>(status)];
+    if (result.outcome.ok) counts.warnings += result.outcome.warnings.size();
+    write_notes();
+    if (!line.quiet || status == FileStatus::kFailed) {
+      if (line.json) {
+        out.Write(JsonLine(result, line.mode, line.verbose) + "\n");
+      } else {
+        const std::string text = TextLine(result) + "\n" + TextDetailLines(result, line.verbose);
+        if (interactive) bar.Clear();
+        out.Write(text);
+        if (status == FileStatus::kFailed && !same_stream) {
+          bar.Clear();
+          WriteAll(STDERR_FILENO, TextLine(result) + "\n");
+        }
+      }
+      if (interactive) out.Flush();
+    }
+    if (out.failed()) return false;
+    if (show_bar) {
+      const std::size_t total = pipeline.listed();
+      if (total > kProgressAbove) {
+        bar.SetTotal(total);
+        bar.Update(index + 1);
+      }
+    }
+    return true;
+  };
+  auto idle = [&] {
+    out.Flush();
+    write_notes();
+  };
+  pipeline.Run(produce, report, idle);
+  out.Flush();
   bar.Clear();
-  return all_ok ? 0 : 1;
+  write_notes();
+  if (list_fd > STDIN_FILENO) ::close(list_fd);
+
+  const int signal = signals.signal();
+  int status = 0;
+  if (out.failed() && out.error() == EPIPE) {
+    return 128 + SIGPIPE;  // the reader has gone: nothing more to say
+  }
+  if (out.failed()) {
+    Diagnostic("cannot write the results to standard output: " + ErrorText(out.error()) +
+               "; stopped after the files under way");
+    status = 1;
+  }
+  if (list_error) {
+    Diagnostic("cannot read the list " + EscapeForText(line.files_from) + ": " +
+               ErrorText(list_errno));
+    status = 1;
+  }
+  const bool nothing_found = counts.files == 0 && signal == 0 && !out.failed();
+  if (nothing_found && empty_folders == 0 && !line.quiet) Diagnostic("no font files given");
+  if (signal != 0 && signal != SIGPIPE) {
+    Diagnostic(std::string("stopped by ") + SignalWatch::Name(signal) + " after " +
+               std::to_string(counts.files) +
+               " files; the repairs under way were finished, no other file was touched");
+  }
+  if (!line.quiet && signal != SIGPIPE) Diagnostic(Summary(counts));
+  if (signal != 0) return 128 + signal;
+  if (status != 0) return status;
+  if (counts.of(FileStatus::kFailed) > 0) return 1;
+  if (line.check &&
+      (counts.of(FileStatus::kWouldChange) > 0 || nothing_found || empty_folders > 0)) {
+    return 1;
+  }
+  return 0;
 }

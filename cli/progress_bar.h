@@ -17,6 +17,8 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void Update(std::size_t done);
+  // The number of fonts, when it grows as the listing goes on.
+  void SetTotal(std::size_t total) { total_ = total; }
   // Takes the bar off the line, so other output can be written; the next Update draws it again.
   void Clear();
 

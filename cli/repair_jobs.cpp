@@ -1,38 +1,42 @@
 #include "cli/repair_jobs.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <map>
-#include <mutex>
+#include <chrono>
+#include <cstdio>
 #include <string>
-#include <thread>
 
 #include "engine/font_repair.h"
 
 namespace refit::cli {
 namespace {
 
+// A dry run only reads, so it opens the file for reading: read-only and system fonts can be
+// checked.
+std::FILE* OpenForChecking(const char* path, const char* /*mode*/) {
+  return std::fopen(path, "rb");
+}
+
 template <engine::NameOffsetMode Mode>
-FileResult Repair(const FontItem& item, bool dry_run) {
+FileResult Repair(const FontItem& item, const RepairSettings& settings) {
   FileResult result;
   result.path = item.path;
+  result.brand_only = settings.brand_only;
   engine::FontRepairEngine<Mode> repair;
-  repair.SetConsole([&result](std::string_view text) { result.console += text; });
-  result.outcome = dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
+  if (settings.with_console) {
+    repair.SetConsole([&result](std::string_view text) { result.console += text; });
+  } else {
+    repair.SetConsole(nullptr);
+  }
+  repair.SetBrandOnly(settings.brand_only);
+  if (settings.dry_run) repair.SetFileOpener(OpenForChecking);
+  result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
   return result;
 }
 
-// Items that name one file, by device and inode where the file exists.
-std::string FileKey(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) == 0) {
-    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-  }
-  return "path:" + path;
-}
+// How long the reporter waits for the next result before it flushes what it has batched.
+constexpr std::chrono::milliseconds kBatchWait{10};
 
 }  // namespace
 
@@ -40,55 +44,150 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
   if (!item.error.empty()) {
     FileResult result;
     result.path = item.path;
+    result.brand_only = settings.brand_only;
     result.outcome.dry_run = settings.dry_run;
     result.outcome.error = item.error;
+    result.outcome.failure = item.failure == engine::FailureKind::kNone
+                                 ? engine::FailureKind::kCannotOpen
+                                 : item.failure;
     return result;
   }
   return settings.mode == engine::NameOffsetMode::Rebase
-             ? Repair<engine::NameOffsetMode::Rebase>(item, settings.dry_run)
-             : Repair<engine::NameOffsetMode::Repack>(item, settings.dry_run);
+             ? Repair<engine::NameOffsetMode::Rebase>(item, settings)
+             : Repair<engine::NameOffsetMode::Repack>(item, settings);
 }
 
-void RepairAll(const std::vector<FontItem>& items, const RepairSettings& settings, unsigned jobs,
-               const std::function<void(std::size_t index, const FileResult& result)>& report) {
-  // Groups of items naming the same file, in the order of their first item.
-  std::vector<std::vector<std::size_t>> groups;
-  std::map<std::string, std::size_t> group_of;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    auto [it, added] = group_of.emplace(FileKey(items[i].path), groups.size());
-    if (added) groups.emplace_back();
-    groups[it->second].push_back(i);
-  }
+RepairPipeline::RepairPipeline(RepairSettings settings, unsigned jobs)
+    : settings_(settings), jobs_(jobs == 0 ? 1 : jobs) {
+  if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
+}
 
-  std::vector<FileResult> results(items.size());
-  std::vector<bool> done(items.size(), false);
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::atomic<std::size_t> next_group{0};
-  auto work = [&] {
-    for (std::size_t g; (g = next_group.fetch_add(1)) < groups.size();) {
-      for (std::size_t i : groups[g]) {
-        FileResult result = RepairOne(items[i], settings);
-        std::lock_guard lock(mutex);
-        results[i] = std::move(result);
-        done[i] = true;
-        finished.notify_all();
-      }
-    }
-  };
-  const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(jobs, groups.size()));
-  std::vector<std::thread> workers;
-  for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    FileResult result;
-    {
-      std::unique_lock lock(mutex);
-      finished.wait(lock, [&] { return done[i]; });
-      result = std::move(results[i]);
-    }
-    report(i, result);
+RepairPipeline::~RepairPipeline() {
+  for (int fd : stop_pipe_) {
+    if (fd >= 0) ::close(fd);
   }
-  for (std::thread& worker : workers) worker.join();
+}
+
+std::size_t RepairPipeline::listed() const {
+  std::lock_guard lock(mutex_);
+  return listed_;
+}
+
+void RepairPipeline::Stop() {
+  if (!stop_.exchange(true) && stop_pipe_[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(stop_pipe_[1], &byte, 1);
+  }
+  { std::lock_guard lock(mutex_); }  // every waiter sees the flag once it wakes
+  work_ready_.notify_all();
+  result_ready_.notify_all();
+  item_done_.notify_all();
+  room_.notify_all();
+}
+
+bool RepairPipeline::Add(FontItem&& item) {
+  if (stop_) return false;
+  auto [last, fresh] = last_of_key_.try_emplace(item.key, kNone);
+  const std::size_t after = last->second;
+  bool start_worker = false;
+  {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return stop_ || listed_ - base_ < kMaxAhead; });
+    if (stop_) return false;
+    last->second = listed_;
+    slots_.push_back(Slot{std::move(item), after, false, {}});
+    ++listed_;
+    if (idle_workers_ > 0) {
+      work_ready_.notify_one();
+    } else {
+      start_worker = workers_.size() < jobs_;
+    }
+  }
+  // Only the listing thread starts workers, and it joins none of them.
+  if (start_worker) workers_.emplace_back(&RepairPipeline::Work, this);
+  return true;
+}
+
+void RepairPipeline::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (!stop_ && next_take_ == listed_ && !listing_done_) {
+      ++idle_workers_;
+      work_ready_.wait(lock);
+      --idle_workers_;
+    }
+    if (stop_ || next_take_ == listed_) return;
+    const std::size_t index = next_take_++;
+    Slot* slot = SlotAt(index);
+    if (slot->after != kNone) {
+      // The same file listed before: its repair comes first. It has been taken, so it ends.
+      ++same_file_waiters_;
+      item_done_.wait(lock, [&] { return slot->after < base_ || SlotAt(slot->after)->done; });
+      --same_file_waiters_;
+    }
+    const FontItem item = std::move(slot->item);
+    lock.unlock();
+    FileResult result = RepairOne(item, settings_);
+    lock.lock();
+    slot->result = std::move(result);
+    slot->done = true;
+    if (index == next_report_) result_ready_.notify_one();
+    if (same_file_waiters_ > 0) item_done_.notify_all();
+  }
+}
+
+void RepairPipeline::Run(const Produce& produce, const Report& report, const Idle& idle) {
+  std::thread listing([this, &produce] {
+    produce([this](FontItem&& item) { return Add(std::move(item)); });
+    {
+      std::lock_guard lock(mutex_);
+      listing_done_ = true;
+    }
+    work_ready_.notify_all();
+    result_ready_.notify_all();
+  });
+
+  bool reporting = true;
+  std::vector<FileResult> batch;
+  std::unique_lock lock(mutex_);
+  // Ready: the next result is done. Finished: no result is to come.
+  auto ready = [&] { return next_report_ < listed_ && SlotAt(next_report_)->done; };
+  auto finished = [&] {
+    return stop_ ? next_report_ == next_take_ : listing_done_ && next_report_ == listed_;
+  };
+  for (;;) {
+    batch.clear();
+    while (ready()) {
+      batch.push_back(std::move(SlotAt(next_report_)->result));
+      slots_.pop_front();
+      ++base_;
+      ++next_report_;
+    }
+    if (!batch.empty()) {
+      const std::size_t first = next_report_ - batch.size();
+      lock.unlock();
+      room_.notify_one();
+      for (std::size_t k = 0; k < batch.size(); ++k) {
+        if (reporting && !report(first + k, std::move(batch[k]))) {
+          reporting = false;
+          Stop();
+        }
+      }
+      lock.lock();
+      continue;
+    }
+    if (finished()) break;
+    if (result_ready_.wait_for(lock, kBatchWait, [&] { return ready() || finished(); })) continue;
+    lock.unlock();
+    idle();
+    lock.lock();
+    result_ready_.wait(lock, [&] { return ready() || finished(); });
+  }
+  lock.unlock();
+  listing.join();
+  // Started by the listing thread only, which has ended.
+  for (std::thread& worker : workers_) worker.join();
+  if (reporting) idle();
 }
 
 }  // namespace refit::cli

@@ -1,9 +1,17 @@
-// Repairs a list of fonts on several threads and reports the results in list order.
+// Repairs fonts on several threads while the listing produces them, and reports the results in
+// list order.
 #ifndef TTFREFIT_CLI_REPAIR_JOBS_H_
 #define TTFREFIT_CLI_REPAIR_JOBS_H_
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/file_report.h"
@@ -15,16 +23,80 @@ namespace refit::cli {
 struct RepairSettings {
   engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
   bool dry_run = false;
+  bool brand_only = true;     // fonts without the brand word are left alone
+  bool with_console = false;  // collect the engine's console lines
 };
 
 // Repairs (or, for a dry run, checks) one font with an engine of its own.
 FileResult RepairOne(const FontItem& item, const RepairSettings& settings);
 
-// Repairs every item on up to `jobs` threads, one engine per file. `report` is called on the
-// calling thread once per item, in list order, as soon as that item and all before it are done.
-// Items naming the same file are repaired one after another, in list order.
-void RepairAll(const std::vector<FontItem>& items, const RepairSettings& settings, unsigned jobs,
-               const std::function<void(std::size_t index, const FileResult& result)>& report);
+// The pipeline: one thread lists (the `produce` function, which calls `add` for each item and
+// stops when it returns false), up to `jobs` workers repair items in list order as they come,
+// and the calling thread gets each result through `report` in list order. Workers are started
+// as items arrive, so a short list starts few threads. Items with the same key are repaired one
+// after another, in list order.
+//
+// Stop() may be called from any thread (a signal handler thread, or `report`): no more items
+// are listed or started, the repairs in flight finish, and the results of every item started are
+// still reported (in order) unless `report` has returned false.
+class RepairPipeline {
+ public:
+  using Produce = std::function<void(const std::function<bool(FontItem&&)>& add)>;
+  // False: report nothing more (the output is gone); the run then stops.
+  using Report = std::function<bool(std::size_t index, FileResult&& result)>;
+  // Called on the reporting thread when no result is ready, before it waits: a chance to
+  // flush output that has been batched.
+  using Idle = std::function<void()>;
+
+  RepairPipeline(RepairSettings settings, unsigned jobs);
+  ~RepairPipeline();
+  RepairPipeline(const RepairPipeline&) = delete;
+  RepairPipeline& operator=(const RepairPipeline&) = delete;
+
+  void Run(const Produce& produce, const Report& report, const Idle& idle);
+  void Stop();
+  bool stopped() const { return stop_.load(); }
+  // Readable once Stop() has been called: a producer blocked in a read can poll it.
+  int stop_fd() const { return stop_pipe_[0]; }
+  std::size_t listed() const;
+
+ private:
+  struct Slot {
+    FontItem item;
+    std::size_t after = kNone;  // the earlier item with the same key, if any
+    bool done = false;
+    FileResult result;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // The listing stays at most this many items ahead of the report, which bounds the memory.
+  static constexpr std::size_t kMaxAhead = 16384;
+
+  bool Add(FontItem&& item);
+  void Work();
+  Slot* SlotAt(std::size_t index) { return &slots_[index - base_]; }
+
+  RepairSettings settings_;
+  unsigned jobs_;
+  std::atomic<bool> stop_{false};
+  int stop_pipe_[2] = {-1, -1};
+
+  mutable std::mutex mutex_;
+  std::condition_variable work_ready_;    // workers: an item was listed, or the run ends
+  std::condition_variable result_ready_;  // the reporter: its next item is done, or the run ends
+  std::condition_variable item_done_;     // workers waiting for an earlier item of the same file
+  std::condition_variable room_;          // the listing: fewer items are waiting to be reported
+  std::deque<Slot> slots_;                // items base_ .. base_ + size - 1
+  std::size_t base_ = 0;
+  std::size_t listed_ = 0;
+  std::size_t next_take_ = 0;
+  std::size_t next_report_ = 0;
+  bool listing_done_ = false;
+  unsigned idle_workers_ = 0;
+  unsigned same_file_waiters_ = 0;
+  std::vector<std::thread> workers_;
+  // The last item of each key, for Add (the listing thread) only.
+  std::unordered_map<std::string, std::size_t> last_of_key_;
+};
 
 }  // namespace refit::cli
 
