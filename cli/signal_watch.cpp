@@ -6,27 +6,40 @@
 namespace refit::cli {
 namespace {
 
-sigset_t WatchedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&set, s);
+// Wakes the watching thread when the run is over; never a reason to stop.
+constexpr int kWakeSignal = SIGUSR2;
+
+// The signals watched: those that end a run, less those ignored when the program started
+// (nohup ignores SIGHUP, a shell ignores SIGINT for background jobs), plus the wake signal.
+sigset_t& WatchedSignals() {
+  static sigset_t set = [] {
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      struct sigaction current;
+      if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      sigaddset(&watched, s);
+    }
+    sigaddset(&watched, kWakeSignal);
+    return watched;
+  }();
   return set;
 }
 
 }  // namespace
 
 void SignalWatch::BlockSignals() {
-  const sigset_t set = WatchedSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &WatchedSignals(), nullptr);
 }
 
 SignalWatch::SignalWatch(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
   thread_ = std::thread([this] {
-    const sigset_t set = WatchedSignals();
+    const sigset_t& set = WatchedSignals();
     for (;;) {
       int received = 0;
       if (sigwait(&set, &received) != 0) continue;
       if (ending_.load()) return;
+      if (received == kWakeSignal) continue;
       int none = 0;
       if (signal_.compare_exchange_strong(none, received) && on_signal_) on_signal_(received);
     }
@@ -36,7 +49,7 @@ SignalWatch::SignalWatch(std::function<void(int)> on_signal) : on_signal_(std::m
 SignalWatch::~SignalWatch() {
   // Wakes the thread with one of its own signals, sent to it alone.
   ending_.store(true);
-  pthread_kill(thread_.native_handle(), SIGHUP);
+  pthread_kill(thread_.native_handle(), kWakeSignal);
   thread_.join();
 }
 

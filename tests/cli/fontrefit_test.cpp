@@ -1,10 +1,14 @@
 // fontrefit run as a user runs it: its lines, exit status, folders, dry runs, JSON, parallel
 // jobs and the progress bar on a terminal (driven through tmux).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "cli/file_report.h"
@@ -43,25 +47,40 @@ void CopySamples(const ScratchDir& dir) {
 TEST(FontrefitCommand, OneLinePerFileSayingWhatWasDone) {
   ScratchDir dir;
   CopySamples(dir);
-  CommandResult run = Fontrefit(ShellQuote(dir.path()));
+  CommandResult run = Fontrefit(ShellQuote(dir.path()), /*with_stderr=*/false);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   const std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), 6u) << run.output;
   const std::string p = dir.path() + "/";
-  EXPECT_EQ(lines[0], p + "plain-sans.ttf: unchanged: naming table left alone (no brand word); "
-                          "numGlyphs 8; table checksums right");
-  EXPECT_EQ(lines[1], p + "yanqiu-fangsong-repaired.ttf: unchanged: naming table left alone "
+  // Only brand fonts get the repair unless --all is given.
+  EXPECT_EQ(lines[0], p + "plain-sans.ttf: no brand word: left alone");
+  EXPECT_EQ(lines[1], p + "yanqiu-fangsong-repaired.ttf: already right: naming table left alone "
                           "(string storage already at the standard place); numGlyphs 8; table "
                           "checksums right");
   EXPECT_EQ(lines[5],
             p + "yanqiu-song-needs-repair.ttf: repaired: naming table rebased "
                 "(stringOffset 118 -> 114, 9 records); numGlyphs 8 (was 0); isFixedPitch "
                 "cleared; 10 of 10 table checksums rewritten; checkSumAdjustment rewritten");
-  // The engine's own console lines only with --verbose.
+  // The engine's own console lines are not shown; --verbose says what each step found.
   EXPECT_EQ(run.output.find("The file 'data2'"), std::string::npos);
-  run = Fontrefit("--verbose " + ShellQuote(dir.File("yanqiu-kai-needs-repair.ttf")));
-  EXPECT_EQ(Lines(run.output)[0], "The file 'data2' was opened") << run.output;
-  EXPECT_EQ(Lines(run.output)[1], "TotalChar = 6 ") << run.output;
+  ScratchDir fresh;
+  CopyFile(kSamples + "/yanqiu-kai-needs-repair.ttf", fresh.File("yanqiu-kai-needs-repair.ttf"));
+  run = Fontrefit("--verbose " + ShellQuote(fresh.File("yanqiu-kai-needs-repair.ttf")), false);
+  EXPECT_EQ(run.output.find("The file 'data2'"), std::string::npos);
+  EXPECT_EQ(Lines(run.output),
+            (std::vector<std::string>{
+                fresh.File("yanqiu-kai-needs-repair.ttf") +
+                    ": repaired: naming table rebased (stringOffset 116 "
+                    "-> 114, 9 records); numGlyphs 6 (was 5); 10 of 10 table checksums "
+                    "rewritten; checkSumAdjustment rewritten",
+                "  opened for update: TrueType font, 10 tables",
+                "  naming table: 9 records, strings at 116 (the standard place is 114), brand "
+                "word found 2 times; offsets rewritten",
+                "  maxp.numGlyphs: 5 in the file, 6 from 'loca'", "  post.isFixedPitch: already 0",
+                "  table checksums: 10 of 10 wrong, rewritten: OS/2 cmap glyf head hhea hmtx loca "
+                "maxp name post",
+                "  head.checkSumAdjustment: 0xF8D72F91 -> 0xB0479295"}))
+      << run.output;
 
   // Repack leaves alone the shared-string font and the fonts whose strings lie after a gap (it
   // would point every record at other bytes); neither is a failure.
@@ -70,11 +89,11 @@ TEST(FontrefitCommand, OneLinePerFileSayingWhatWasDone) {
   run = Fontrefit("--mode repack " + ShellQuote(repack.path()));
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(
-      run.output.find("yanqiu-li-shared-strings.ttf: unchanged: naming table left alone "
+      run.output.find("yanqiu-li-shared-strings.ttf: left alone: naming table left alone "
                       "(strings not stored back to back in record order); table pass not run"),
       std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("yanqiu-hei-needs-repair.ttf: unchanged: naming table left alone "
+  EXPECT_NE(run.output.find("yanqiu-hei-needs-repair.ttf: left alone: naming table left alone "
                             "(its strings lie after a gap of 8 bytes"),
             std::string::npos)
       << run.output;
@@ -89,7 +108,7 @@ TEST(FontrefitCommand, AFolderStandsForItsTtfFilesOnly) {
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(dir.File("folder.ttf").c_str(), 0755), 0);
   WriteFontFile(dir.File("sub/e.ttf"), font);
-  CommandResult run = Fontrefit(ShellQuote(dir.path()));
+  CommandResult run = Fontrefit(ShellQuote(dir.path()), /*with_stderr=*/false);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   std::vector<std::string> files;
   for (const std::string& line : Lines(run.output))
@@ -103,7 +122,11 @@ TEST(FontrefitCommand, AFolderStandsForItsTtfFilesOnly) {
   ScratchDir empty;
   run = Fontrefit(ShellQuote(empty.path()));
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, "fontrefit: no .ttf files in " + empty.path() + "\n");
+  EXPECT_EQ(run.output, "fontrefit: no .ttf files in " + empty.path() + "\nfontrefit: 0 files\n");
+  // With --check a folder without fonts fails the run.
+  run = Fontrefit("--check " + ShellQuote(empty.path()) + " " + ShellQuote(dir.File("a.ttf")));
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("fontrefit: no .ttf files in " + empty.path()), std::string::npos);
 }
 
 TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
@@ -119,7 +142,8 @@ TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
       {"garbage.ttf", std::string(500, '\x5A'), "failed: not a TrueType font"},
       {"truncated.ttf", good.substr(0, good.size() - 100), "runs past the end of the file"},
       {"directory-only.ttf", good.substr(0, 60), "runs past the end of the file"},
-      {"read-only.ttf", good, "failed: cannot open the file for update: Permission denied"},
+      {"read-only.ttf", good,
+       "failed: read-only: make it writable with chmod u+w, or use --dry-run to check it"},
   };
   std::string arguments;
   for (const Case& c : cases) {
@@ -130,12 +154,21 @@ TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
   WriteFontFile(dir.File("good.ttf"), good);
   arguments += " " + ShellQuote(dir.File("missing.ttf")) + " " + ShellQuote(dir.File("good.ttf"));
 
-  for (const char* mode : {"", "--dry-run ", "--mode repack "}) {
-    CommandResult run = Fontrefit(mode + arguments);
+  for (const std::string mode : {"", "--dry-run ", "--mode repack "}) {
+    CommandResult run = Fontrefit(mode + arguments, /*with_stderr=*/false);
     EXPECT_EQ(run.exit_code, 1) << mode << run.output;
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), std::size(cases) + 2) << run.output;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+      // A dry run only reads, so it checks a read-only file.
+      if (mode == "--dry-run " && std::string(cases[i].name) == "read-only.ttf") {
+        EXPECT_EQ(lines[i], dir.File(cases[i].name) +
+                                ": would change: naming table rebased "
+                                "(stringOffset 118 -> 114, 9 records); "
+                                "numGlyphs 4; 10 of 10 table checksums "
+                                "rewritten; checkSumAdjustment rewritten");
+        continue;
+      }
       EXPECT_EQ(lines[i].rfind(dir.File(cases[i].name) + ": failed: ", 0), 0u) << lines[i];
       EXPECT_NE(lines[i].find(cases[i].reason), std::string::npos) << mode << lines[i];
       EXPECT_EQ(ReadFileBytes(dir.File(cases[i].name)), cases[i].bytes) << cases[i].name;
@@ -173,7 +206,7 @@ TEST(FontrefitCommand, ExitStatusTwoForUsageErrors) {
   EXPECT_EQ(ReadFileBytes(dir.File("a.ttf")), NeedsRepair()) << "a usage error repairs nothing";
   CommandResult help = Fontrefit("--help");
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_EQ(help.output.rfind("usage: fontrefit [--mode rebase|repack]", 0), 0u);
+  EXPECT_EQ(help.output.rfind("usage: fontrefit [OPTION]... PATH...", 0), 0u);
 }
 
 TEST(FontrefitCommand, DryRunWritesNothingAndSaysWhatWouldChange) {
@@ -210,8 +243,9 @@ TEST(FontrefitCommand, JsonLinesReadByPython) {
   WriteFontFile(dir.File("bad.ttf"), "garbage");
   // A file name that is not UTF-8 must still give valid JSON.
   WriteFontFile(dir.File("\xD1\xC5\xC7\xF0.ttf"), NeedsRepair());
-  CommandResult run = Fontrefit("--json --verbose " + ShellQuote(dir.path()) + " > " +
-                                ShellQuote(dir.File("out.jsonl")));
+  CommandResult run = Fontrefit(
+      "--json --verbose " + ShellQuote(dir.path()) + " > " + ShellQuote(dir.File("out.jsonl")),
+      /*with_stderr=*/false);
   EXPECT_EQ(run.exit_code, 1) << run.output;
   const char* check = R"(
 import json, sys
@@ -255,14 +289,14 @@ TEST(FontrefitCommand, ParallelJobsKeepTheInputOrder) {
   CommandResult parallel = Fontrefit("--jobs 8 --dry-run" + arguments);
   CommandResult serial = Fontrefit("--jobs 1 --dry-run" + arguments);
   EXPECT_EQ(parallel.output, serial.output);
-  CommandResult real = Fontrefit("--jobs 8" + arguments);
+  CommandResult real = Fontrefit("--jobs 8" + arguments, /*with_stderr=*/false);
   const std::vector<std::string> lines = Lines(real.output);
   ASSERT_EQ(lines.size(), 42u);
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(lines[i].rfind(dir.File("f" + std::to_string(100 - i) + ".ttf") + ": ", 0), 0u);
   }
   EXPECT_NE(lines[1].find("repaired"), std::string::npos) << lines[1];
-  EXPECT_NE(lines[41].find(": unchanged"), std::string::npos)
+  EXPECT_NE(lines[41].find(": already right"), std::string::npos)
       << "the second run of f99: " << lines[41];
 }
 
@@ -295,10 +329,496 @@ TEST(FontrefitCommand, ProgressBarOnATerminalOnly) {
   EXPECT_EQ(screen.output.find("fonts"), std::string::npos) << "the bar stayed:\n" << screen.output;
   EXPECT_EQ(Lines(ReadFileBytes(dir.File("out.txt"))).size(), 12u);
 
-  // Standard error to a file: no bar.
+  // Standard error to a file: no bar, only the summary.
   CommandResult quiet = RunCommand(ShellQuote(kFontrefit) + " --dry-run " + ShellQuote(dir.path()) +
                                    " 2>&1 >/dev/null");
-  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(quiet.output, "fontrefit: 12 files: 12 already right\n");
+}
+
+// Standard output and standard error apart, for the tests that tell them apart.
+struct SplitRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+SplitRun FontrefitSplit(const ScratchDir& dir, const std::string& arguments,
+                        const std::string& before = "") {
+  const std::string err = dir.File("stderr.txt");
+  CommandResult run =
+      RunCommand(before + ShellQuote(kFontrefit) + " " + arguments + " 2>" + ShellQuote(err));
+  return {run.exit_code, run.output, ReadFileBytes(err)};
+}
+
+// A brand font with wrong checksums and a 'post' format 2 glyph count that disagrees with the
+// numGlyphs the repair writes.
+std::string WarningFont() {
+  FontOptions options;
+  options.checksums = Checksums::kWrong;
+  options.post_format2_glyphs = 9;
+  return BuildFont(options).bytes;
+}
+
+// What the repair makes of NeedsRepair(), from a repair of a copy.
+std::string RepairedBytes(const std::string& font) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("f.ttf"), font);
+  EXPECT_EQ(Fontrefit(ShellQuote(dir.File("f.ttf"))).exit_code, 0);
+  return ReadFileBytes(dir.File("f.ttf"));
+}
+
+TEST(FontrefitOptions, ParsedAsGnuToolsParseThem) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("a.ttf"), NeedsRepair());
+  WriteFontFile(dir.File("-dash.ttf"), NeedsRepair());
+  const std::string a = ShellQuote(dir.File("a.ttf"));
+  const SplitRun reference = FontrefitSplit(dir, "--dry-run --verbose --jobs 4 " + a);
+  ASSERT_EQ(reference.exit_code, 0) << reference.err;
+  ASSERT_NE(reference.out.find("would change"), std::string::npos);
+  ASSERT_NE(reference.out.find("  naming table: "), std::string::npos);
+  for (const std::string& arguments :
+       {"-nv -j4 " + a, "-n -v -j 4 " + a, "--dry --verb --jobs=4 " + a, a + " -nvj4",
+        "--dry-run --verbose -- " + a, "-vn --job 4 " + a}) {
+    const SplitRun run = FontrefitSplit(dir, arguments);
+    EXPECT_EQ(run.exit_code, 0) << arguments << run.err;
+    EXPECT_EQ(run.out, reference.out) << arguments;
+  }
+  // "--" ends the options, so a file name may start with a dash.
+  const std::string in_dir = "cd " + ShellQuote(dir.path()) + " && ";
+  SplitRun run = FontrefitSplit(dir, "-n -- -dash.ttf", in_dir);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("-dash.ttf: would change: ", 0), 0u) << run.out;
+  run = FontrefitSplit(dir, "-n -dash.ttf", in_dir);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err.rfind("fontrefit: unknown option -d\n", 0), 0u) << run.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("a.ttf")), NeedsRepair());
+
+  for (const char* arguments : {"--version", "-V", "--vers"}) {
+    run = FontrefitSplit(dir, arguments);
+    EXPECT_EQ(run.exit_code, 0) << arguments;
+    EXPECT_EQ(run.out, std::string("fontrefit ") + TTFREFIT_VERSION + "\n") << arguments;
+  }
+  run = FontrefitSplit(dir, "--ver " + a);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err.rfind("fontrefit: option --ver is ambiguous: it could be --verbose or "
+                          "--version\n",
+                          0),
+            0u)
+      << run.err;
+  // --help names every option with its short form.
+  run = FontrefitSplit(dir, "-h");
+  EXPECT_EQ(run.exit_code, 0);
+  for (const char* option :
+       {"-m, --mode=MODE", "-a, --all", "-n, --dry-run", "-c, --check", "-j, --jobs=N",
+        "-T, --files-from=FILE", "-0, --null", "-L, --follow-symlinks", "-J, --json", "-q, --quiet",
+        "-v, --verbose", "-h, --help", "-V, --version"}) {
+    EXPECT_NE(run.out.find(std::string("  ") + option + " "), std::string::npos) << option;
+  }
+}
+
+TEST(FontrefitCheck, ExitOneWhenAnyFileWouldChangeOrFails) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("a.ttf"), NeedsRepair());
+  const struct timespec time = BackdateFile(dir.File("a.ttf"));
+  SplitRun run = FontrefitSplit(dir, "--check " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.out.find("a.ttf: would change: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "fontrefit: 1 file: 1 would change\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("a.ttf")), NeedsRepair());
+  EXPECT_TRUE(SameTime(ModificationTime(dir.File("a.ttf")), time));
+
+  ASSERT_EQ(Fontrefit(ShellQuote(dir.path())).exit_code, 0);
+  run = FontrefitSplit(dir, "-c " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("a.ttf: already right: "), std::string::npos) << run.out;
+
+  // Warnings are information, not failure.
+  WriteFontFile(dir.File("b.ttf"), RepairedBytes(WarningFont()));
+  run = FontrefitSplit(dir, "--check " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\n  warning: post-glyph-count: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "fontrefit: 2 files: 2 already right; 1 warning\n");
+
+  WriteFontFile(dir.File("c.ttf"), "not a font at all");
+  run = FontrefitSplit(dir, "--check " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+TEST(FontrefitReadOnly, CheckedButNotRepaired) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("ro.ttf"), NeedsRepair());
+  ASSERT_EQ(::chmod(dir.File("ro.ttf").c_str(), 0444), 0);
+  const std::string ro = ShellQuote(dir.File("ro.ttf"));
+  SplitRun run = FontrefitSplit(dir, ro);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, dir.File("ro.ttf") +
+                         ": failed: read-only: make it writable with chmod u+w, or use "
+                         "--dry-run to check it\n");
+  for (const char* option : {"--dry-run", "--check"}) {
+    run = FontrefitSplit(dir, std::string(option) + " " + ro);
+    EXPECT_EQ(run.exit_code, std::string(option) == "--check" ? 1 : 0) << option << run.err;
+    EXPECT_EQ(run.out.rfind(dir.File("ro.ttf") + ": would change: ", 0), 0u) << run.out;
+  }
+  run = FontrefitSplit(dir, "--json " + ro);
+  EXPECT_NE(run.out.find("\"status\":\"failed\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"failure\":\"read_only\""), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFileBytes(dir.File("ro.ttf")), NeedsRepair());
+}
+
+TEST(FontrefitBrandOnly, OtherFontsAreLeftAloneUnlessAll) {
+  ScratchDir dir;
+  // A monospaced font of another maker: clearing its fixed-pitch flag would harm it.
+  FontOptions mono;
+  mono.names = PlainFontNames("Plain Mono");
+  mono.is_fixed_pitch = 1;
+  mono.panose_proportion = 9;
+  mono.checksums = Checksums::kWrong;
+  const std::string mono_bytes = BuildFont(mono).bytes;
+  WriteFontFile(dir.File("mono.ttf"), mono_bytes);
+  WriteFontFile(dir.File("brand.ttf"), NeedsRepair());
+  const struct timespec time = BackdateFile(dir.File("mono.ttf"));
+  SplitRun run = FontrefitSplit(dir, ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Lines(run.out)[1], dir.File("mono.ttf") + ": no brand word: left alone");
+  EXPECT_EQ(run.err, "fontrefit: 2 files: 1 repaired, 1 left alone\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("mono.ttf")), mono_bytes);
+  EXPECT_TRUE(SameTime(ModificationTime(dir.File("mono.ttf")), time));
+  run = FontrefitSplit(dir, "--json " + ShellQuote(dir.File("mono.ttf")));
+  EXPECT_NE(run.out.find("\"status\":\"left alone\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"table_pass\":false"), std::string::npos) << run.out;
+
+  // --all: the folder behaviour of the dialog program, with the warning it earns.
+  run = FontrefitSplit(dir, "--all " + ShellQuote(dir.File("mono.ttf")));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.out.find("mono.ttf: repaired: naming table left alone (no brand word); "
+                         "numGlyphs 4; isFixedPitch cleared;"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  warning: panose-monospaced: post.isFixedPitch is cleared, but "
+                         "OS/2 panose still says monospaced (bProportion 9)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "fontrefit: 1 file: 1 repaired; 1 warning\n");
+  EXPECT_NE(ReadFileBytes(dir.File("mono.ttf")), mono_bytes);
+}
+
+// A real monospaced font of the system, where one is installed.
+TEST(FontrefitBrandOnly, RealMonospacedFontKeepsItsFlag) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  if (!FileExists(font)) GTEST_SKIP() << font << " is not installed";
+  ScratchDir dir;
+  CopyFile(font, dir.File("mono.ttf"));
+  const std::string bytes = ReadFileBytes(dir.File("mono.ttf"));
+  SplitRun run = FontrefitSplit(dir, ShellQuote(dir.File("mono.ttf")));
+  EXPECT_EQ(run.out, dir.File("mono.ttf") + ": no brand word: left alone\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("mono.ttf")), bytes);
+  run = FontrefitSplit(dir, "--all --dry-run --json " + ShellQuote(dir.File("mono.ttf")));
+  EXPECT_NE(run.out.find("\"fixed_pitch_cleared\":true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"code\":\"panose-monospaced\""), std::string::npos) << run.out;
+}
+
+TEST(FontrefitStreams, ResultsOnStandardOutputFailuresAlsoOnStandardError) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("a.ttf"), NeedsRepair());
+  WriteFontFile(dir.File("b.ttf"), "garbage");
+  WriteFontFile(dir.File("c.ttf"), WarningFont());
+  FontOptions plain;
+  plain.names = PlainFontNames();
+  WriteFontFile(dir.File("d.ttf"), BuildFont(plain).bytes);
+  SplitRun run = FontrefitSplit(dir, "--dry-run " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 1);
+  const std::vector<std::string> out = Lines(run.out);
+  ASSERT_EQ(out.size(), 5u) << run.out;
+  EXPECT_EQ(out[1], dir.File("b.ttf") +
+                        ": failed: not a font: the file is 7 bytes, too short for the 12-byte "
+                        "offset table");
+  EXPECT_EQ(out[3].rfind("  warning: post-glyph-count: 'post' format 2 names 9 glyphs", 0), 0u)
+      << out[3];
+  EXPECT_EQ(run.err, out[1] +
+                         "\nfontrefit: 4 files: 2 would change, 1 left alone, 1 failed; 1 "
+                         "warning\n");
+
+  // --quiet: the failures only, and no summary.
+  run = FontrefitSplit(dir, "-q " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, out[1] + "\n");
+  EXPECT_EQ(run.err, out[1] + "\n");
+  EXPECT_NE(ReadFileBytes(dir.File("a.ttf")), NeedsRepair()) << "--quiet still repairs";
+  // One stream for both (a terminal, or 2>&1): each failure once.
+  CommandResult both = Fontrefit("--dry-run " + ShellQuote(dir.path()));
+  EXPECT_EQ(Lines(both.output).size(), 6u) << both.output;
+}
+
+TEST(FontrefitStreams, WriteErrorOnStandardOutputIsAFailure) {
+  ScratchDir dir;
+  for (int i = 0; i < 3; ++i) WriteFontFile(dir.File(std::to_string(i) + ".ttf"), NeedsRepair());
+  SplitRun run = FontrefitSplit(dir, "--dry-run " + ShellQuote(dir.path()) + " >/dev/full");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("fontrefit: cannot write the results to standard output: No space left "
+                         "on device"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(FontrefitLists, FilesFromAFileOrStandardInput) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+  const std::vector<std::string> names = {"z.ttf", "line\nbreak.ttf", "sub/a.ttf", "sub/b.ttf"};
+  for (const std::string& name : names) WriteFontFile(dir.File(name), NeedsRepair());
+  // One path per line: the folder stands for its fonts; the name with a line feed cannot be
+  // given this way.
+  WriteFontFile(dir.File("list.txt"), dir.File("z.ttf") + "\n" + dir.File("sub") + "\n\n");
+  SplitRun run = FontrefitSplit(dir, "-n --files-from " + ShellQuote(dir.File("list.txt")));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> files;
+  for (const std::string& line : Lines(run.out)) files.push_back(line.substr(0, line.find(": ")));
+  EXPECT_EQ(files, (std::vector<std::string>{dir.File("z.ttf"), dir.File("sub/a.ttf"),
+                                             dir.File("sub/b.ttf")}));
+  // Paths on the command line come first; standard input as "-".
+  run = FontrefitSplit(dir, "-n " + ShellQuote(dir.File("sub/b.ttf")) + " -T - < " +
+                                ShellQuote(dir.File("list.txt")));
+  EXPECT_EQ(Lines(run.out).size(), 4u) << run.out;
+  // NUL-separated from find, as in `find ... -print0 | fontrefit -0 --files-from -`.
+  run = FontrefitSplit(dir, "-0 --files-from -",
+                       "find " + ShellQuote(dir.path()) + " -name '*.ttf' -print0 | sort -z | ");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "fontrefit: 4 files: 4 repaired\n");
+  EXPECT_NE(run.out.find(dir.File("line\\nbreak.ttf") + ": repaired: "), std::string::npos)
+      << run.out;
+  for (const std::string& name : names) EXPECT_NE(ReadFileBytes(dir.File(name)), NeedsRepair());
+
+  run = FontrefitSplit(dir, "--files-from " + ShellQuote(dir.File("missing.txt")));
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err.rfind("fontrefit: cannot read the list " + dir.File("missing.txt") +
+                              ": No such file or directory",
+                          0),
+            0u)
+      << run.err;
+  run = FontrefitSplit(dir, "-0 " + ShellQuote(dir.File("z.ttf")));
+  EXPECT_EQ(run.exit_code, 2);
+}
+
+TEST(FontrefitJson, SchemaStatusAndFacts) {
+  ScratchDir dir;
+  CopyFile(kSamples + "/yanqiu-song-needs-repair.ttf", dir.File("song.ttf"));
+  CopyFile(kSamples + "/yanqiu-fangsong-repaired.ttf", dir.File("right.ttf"));
+  CopyFile(kSamples + "/plain-sans.ttf", dir.File("plain.ttf"));
+  WriteFontFile(dir.File("bad.ttf"), "garbage");
+  WriteFontFile(dir.File("warn.ttf"), WarningFont());
+  WriteFontFile(dir.File("\xD1\xC5\xC7\xF0.ttf"), NeedsRepair());
+  const std::string jsonl = dir.File("out.jsonl");
+  const std::string files =
+      ShellQuote(dir.File("song.ttf")) + " " + ShellQuote(dir.File("right.ttf")) + " " +
+      ShellQuote(dir.File("plain.ttf")) + " " + ShellQuote(dir.File("bad.ttf")) + " " +
+      ShellQuote(dir.File("warn.ttf")) + " " + ShellQuote(dir.File("\xD1\xC5\xC7\xF0.ttf"));
+  ASSERT_EQ(
+      Fontrefit("-J -n " + files + " > " + ShellQuote(dir.File("dry.jsonl")), false).exit_code, 1);
+  ASSERT_EQ(Fontrefit("--json " + files + " > " + ShellQuote(jsonl), false).exit_code, 1);
+  // Read back by Python, and the facts checked against fontTools' reading of the repaired font.
+  const char* check = R"(
+import base64, json, os, sys
+from fontTools.ttLib import TTFont
+dry = [json.loads(l) for l in open(sys.argv[2], encoding="utf-8")]
+rows = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
+assert [r["status"] for r in dry] == ["would change", "already right", "left alone", "failed",
+                                      "would change", "would change"], dry
+for row in rows:
+    assert row["schema"] == 1
+    name = row["file"].rsplit("/", 1)[1]
+    print(name, row["status"], row["failure"], row["changed"], len(row["warnings"]))
+song = rows[0]
+assert song["string_offset"] == {"before": 118, "after": 114}, song
+assert song["name_records_rewritten"] == 9 and song["name_action"] == "rebased"
+assert song["num_glyphs"] == {"before": 0, "after": 8}
+assert song["fixed_pitch_cleared"] is True and song["outlines"] == "truetype"
+font = TTFont(song["file"])
+tags = [t for t in font.reader.tables]
+assert sorted(song["checksums_rewritten"]) == sorted(tags), song["checksums_rewritten"]
+assert song["checksum_adjustment"]["after"] == font["head"].checkSumAdjustment
+assert font["maxp"].numGlyphs == song["num_glyphs"]["after"]
+assert rows[1]["checksums_rewritten"] == [] and rows[1]["string_offset"]["before"] == 114
+assert rows[2]["num_glyphs"] is None and rows[2]["table_pass"] is False
+assert rows[3]["error"].startswith("not a font") and rows[3]["string_offset"] is None
+assert rows[4]["warnings"][0]["code"] == "post-glyph-count", rows[4]
+raw = rows[5]
+assert os.fsencode(raw["file"]) != base64.b64decode(raw["file_bytes"])
+assert os.path.exists(base64.b64decode(raw["file_bytes"]))
+assert "file_bytes" not in song
+)";
+  CommandResult parsed =
+      RunCommand("/usr/bin/python3 -c " + ShellQuote(check) + " " + ShellQuote(jsonl) + " " +
+                 ShellQuote(dir.File("dry.jsonl")) + " 2>&1");
+  ASSERT_EQ(parsed.exit_code, 0) << parsed.output;
+  EXPECT_EQ(parsed.output,
+            "song.ttf repaired None True 0\n"
+            "right.ttf already right None False 0\n"
+            "plain.ttf left alone None False 0\n"
+            "bad.ttf failed not_a_font False 0\n"
+            "warn.ttf repaired None True 1\n"
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.ttf repaired None True 0\n");
+}
+
+TEST(FontrefitFormats, CffFontsSayWhatIsDoneAndCollectionsFail) {
+  ScratchDir dir;
+  FontOptions cff;
+  cff.omit = {"glyf", "loca"};
+  cff.checksums = Checksums::kWrong;
+  std::string otto = BuildFont(cff).bytes;
+  otto.replace(0, 4, "OTTO");
+  WriteFontFile(dir.File("cff.ttf"), otto);
+  std::string collection = std::string("ttcf\0\1\0\0\0\0\0\1\0\0\0\20", 16) + NeedsRepair();
+  WriteFontFile(dir.File("fonts.ttf"), collection);
+  SplitRun run = FontrefitSplit(
+      dir, ShellQuote(dir.File("cff.ttf")) + " " + ShellQuote(dir.File("fonts.ttf")));
+  EXPECT_EQ(run.exit_code, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0], dir.File("cff.ttf") +
+                          ": repaired: naming table left alone (string storage already at the "
+                          "standard place); numGlyphs left alone (no 'loca'); 8 of 8 table "
+                          "checksums rewritten; checkSumAdjustment rewritten; CFF outlines "
+                          "('OTTO'): the naming table, isFixedPitch and the checksums are "
+                          "repaired as in TrueType fonts, numGlyphs is left to 'CFF ', which is "
+                          "not checked");
+  EXPECT_EQ(lines[1], dir.File("fonts.ttf") +
+                          ": failed: a TrueType collection: collections are not supported");
+  EXPECT_EQ(ReadFileBytes(dir.File("fonts.ttf")), collection);
+}
+
+TEST(FontrefitFolders, SymbolicLinksInFoldersAreNotFollowedUnlessAsked) {
+  ScratchDir dir, outside;
+  ASSERT_EQ(::mkdir(dir.File("fonts").c_str(), 0755), 0);
+  WriteFontFile(dir.File("fonts/real.ttf"), NeedsRepair());
+  WriteFontFile(outside.File("system.ttf"), NeedsRepair());
+  ASSERT_EQ(::symlink(outside.File("system.ttf").c_str(), dir.File("fonts/link.ttf").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere.ttf", dir.File("fonts/dangling.ttf").c_str()), 0);
+  SplitRun run = FontrefitSplit(dir, ShellQuote(dir.File("fonts")));
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+  EXPECT_EQ(run.err, "fontrefit: skipped the symbolic link " + dir.File("fonts/dangling.ttf") +
+                         " (give --follow-symlinks to follow links in folders)\n"
+                         "fontrefit: skipped the symbolic link " +
+                         dir.File("fonts/link.ttf") +
+                         " (give --follow-symlinks to follow links in folders)\n"
+                         "fontrefit: 1 file: 1 repaired\n");
+  EXPECT_EQ(ReadFileBytes(outside.File("system.ttf")), NeedsRepair());
+  // A link named on the command line is followed.
+  run = FontrefitSplit(dir, "-n " + ShellQuote(dir.File("fonts/link.ttf")));
+  EXPECT_EQ(run.out.rfind(dir.File("fonts/link.ttf") + ": would change: ", 0), 0u) << run.out;
+  run = FontrefitSplit(dir, "--follow-symlinks " + ShellQuote(dir.File("fonts")));
+  EXPECT_EQ(run.exit_code, 1);  // the dangling link cannot be opened
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0].rfind(dir.File("fonts/dangling.ttf") + ": failed: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(dir.File("fonts/link.ttf") + ": repaired: ", 0), 0u) << lines[1];
+  EXPECT_NE(ReadFileBytes(outside.File("system.ttf")), NeedsRepair());
+}
+
+TEST(FontrefitFolders, ControlCharactersInNamesAreEscaped) {
+  ScratchDir dir;
+  const std::string name = "a\nb\x1b[31m\\\x9b.ttf";
+  WriteFontFile(dir.File(name), NeedsRepair());
+  SplitRun run = FontrefitSplit(dir, "-n " + ShellQuote(dir.path()));
+  EXPECT_EQ(run.out, dir.File("a\\nb\\x1b[31m\\\\\\x9b.ttf") + ": would change: " +
+                         run.out.substr(run.out.find(": would change: ") + 16));
+  EXPECT_EQ(Lines(run.out).size(), 1u);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  // A pipe or a device named as a file is not opened at all.
+  ASSERT_EQ(::mkfifo(dir.File("pipe.ttf").c_str(), 0644), 0);
+  run = FontrefitSplit(dir, ShellQuote(dir.File("pipe.ttf")) + " /dev/null", "timeout 20 ");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, dir.File("pipe.ttf") +
+                         ": failed: not a regular file\n/dev/null: failed: "
+                         "not a regular file\n");
+}
+
+// fork and exec with the signals at their defaults, standard output to a file.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& out) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(fd, STDOUT_FILENO);
+  ::dup2(fd, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+// Every file is either as it was or wholly repaired, and the lines say which.
+void ExpectWholeFiles(const ScratchDir& dir, int count, const std::string& original,
+                      const std::string& repaired, const std::string& output, int* done) {
+  *done = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "f" + std::to_string(10000 + i) + ".ttf";
+    const std::string bytes = ReadFileBytes(dir.File(name));
+    const bool is_repaired = bytes == repaired;
+    EXPECT_TRUE(is_repaired || bytes == original) << name << " is half-written";
+    const bool reported = output.find(dir.File(name) + ": repaired: ") != std::string::npos;
+    EXPECT_EQ(reported, is_repaired) << name;
+    *done += is_repaired;
+  }
+}
+
+TEST(FontrefitSignals, RepairsUnderWayFinishThenTheConventionalStatus) {
+  const std::string original = NeedsRepair();
+  const std::string repaired = RepairedBytes(original);
+  constexpr int kFiles = 3000;
+  for (const auto& [signal, status] :
+       std::vector<std::pair<int, int>>{{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}}) {
+    ScratchDir dir;
+    for (int i = 0; i < kFiles; ++i) {
+      WriteFontFile(dir.File("f" + std::to_string(10000 + i) + ".ttf"), original);
+    }
+    const std::string out = dir.path() + ".out";
+    const pid_t pid = Spawn({kFontrefit, "--jobs", "4", dir.path()}, out);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ::kill(pid, signal);
+    int wait_status = 0;
+    ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+    const std::string output = ReadFileBytes(out);
+    std::remove(out.c_str());
+    ASSERT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+    int done = 0;
+    ExpectWholeFiles(dir, kFiles, original, repaired, output, &done);
+    if (WEXITSTATUS(wait_status) == 0) {
+      ADD_FAILURE() << "the run ended before the signal came; " << done << " files done";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(wait_status), status) << output.substr(output.size() - 300);
+    EXPECT_LT(done, kFiles);
+    EXPECT_NE(output.find("fontrefit: stopped by "), std::string::npos);
+  }
+}
+
+TEST(FontrefitSignals, PipedIntoHeadPrintsNothingMore) {
+  const std::string original = NeedsRepair();
+  const std::string repaired = RepairedBytes(original);
+  constexpr int kFiles = 400;
+  ScratchDir dir;
+  for (int i = 0; i < kFiles; ++i) {
+    WriteFontFile(dir.File("f" + std::to_string(10000 + i) + ".ttf"), original);
+  }
+  const std::string err = dir.path() + ".err";
+  const std::string script = ShellQuote(kFontrefit) + " --jobs 8 " + ShellQuote(dir.path()) +
+                             " 2>" + ShellQuote(err) + " | head -1; echo status ${PIPESTATUS[0]}";
+  CommandResult run = RunCommand("bash -c " + ShellQuote(script));
+  const std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 2u) << run.output;
+  EXPECT_EQ(lines[0].rfind(dir.File("f10000.ttf") + ": repaired: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "status 141");
+  EXPECT_EQ(ReadFileBytes(err), "") << "nothing more is printed";
+  std::remove(err.c_str());
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string bytes = ReadFileBytes(dir.File("f" + std::to_string(10000 + i) + ".ttf"));
+    EXPECT_TRUE(bytes == original || bytes == repaired) << i << " is half-written";
+  }
 }
 
 TEST(FontrefitPieces, TtfEndingInAnyCase) {
