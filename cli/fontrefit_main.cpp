@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   const bool show_bar = !line.quiet && ::isatty(STDERR_FILENO);
   const bool interactive = show_bar || ::isatty(STDOUT_FILENO);
   OutputStream out(STDOUT_FILENO);
+  if (interactive) pipeline.SetReportBatch(1);
   ProgressBar bar(stderr, show_bar, 0);
 
   // Notes from the listing (empty folders, skipped links), written by the reporting thread.

@@ -131,9 +131,21 @@ void RepairPipeline::Work() {
     lock.lock();
     slot->result = std::move(result);
     slot->done = true;
-    if (index == next_report_) result_ready_.notify_one();
+    ++completed_;
+    if (reporter_waiting_ && WorthReporting()) result_ready_.notify_one();
     if (same_file_waiters_ > 0) item_done_.notify_all();
   }
+}
+
+bool RepairPipeline::WorthReporting() {
+  if (Finished()) return true;
+  if (next_report_ >= listed_ || !SlotAt(next_report_)->done) return false;
+  const bool all_done = stop_ ? completed_ == next_take_ : listing_done_ && completed_ == listed_;
+  return all_done || completed_ - next_report_ >= report_batch_;
+}
+
+bool RepairPipeline::Finished() const {
+  return stop_ ? next_report_ == next_take_ : listing_done_ && next_report_ == listed_;
 }
 
 void RepairPipeline::Run(const Produce& produce, const Report& report, const Idle& idle) {
@@ -152,9 +164,6 @@ void RepairPipeline::Run(const Produce& produce, const Report& report, const Idl
   std::unique_lock lock(mutex_);
   // Ready: the next result is done. Finished: no result is to come.
   auto ready = [&] { return next_report_ < listed_ && SlotAt(next_report_)->done; };
-  auto finished = [&] {
-    return stop_ ? next_report_ == next_take_ : listing_done_ && next_report_ == listed_;
-  };
   for (;;) {
     batch.clear();
     while (ready()) {
@@ -176,12 +185,16 @@ void RepairPipeline::Run(const Produce& produce, const Report& report, const Idl
       lock.lock();
       continue;
     }
-    if (finished()) break;
-    if (result_ready_.wait_for(lock, kBatchWait, [&] { return ready() || finished(); })) continue;
-    lock.unlock();
-    idle();
-    lock.lock();
-    result_ready_.wait(lock, [&] { return ready() || finished(); });
+    if (Finished()) break;
+    reporter_waiting_ = true;
+    const bool woken = result_ready_.wait_for(lock, kBatchWait, [&] { return WorthReporting(); });
+    reporter_waiting_ = false;
+    if (!woken && !ready()) {
+      // Nothing came for a while: write out what is batched.
+      lock.unlock();
+      idle();
+      lock.lock();
+    }
   }
   lock.unlock();
   listing.join();

@@ -54,6 +54,9 @@ class RepairPipeline {
   RepairPipeline& operator=(const RepairPipeline&) = delete;
 
   void Run(const Produce& produce, const Report& report, const Idle& idle);
+  // How many results the reporter lets gather before it is woken (default 64; 1 for a
+  // terminal, where each line should show at once). It is also woken every few milliseconds.
+  void SetReportBatch(std::size_t batch) { report_batch_ = batch == 0 ? 1 : batch; }
   void Stop();
   bool stopped() const { return stop_.load(); }
   // Readable once Stop() has been called: a producer blocked in a read can poll it.
@@ -74,6 +77,10 @@ class RepairPipeline {
   bool Add(FontItem&& item);
   void Work();
   Slot* SlotAt(std::size_t index) { return &slots_[index - base_]; }
+  // With the lock held: the next result to report is done, and enough are done to be worth a
+  // wake-up, or all there will be are.
+  bool WorthReporting();
+  bool Finished() const;
 
   RepairSettings settings_;
   unsigned jobs_;
@@ -90,6 +97,9 @@ class RepairPipeline {
   std::size_t listed_ = 0;
   std::size_t next_take_ = 0;
   std::size_t next_report_ = 0;
+  std::size_t completed_ = 0;  // items done, reported or not
+  std::size_t report_batch_ = 64;
+  bool reporter_waiting_ = false;
   bool listing_done_ = false;
   unsigned idle_workers_ = 0;
   unsigned same_file_waiters_ = 0;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -819,6 +820,36 @@ TEST(FontrefitSignals, PipedIntoHeadPrintsNothingMore) {
     const std::string bytes = ReadFileBytes(dir.File("f" + std::to_string(10000 + i) + ".ttf"));
     EXPECT_TRUE(bytes == original || bytes == repaired) << i << " is half-written";
   }
+}
+
+// The bash completion offers every option --help lists, the modes, and folders and fonts.
+TEST(FontrefitCompletion, OffersOptionsModesAndFonts) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("song.TTF"), "x");
+  WriteFontFile(dir.File("notes.txt"), "x");
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+  auto complete = [&](const std::string& words) {
+    const std::string script = "source " + ShellQuote(TTFREFIT_COMPLETION) + "; cd " +
+                               ShellQuote(dir.path()) + "; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); _fontrefit 2>/dev/null;"
+                               " printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+    return Lines(RunCommand("bash -c " + ShellQuote(script)).output);
+  };
+  EXPECT_EQ(complete("fontrefit --mode ''"), (std::vector<std::string>{"rebase", "repack"}));
+  EXPECT_EQ(complete("fontrefit ''"), (std::vector<std::string>{"song.TTF", "sub"}));
+  EXPECT_EQ(complete("fontrefit --fo"), (std::vector<std::string>{"--follow-symlinks"}));
+  const std::vector<std::string> options = complete("fontrefit -");
+  const std::string help = Fontrefit("--help").output;
+  for (std::size_t at = 0; (at = help.find("\n  -", at)) != std::string::npos;) {
+    const std::string entry = help.substr(at + 3, help.find("  ", at + 3) - at - 3);
+    const std::string short_form = entry.substr(0, 2);
+    std::string long_form = entry.substr(4);
+    if (long_form.find('=') != std::string::npos) long_form.erase(long_form.find('=') + 1);
+    EXPECT_NE(std::find(options.begin(), options.end(), short_form), options.end()) << entry;
+    EXPECT_NE(std::find(options.begin(), options.end(), long_form), options.end()) << entry;
+    ++at;
+  }
+  EXPECT_GE(options.size(), 26u);
 }
 
 TEST(FontrefitPieces, TtfEndingInAnyCase) {
