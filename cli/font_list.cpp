@@ -143,11 +143,13 @@ std::vector<FontItem> ListFonts(const std::vector<std::string>& paths,
 }
 
 bool ReadPathList(int fd, bool null_separated, int wake_fd,
-                  const std::function<bool(std::string&&)>& wanted) {
+                  const std::function<bool(std::string&&)>& wanted,
+                  const std::function<void()>& before_wait) {
   const char separator = null_separated ? '\0' : '\n';
   std::string pending;
   char buffer[65536];
   for (;;) {
+    if (before_wait) before_wait();
     if (wake_fd >= 0) {
       struct pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
       const int ready = ::poll(fds, 2, -1);

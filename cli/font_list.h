@@ -62,8 +62,10 @@ bool HasTtfEnding(std::string_view name);
 // the name) or, NUL-separated, one per NUL byte; empty entries are skipped. Stops early when
 // `wanted` returns false or when `wake_fd` (if not -1) becomes readable. False, with errno, on a
 // read error.
+// `before_wait` (if given) runs before each read that may wait for input.
 bool ReadPathList(int fd, bool null_separated, int wake_fd,
-                  const std::function<bool(std::string&&)>& wanted);
+                  const std::function<bool(std::string&&)>& wanted,
+                  const std::function<void()>& before_wait = nullptr);
 
 }  // namespace refit::cli
 

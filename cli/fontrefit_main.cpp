@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
   std::size_t empty_folders = 0;
   bool list_error = false;
   int list_errno = 0;
-  auto produce = [&](const std::function<bool(FontItem &&)>& add) {
+  auto produce = [&](const std::function<bool(FontItem &&)>& add,
+                     const std::function<void()>& publish) {
     FontLister lister(ListSettings{line.follow_symlinks}, add, [&](const std::string& note) {
       std::lock_guard lock(notes_mutex);
       notes.push_back(note);
@@ -145,10 +146,12 @@ int main(int argc, char** argv) {
     bool going = true;
     for (const std::string& path : line.paths) {
       if (!(going = lister.AddPath(path))) break;
+      publish();
     }
     if (going && list_fd >= 0) {
-      if (!ReadPathList(list_fd, line.null_separated, pipeline.stop_fd(),
-                        [&lister](std::string&& path) { return lister.AddPath(path); })) {
+      if (!ReadPathList(
+              list_fd, line.null_separated, pipeline.stop_fd(),
+              [&lister](std::string&& path) { return lister.AddPath(path); }, publish)) {
         list_error = true;
         list_errno = errno;
       }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -88,27 +89,43 @@ void RepairPipeline::Stop() {
 bool RepairPipeline::Add(FontItem&& item) {
   if (stop_) return false;
   auto [last, fresh] = last_of_key_.try_emplace(item.key, kNone);
-  const std::size_t after = last->second;
+  pending_.push_back(Slot{std::move(item), last->second, false, {}});
+  last->second = added_++;
+  return pending_.size() < kPublishBatch || Publish();
+}
+
+bool RepairPipeline::Publish() {
+  if (pending_.empty()) return !stop_;
   bool start_worker = false;
   {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return stop_ || listed_ - base_ < kMaxAhead; });
     if (stop_) return false;
-    last->second = listed_;
-    slots_.push_back(Slot{std::move(item), after, false, {}});
-    ++listed_;
+    for (Slot& slot : pending_) slots_.push_back(std::move(slot));
+    listed_ += pending_.size();
     if (idle_workers_ > 0) {
-      work_ready_.notify_one();
-    } else {
-      start_worker = workers_.size() < jobs_;
+      if (pending_.size() > 1) {
+        work_ready_.notify_all();
+      } else {
+        work_ready_.notify_one();
+      }
     }
+    start_worker = workers_.size() < jobs_ && idle_workers_ < pending_.size();
   }
+  pending_.clear();
   // Only the listing thread starts workers, and it joins none of them.
   if (start_worker) workers_.emplace_back(&RepairPipeline::Work, this);
   return true;
 }
 
 void RepairPipeline::Work() {
+  struct Taken {
+    Slot* slot;
+    std::size_t index;
+    FontItem item;
+    FileResult result;
+  };
+  std::vector<Taken> chunk;
   std::unique_lock lock(mutex_);
   for (;;) {
     while (!stop_ && next_take_ == listed_ && !listing_done_) {
@@ -117,21 +134,37 @@ void RepairPipeline::Work() {
       --idle_workers_;
     }
     if (stop_ || next_take_ == listed_) return;
-    const std::size_t index = next_take_++;
-    Slot* slot = SlotAt(index);
-    if (slot->after != kNone) {
-      // The same file listed before: its repair comes first. It has been taken, so it ends.
-      ++same_file_waiters_;
-      item_done_.wait(lock, [&] { return slot->after < base_ || SlotAt(slot->after)->done; });
-      --same_file_waiters_;
+    // A few items at a time while many wait, so the workers meet at the lock less often; one at
+    // a time near the end, so they finish together.
+    const std::size_t waiting = listed_ - next_take_;
+    const std::size_t count = std::clamp<std::size_t>(waiting / (2 * jobs_), 1, kTakeAtMost);
+    const std::size_t first = next_take_;
+    next_take_ += count;
+    chunk.clear();
+    for (std::size_t index = first; index < first + count; ++index) {
+      Slot* slot = SlotAt(index);
+      chunk.push_back({slot, index, std::move(slot->item), {}});
     }
-    const FontItem item = std::move(slot->item);
     lock.unlock();
-    FileResult result = RepairOne(item, settings_);
+    for (Taken& taken : chunk) {
+      const std::size_t after = taken.slot->after;
+      if (after != kNone && after < first) {
+        // The same file listed before, taken by another worker: its repair comes first. It
+        // has been taken, so it ends. (One earlier in this chunk is already done.)
+        lock.lock();
+        ++same_file_waiters_;
+        item_done_.wait(lock, [&] { return after < base_ || SlotAt(after)->done; });
+        --same_file_waiters_;
+        lock.unlock();
+      }
+      taken.result = RepairOne(taken.item, settings_);
+    }
     lock.lock();
-    slot->result = std::move(result);
-    slot->done = true;
-    ++completed_;
+    for (Taken& taken : chunk) {
+      taken.slot->result = std::move(taken.result);
+      taken.slot->done = true;
+    }
+    completed_ += count;
     if (reporter_waiting_ && WorthReporting()) result_ready_.notify_one();
     if (same_file_waiters_ > 0) item_done_.notify_all();
   }
@@ -150,7 +183,8 @@ bool RepairPipeline::Finished() const {
 
 void RepairPipeline::Run(const Produce& produce, const Report& report, const Idle& idle) {
   std::thread listing([this, &produce] {
-    produce([this](FontItem&& item) { return Add(std::move(item)); });
+    produce([this](FontItem&& item) { return Add(std::move(item)); }, [this] { Publish(); });
+    Publish();
     {
       std::lock_guard lock(mutex_);
       listing_done_ = true;

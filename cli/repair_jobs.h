@@ -41,7 +41,10 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings);
 // still reported (in order) unless `report` has returned false.
 class RepairPipeline {
  public:
-  using Produce = std::function<void(const std::function<bool(FontItem&&)>& add)>;
+  // `add` collects items and hands them to the workers a few at a time; `publish` hands over
+  // what is collected at once (call it before the listing may wait, e.g. for input).
+  using Produce = std::function<void(const std::function<bool(FontItem&&)>& add,
+                                     const std::function<void()>& publish)>;
   // False: report nothing more (the output is gone); the run then stops.
   using Report = std::function<bool(std::size_t index, FileResult&& result)>;
   // Called on the reporting thread when no result is ready, before it waits: a chance to
@@ -73,8 +76,11 @@ class RepairPipeline {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // The listing stays at most this many items ahead of the report, which bounds the memory.
   static constexpr std::size_t kMaxAhead = 16384;
+  static constexpr std::size_t kPublishBatch = 32;  // items the listing hands over at once
+  static constexpr std::size_t kTakeAtMost = 8;     // items a worker takes at once
 
   bool Add(FontItem&& item);
+  bool Publish();
   void Work();
   Slot* SlotAt(std::size_t index) { return &slots_[index - base_]; }
   // With the lock held: the next result to report is done, and enough are done to be worth a
@@ -104,8 +110,11 @@ class RepairPipeline {
   unsigned idle_workers_ = 0;
   unsigned same_file_waiters_ = 0;
   std::vector<std::thread> workers_;
-  // The last item of each key, for Add (the listing thread) only.
+  // For Add and Publish (the listing thread) only: the last item of each key, the items not
+  // yet handed over, and how many items there are with them.
   std::unordered_map<std::string, std::size_t> last_of_key_;
+  std::vector<Slot> pending_;
+  std::size_t added_ = 0;
 };
 
 }  // namespace refit::cli
