@@ -15,6 +15,8 @@ struct FileResult {
   engine::RepairOutcome outcome;
   std::string console;      // the engine's console lines for this file, when asked for
   bool brand_only = false;  // the run repaired brand fonts only
+  std::string out_text;     // what the run writes for it to standard output
+  std::string err_text;     // and to standard error
 };
 
 // What happened to a file, in the words of the text line and of the JSON `status` field.

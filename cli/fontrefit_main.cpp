@@ -160,23 +160,30 @@ int main(int argc, char** argv) {
   };
 
   Counts counts;
+  // On the worker: the lines for standard output and standard error.
+  pipeline.SetFormat([&line, same_stream](FileResult& result) {
+    const FileStatus status = StatusOf(result);
+    if (line.quiet && status != FileStatus::kFailed) return;
+    if (line.json) {
+      result.out_text = JsonLine(result, line.mode, line.verbose) + "\n";
+      return;
+    }
+    const std::string text = TextLine(result);
+    result.out_text = text + "\n" + TextDetailLines(result, line.verbose);
+    if (status == FileStatus::kFailed && !same_stream) result.err_text = text + "\n";
+  });
   auto report = [&](std::size_t index, FileResult&& result) {
     const FileStatus status = StatusOf(result);
     ++counts.files;
     ++counts.by_status[static_cast<int>(status)];
     if (result.outcome.ok) counts.warnings += result.outcome.warnings.size();
     write_notes();
-    if (!line.quiet || status == FileStatus::kFailed) {
-      if (line.json) {
-        out.Write(JsonLine(result, line.mode, line.verbose) + "\n");
-      } else {
-        const std::string text = TextLine(result) + "\n" + TextDetailLines(result, line.verbose);
-        if (interactive) bar.Clear();
-        out.Write(text);
-        if (status == FileStatus::kFailed && !same_stream) {
-          bar.Clear();
-          WriteAll(STDERR_FILENO, TextLine(result) + "\n");
-        }
+    if (!result.out_text.empty()) {
+      if (interactive) bar.Clear();
+      out.Write(result.out_text);
+      if (!result.err_text.empty()) {
+        bar.Clear();
+        WriteAll(STDERR_FILENO, result.err_text);
       }
       if (interactive) out.Flush();
     }

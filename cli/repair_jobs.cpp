@@ -158,6 +158,7 @@ void RepairPipeline::Work() {
         lock.unlock();
       }
       taken.result = RepairOne(taken.item, settings_);
+      if (format_) format_(taken.result);
     }
     lock.lock();
     for (Taken& taken : chunk) {

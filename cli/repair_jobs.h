@@ -57,6 +57,8 @@ class RepairPipeline {
   RepairPipeline& operator=(const RepairPipeline&) = delete;
 
   void Run(const Produce& produce, const Report& report, const Idle& idle);
+  // Runs on the worker after each repair, so the reports are prepared in parallel.
+  void SetFormat(std::function<void(FileResult&)> format) { format_ = std::move(format); }
   // How many results the reporter lets gather before it is woken (default 64; 1 for a
   // terminal, where each line should show at once). It is also woken every few milliseconds.
   void SetReportBatch(std::size_t batch) { report_batch_ = batch == 0 ? 1 : batch; }
@@ -90,6 +92,7 @@ class RepairPipeline {
 
   RepairSettings settings_;
   unsigned jobs_;
+  std::function<void(FileResult&)> format_;
   std::atomic<bool> stop_{false};
   int stop_pipe_[2] = {-1, -1};
 

@@ -1,6 +1,7 @@
 // The signals that end a fontrefit run: SIGINT, SIGTERM, SIGHUP and SIGPIPE are blocked in every
 // thread and taken by one thread of their own, so no repair is cut short: the run stops taking
 // files, lets the repairs in flight finish and ends with 128 + the signal's number.
+// A signal ignored when the program started (nohup, a shell's background job) stays ignored.
 #ifndef TTFREFIT_CLI_SIGNAL_WATCH_H_
 #define TTFREFIT_CLI_SIGNAL_WATCH_H_
 
