@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   if (line.help || line.version) {
     const std::string text = line.help ? std::string(kUsage) : VersionText();
     if (!WriteAll(STDOUT_FILENO, text)) {
-      if (errno != EPIPE) Diagnostic("cannot write to standard output: " + ErrorText(errno));
+      if (errno == EPIPE) return 128 + SIGPIPE;
+      Diagnostic("cannot write to standard output: " + ErrorText(errno));
       return 1;
     }
     return 0;
@@ -204,14 +205,14 @@ int main(int argc, char** argv) {
   pipeline.Run(produce, report, idle);
   out.Flush();
   bar.Clear();
-  write_notes();
   if (list_fd > STDIN_FILENO) ::close(list_fd);
-
-  const int signal = signals.signal();
-  int status = 0;
   if (out.failed() && out.error() == EPIPE) {
     return 128 + SIGPIPE;  // the reader has gone: nothing more to say
   }
+  write_notes();
+
+  const int signal = signals.signal();
+  int status = 0;
   if (out.failed()) {
     Diagnostic("cannot write the results to standard output: " + ErrorText(out.error()) +
                "; stopped after the files under way");
