@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "cli/file_report.h"
@@ -751,6 +752,15 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& out) {
   ::_exit(127);
 }
 
+// True when the process's main thread has `signal` blocked (from /proc/PID/status).
+bool SignalBlocked(pid_t pid, int signal) {
+  const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("SigBlk:\t");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+  return (mask >> (signal - 1)) & 1;
+}
+
 // Every file is either as it was or wholly repaired, and the lines say which.
 void ExpectWholeFiles(const ScratchDir& dir, int count, const std::string& original,
                       const std::string& repaired, const std::string& output, int* done) {
@@ -779,7 +789,11 @@ TEST(FontrefitSignals, RepairsUnderWayFinishThenTheConventionalStatus) {
     const std::string out = dir.path() + ".out";
     const pid_t pid = Spawn({kFontrefit, "--jobs", "4", dir.path()}, out);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    // Once the program has blocked the signal (so it is running), a little later: mid-run.
+    for (int tries = 0; tries < 5000 && !SignalBlocked(pid, signal); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     ::kill(pid, signal);
     int wait_status = 0;
     ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
