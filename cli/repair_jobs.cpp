@@ -96,7 +96,7 @@ bool RepairPipeline::Add(FontItem&& item) {
 
 bool RepairPipeline::Publish() {
   if (pending_.empty()) return !stop_;
-  bool start_worker = false;
+  std::size_t start_workers = 0;
   {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return stop_ || listed_ - base_ < kMaxAhead; });
@@ -110,11 +110,17 @@ bool RepairPipeline::Publish() {
         work_ready_.notify_one();
       }
     }
-    start_worker = workers_.size() < jobs_ && idle_workers_ < pending_.size();
+    // As many more workers as the new items can keep busy, up to the job count.
+    if (idle_workers_ < pending_.size()) {
+      start_workers =
+          std::min<std::size_t>(jobs_ - workers_.size(), pending_.size() - idle_workers_);
+    }
   }
   pending_.clear();
   // Only the listing thread starts workers, and it joins none of them.
-  if (start_worker) workers_.emplace_back(&RepairPipeline::Work, this);
+  for (std::size_t k = 0; k < start_workers; ++k) {
+    workers_.emplace_back(&RepairPipeline::Work, this);
+  }
   return true;
 }
 
