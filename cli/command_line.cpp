@@ -5,9 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#ifndef TTFREFIT_VERSION
-#error "the build defines TTFREFIT_VERSION from the project's version"
-#endif
+#include "engine/version.h"
 
 namespace refit::cli {
 

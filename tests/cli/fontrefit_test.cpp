@@ -836,7 +836,8 @@ TEST(FontrefitSignals, PipedIntoHeadPrintsNothingMore) {
   }
 }
 
-// The bash completion offers every option --help lists, the modes, and folders and fonts.
+// The bash completion (packaging/) offers every option --help lists, in its short and long
+// forms, the modes, and folders and fonts.
 TEST(FontrefitCompletion, OffersOptionsModesAndFonts) {
   ScratchDir dir;
   WriteFontFile(dir.File("song.TTF"), "x");
@@ -858,7 +859,7 @@ TEST(FontrefitCompletion, OffersOptionsModesAndFonts) {
     const std::string entry = help.substr(at + 3, help.find("  ", at + 3) - at - 3);
     const std::string short_form = entry.substr(0, 2);
     std::string long_form = entry.substr(4);
-    if (long_form.find('=') != std::string::npos) long_form.erase(long_form.find('=') + 1);
+    if (long_form.find('=') != std::string::npos) long_form.erase(long_form.find('='));
     EXPECT_NE(std::find(options.begin(), options.end(), short_form), options.end()) << entry;
     EXPECT_NE(std::find(options.begin(), options.end(), long_form), options.end()) << entry;
     ++at;
