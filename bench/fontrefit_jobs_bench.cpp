@@ -5,7 +5,6 @@
 // iteration with the timer paused. Each run is a separate process, as a user starts it, with
 // standard output to /dev/null. `files_per_s` is the throughput; speed-up is read from the
 // times of N and of 1.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 extern char** environ;
 

@@ -1,7 +1,6 @@
 // fontrefit run as a user runs it: its lines, exit status, folders, dry runs, JSON, parallel
 // jobs and the progress bar on a terminal (driven through tmux).
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "cli/file_report.h"
 #include "cli/font_list.h"

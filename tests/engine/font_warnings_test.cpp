@@ -2,11 +2,11 @@
 // runs alike, and the repaired bytes are the same with or without them.
 #include "engine/font_warnings.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "engine/font_repair.h"
 #include "tests/engine/repair_fixture.h"
