@@ -1,5 +1,6 @@
 #include "engine/font_repair.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -57,6 +59,29 @@ std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+// True when no byte of [position, position + width) lies inside a table other than `owner`:
+// writing the field would change that table too (overlapping tables, a record that shares
+// another's bytes). Otherwise says so in the outcome.
+bool FieldClearOfOtherTables(const TableDirectory& directory, const TableRecord* owner,
+                             std::uint64_t position, std::uint64_t width, const char* what,
+                             RepairOutcome& outcome) {
+  for (std::size_t k = 0; k < directory.records.size(); ++k) {
+    const TableRecord& other = directory.records[k];
+    if (&other == owner || other.length == 0) continue;
+    const std::uint64_t start = other.offset;
+    const std::uint64_t end = start + other.length;
+    if (position < end && start < position + width) {
+      outcome.error = std::string(what) + " (bytes " + std::to_string(position) + " to " +
+                      std::to_string(position + width - 1) + ") lie inside table '" +
+                      TagText(other.tag) + "' (directory record " + std::to_string(k) + ", bytes " +
+                      std::to_string(start) + " to " + std::to_string(end - 1) +
+                      "): writing them would change that table; the file was left alone";
+      return false;
+    }
+  }
+  return true;
 }
 
 // Gives the pass's read buffer back however the pass ends.
@@ -115,14 +140,33 @@ class SumBlock {
 }  // namespace
 
 std::FILE* OpenHostFile(const char* path, const char* mode) {
-  bool update = std::strpbrk(mode, "+wa") != nullptr;
+  const std::string_view kind(mode);
+  const bool update = kind == "r+b" || kind == "r+";
+  if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
+  // O_NONBLOCK: a FIFO without a writer would make a plain open wait for ever.
+  const int fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat status;
-  if (update && ::stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
-      (status.st_mode & S_IWUSR) == 0) {
-    errno = EACCES;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return nullptr;
   }
-  return std::fopen(path, mode);
+  if ((update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) ||
+      S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
+    return nullptr;
+  }
+  if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
 }
 
 void WriteToStandardOutput(std::string_view text) {
@@ -133,7 +177,8 @@ void* AllocateReadBuffer(std::size_t size) {
   return std::malloc(size);
 }
 
-unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end) {
+unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end,
+                           bool* short_read) {
   constexpr std::size_t kChunk = 4096;
   constexpr std::size_t kKeep = sizeof kBrandPattern - 1;
   if (end <= begin || !SeekTo(file, begin)) return 0;
@@ -143,7 +188,10 @@ unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t e
   for (std::uint64_t remaining = end - begin; remaining > 0;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, remaining));
     std::size_t got = std::fread(chunk + kept, 1, want, file);
-    if (got == 0) break;
+    if (got == 0) {
+      if (short_read != nullptr) *short_read = true;
+      break;
+    }
     remaining -= got;
     const unsigned char* const filled = chunk + kept + got;
     // The last bytes of the previous chunk come first, so a match across chunks is found; the
@@ -175,13 +223,15 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   RepairOutcome outcome;
   outcome.dry_run = !write;
   staged_.Clear();
+  short_read_ = false;
 
   errno = 0;
-  std::FILE* file = opener_(path.c_str(), "r+b");
+  // A check only reads: read-only and system fonts can be checked.
+  std::FILE* file = opener_(path.c_str(), write ? "r+b" : "rb");
   if (file == nullptr) {
     int error = errno;
     Print("The file 'data2' was not opened\n");
-    outcome.error = "cannot open the file for update";
+    outcome.error = write ? "cannot open the file for update" : "cannot open the file";
     if (error != 0) outcome.error += ": " + ErrorText(error);
     if (error == EACCES && IsReadOnlyFile(path.c_str())) {
       outcome.failure = FailureKind::kReadOnly;
@@ -195,39 +245,100 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   Print("The file 'data2' was opened\n");
   outcome.opened = true;
 
-  bool ok = false;
-  try {
-    ok = RepairOpenFile(file, outcome);
-    if (ok) outcome.bytes_changed = staged_.ChangesBytes();
-  } catch (const std::bad_alloc&) {
-    outcome.error = "out of memory";
-    outcome.failure = FailureKind::kOutOfMemory;
+  // Held from the first read to the last write; released after the stream is closed.
+  FontHold hold;
+  bool ok = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure);
+  bool file_changed = false;  // a byte of the file differs from what it was when it was opened
+  if (ok) {
+    RecoveryReport recovery = RecoverFont(hold, write, durable_);
+    outcome.recovered = recovery.recovered;
+    outcome.recovery = recovery.text;
+    file_changed = recovery.bytes_changed;
+    if (!recovery.ok) {
+      ok = false;
+      outcome.error = recovery.error;
+      outcome.failure = recovery.failure;
+    } else if (!write && recovery.found && !recovery.file_untouched) {
+      ok = false;
+      outcome.error = "an interrupted repair left this file half-written (" + recovery.text +
+                      "); check it again after a repair";
+      outcome.failure = FailureKind::kChangedDuringRepair;
+      file_changed = true;  // a repair would change it
+    }
+  }
+  if (ok) {
+    try {
+      ok = RepairOpenFile(file, outcome);
+      if (ok) outcome.bytes_changed = staged_.ChangesBytes();
+    } catch (const std::bad_alloc&) {
+      outcome.error = "out of memory";
+      outcome.failure = FailureKind::kOutOfMemory;
+      ok = false;
+    }
+  }
+  // The file must be the one that was read, whole: a short read or a changed size or identity
+  // fails it before any write.
+  if (ok && short_read_) {
+    outcome.error =
+        "the file ended before the bytes its directory gives (it changed during the "
+        "repair); nothing was written";
+    outcome.failure = FailureKind::kChangedDuringRepair;
+    ok = false;
+  }
+  if (ok && !hold.Unchanged(outcome.error)) {
+    outcome.failure = FailureKind::kChangedDuringRepair;
     ok = false;
   }
   // A font that is already right is not written at all: the writes would change no byte.
-  bool writing = ok && write && outcome.bytes_changed;
-  if (writing && !staged_.Commit(file)) {
-    outcome.error = "write error: " + ErrorText(errno);
-    outcome.failure = FailureKind::kWriteError;
-    ok = false;
+  const bool writing = ok && write && outcome.bytes_changed;
+  std::optional<InPlaceCommit> commit;
+  CommitReport report;
+  if (writing) {
+    if (hold.has_descriptor()) {
+      commit.emplace(hold, durable_, &probe_);
+      SignalHold signals;  // a signal that ends the process waits for the commit to end
+      ok = commit->Write(staged_.Runs(), report);
+      if (ok && std::fclose(file) != 0) {
+        commit->Undo("write error while closing the file: " + ErrorText(errno), report);
+        ok = false;
+      } else if (ok) {
+        commit->End(report);
+        ok = report.ok;
+      }
+      file = nullptr;
+      file_changed = file_changed || report.file_changed;
+      if (!ok) {
+        outcome.error = report.error;
+        outcome.failure = FailureKind::kWriteError;
+      }
+    } else if (!staged_.Commit(file)) {
+      // A stream without a descriptor: written through the stream, without a record.
+      outcome.error =
+          "write error: " + ErrorText(errno) + "; the stream may hold part of the writes";
+      outcome.failure = FailureKind::kWriteError;
+      ok = false;
+      file_changed = true;
+    }
   }
-  if (std::fclose(file) != 0 && writing && ok) {
+  if (file != nullptr && std::fclose(file) != 0 && writing && ok) {
     outcome.error = "write error while closing the file: " + ErrorText(errno);
     outcome.failure = FailureKind::kWriteError;
     ok = false;
+    file_changed = true;
   }
   staged_.Clear();
   outcome.ok = ok;
   if (ok) {
+    outcome.bytes_changed = outcome.bytes_changed || file_changed;
     outcome.failure = FailureKind::kNone;
   } else if (outcome.failure == FailureKind::kNone) {
     // Every check that fails without naming a kind is about the font's own structure.
     outcome.failure = FailureKind::kDamaged;
   }
   if (!ok) {
-    // A file that failed a check was not written; one whose writes failed is reported as such.
+    // A file that failed was not repaired; bytes_changed says whether it is still as it was.
     outcome.name_rewritten = false;
-    outcome.bytes_changed = false;
+    outcome.bytes_changed = file_changed;
   }
   return outcome;
 }
@@ -266,16 +377,35 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     outcome.error = "cannot seek to the naming table";
     return false;
   }
-  ReadBE16(file);  // format: neither tested nor used
+  const std::uint16_t format = ReadBE16(file);
   const std::uint16_t count = ReadBE16(file);
   const std::uint64_t string_offset_at = std::uint64_t{name->offset} + 4;
   const std::uint16_t string_offset = ReadBE16(file);
-  const std::uint32_t storage_start = kNameHeaderSize + kNameRecordSize * std::uint32_t{count};
-  if (storage_start > name->length) {
+  const std::uint32_t records_end = kNameHeaderSize + kNameRecordSize * std::uint32_t{count};
+  std::uint32_t storage_start = records_end;
+  if (records_end > name->length) {
     outcome.error = "the naming table's " + std::to_string(count) + " name records need " +
-                    std::to_string(storage_start) + " bytes, but the table is " +
+                    std::to_string(records_end) + " bytes, but the table is " +
                     std::to_string(name->length) + " bytes long";
     return false;
+  }
+  if (format == 1) {
+    // Format 1 keeps its language-tag records (langTagCount, then 4 bytes each) between the
+    // name records and the string storage.
+    if (records_end + 2 > name->length) {
+      outcome.error = "the format-1 naming table ends before its langTagCount (at table offset " +
+                      std::to_string(records_end) + ")";
+      return false;
+    }
+    SeekTo(file, std::uint64_t{name->offset} + records_end);
+    const std::uint16_t tags = ReadBE16(file);
+    storage_start = records_end + 2 + 4 * std::uint32_t{tags};
+    if (storage_start > name->length) {
+      outcome.error = "the format-1 naming table's " + std::to_string(tags) +
+                      " language-tag records run past its end (" + std::to_string(storage_start) +
+                      " bytes needed, the table is " + std::to_string(name->length) + ")";
+      return false;
+    }
   }
   outcome.name_count = count;
   outcome.string_offset = {string_offset, string_offset};
@@ -286,8 +416,9 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
 
   // The brand word is looked for in the string storage only: from its start to the table's end.
   if (string_offset < name->length) {
-    outcome.brand_matches = CountBrandMatches(file, std::uint64_t{name->offset} + string_offset,
-                                              std::uint64_t{name->offset} + name->length);
+    outcome.brand_matches =
+        CountBrandMatches(file, std::uint64_t{name->offset} + string_offset,
+                          std::uint64_t{name->offset} + name->length, &short_read_);
   }
 
   NameAction action;
@@ -306,6 +437,11 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
   outcome.name_action = action;
   if (action != NameAction::kRebased && action != NameAction::kRepacked) return true;
 
+  // stringOffset and the record offsets: the bytes from stringOffset to the last record.
+  if (!FieldClearOfOtherTables(directory, name, string_offset_at, records_end - 4,
+                               "the naming table's stringOffset and name records", outcome)) {
+    return false;
+  }
   staged_.Stage(string_offset_at, 2, storage_start, string_offset);
   if (!SeekTo(file, string_offset_at + 2)) {
     outcome.error = "cannot seek to the name records";
@@ -420,6 +556,10 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
       outcome.num_glyphs_note = "'loca' holds fewer than two entries";
     } else if (format <= 1) {
       const std::uint32_t glyphs = (entries - 1) & 0xFFFF;
+      if (!FieldClearOfOtherTables(directory, maxp, std::uint64_t{maxp->offset} + 4, 2,
+                                   "maxp.numGlyphs", outcome)) {
+        return false;
+      }
       SeekTo(file, std::uint64_t{maxp->offset} + 4);
       const std::uint16_t old_glyphs = ReadBE16(file);
       staged_.Stage(std::uint64_t{maxp->offset} + 4, 2, glyphs, old_glyphs);
@@ -430,6 +570,14 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     }
   }
 
+  if (post && !FieldClearOfOtherTables(directory, post, std::uint64_t{post->offset} + 12, 4,
+                                       "post.isFixedPitch", outcome)) {
+    return false;
+  }
+  if (head && !FieldClearOfOtherTables(directory, head, std::uint64_t{head->offset} + 8, 4,
+                                       "head.checkSumAdjustment", outcome)) {
+    return false;
+  }
   if (post) {
     SeekTo(file, std::uint64_t{post->offset} + 12);
     const std::uint32_t old_pitch = ReadBE32(file);
@@ -460,9 +608,14 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     if (sums[k] != old_sum) ++outcome.checksums_changed;
   }
   // The whole-file sum sees the new directory as well.
-  const std::uint32_t adjustment =
+  std::uint32_t adjustment =
       kChecksumAdjustmentBase - (file_sum + staged_.SumDelta(0, directory.file_size));
   if (head) {
+    // A 'head' off a 4-byte boundary puts checkSumAdjustment across two words of the file: its
+    // bytes then add to the whole-file sum rotated by the boundary's distance, so the value is
+    // rotated the other way to make the sum right.
+    const unsigned shift = 8 * static_cast<unsigned>((head->offset + 8) & 3);
+    if (shift != 0) adjustment = adjustment << shift | adjustment >> (32 - shift);
     staged_.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
     outcome.adjustment = FieldChange{old_adjustment, adjustment};
   }
@@ -493,7 +646,10 @@ std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize, remaining));
     std::size_t got = ReadBlock(file, buffer, want, offset + (length - remaining));
     sum += SumWordBytes(buffer, got, 0);
-    if (got < want) break;
+    if (got < want) {
+      short_read_ = true;
+      break;
+    }
     remaining -= got;
   }
   return sum;
@@ -521,6 +677,7 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), directory.file_size - at));
     const std::size_t got = ReadBlock(file, buffer, want, at);
+    if (got < want) short_read_ = true;
     if (got == 0) break;
     const std::uint64_t end = at + got;
     const std::uint32_t block_sum = SumWordBytes(buffer, got, 0);

@@ -79,6 +79,12 @@ struct RepairOutcome {
   unsigned checksums_changed = 0;  // directory checksums that differ from the ones in the file
 
   bool bytes_changed = false;  // at least one byte of the file differs (or would differ)
+
+  // A record of an interrupted earlier repair was found and acted on before this repair: the
+  // bytes it had written were put back (or it had written none). `recovery` says, for people,
+  // what was found and done; it is also set, with recovered false, when a check found a record.
+  bool recovered = false;
+  std::string recovery;
 };
 
 // The brand word "雁丘" as it appears in naming strings of the Windows platform: UTF-16BE.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/commit_journal.h"
+
 namespace refit::engine {
 
 class StagedWrites {
@@ -25,8 +27,11 @@ class StagedWrites {
   // True when making the staged writes would change at least one byte.
   bool ChangesBytes() const;
 
-  // Makes the staged writes in the order they were staged. False when the stream reported an
-  // error.
+  // The bytes that change, as runs of adjacent bytes in file order: what a commit writes.
+  std::vector<ByteRun> Runs() const;
+
+  // Writes the runs through a stream that has no file descriptor (a memory stream). False when
+  // the stream reported an error.
   bool Commit(std::FILE* file) const;
 
   bool empty() const { return fields_.empty(); }

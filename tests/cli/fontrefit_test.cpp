@@ -136,6 +136,12 @@ TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), std::size(cases) + 2) << run.output;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(ReadFileBytes(dir.File(cases[i].name)), cases[i].bytes) << cases[i].name;
+      // A dry run opens files read-only, so a read-only font is checked like any other.
+      if (std::string(mode) == "--dry-run " && std::string(cases[i].name) == "read-only.ttf") {
+        EXPECT_EQ(lines[i].rfind(dir.File(cases[i].name) + ": would change: ", 0), 0u);
+        continue;
+      }
       EXPECT_EQ(lines[i].rfind(dir.File(cases[i].name) + ": failed: ", 0), 0u) << lines[i];
       EXPECT_NE(lines[i].find(cases[i].reason), std::string::npos) << mode << lines[i];
       EXPECT_EQ(ReadFileBytes(dir.File(cases[i].name)), cases[i].bytes) << cases[i].name;
