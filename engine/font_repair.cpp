@@ -277,17 +277,20 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     }
   }
   // The file must be the one that was read, whole: a short read or a changed size or identity
-  // fails it before any write.
-  if (ok && short_read_) {
-    outcome.error =
-        "the file ended before the bytes its directory gives (it changed during the "
-        "repair); nothing was written";
-    outcome.failure = FailureKind::kChangedDuringRepair;
-    ok = false;
-  }
-  if (ok && !hold.Unchanged(outcome.error)) {
-    outcome.failure = FailureKind::kChangedDuringRepair;
-    ok = false;
+  // fails it before any write, and is the reason when a check failed on what it read.
+  if (outcome.failure != FailureKind::kBusy && outcome.failure != FailureKind::kNotRegularFile) {
+    std::string changed;
+    if (!hold.Unchanged(changed)) {
+      outcome.error = changed;
+      outcome.failure = FailureKind::kChangedDuringRepair;
+      ok = false;
+    } else if (ok && short_read_) {
+      outcome.error =
+          "the file ended before the bytes its directory gives (it changed during "
+          "the repair); nothing was written";
+      outcome.failure = FailureKind::kChangedDuringRepair;
+      ok = false;
+    }
   }
   // A font that is already right is not written at all: the writes would change no byte.
   const bool writing = ok && write && outcome.bytes_changed;
@@ -298,14 +301,17 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
       commit.emplace(hold, durable_, &probe_);
       SignalHold signals;  // a signal that ends the process waits for the commit to end
       ok = commit->Write(staged_.Runs(), report);
-      if (ok && std::fclose(file) != 0) {
-        commit->Undo("write error while closing the file: " + ErrorText(errno), report);
-        ok = false;
-      } else if (ok) {
-        commit->End(report);
-        ok = report.ok;
+      if (ok) {
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        if (!closed) {
+          commit->Undo("write error while closing the file: " + ErrorText(errno), report);
+          ok = false;
+        } else {
+          commit->End(report);
+          ok = report.ok;
+        }
       }
-      file = nullptr;
       file_changed = file_changed || report.file_changed;
       if (!ok) {
         outcome.error = report.error;

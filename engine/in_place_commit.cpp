@@ -22,7 +22,10 @@ FileIdentity IdentityFrom(const struct stat& status) {
           static_cast<std::uint64_t>(status.st_size)};
 }
 
-bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at) {
+// Writes the whole span; `written`, when given, counts the bytes written before a failure.
+bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at,
+             std::size_t* written = nullptr) {
+  if (written != nullptr) *written = 0;
   while (size > 0) {
     const ssize_t done = ::pwrite(fd, data, size, static_cast<off_t>(at));
     if (done < 0 && errno == EINTR) continue;
@@ -33,6 +36,7 @@ bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at) {
     data += done;
     size -= static_cast<std::size_t>(done);
     at += static_cast<std::uint64_t>(done);
+    if (written != nullptr) *written += static_cast<std::size_t>(done);
   }
   return true;
 }
@@ -383,10 +387,10 @@ bool InPlaceCommit::RemoveRecord(std::string& error) {
     error = ErrorText(errno);
     return false;
   }
-  if (durable_ && !(Step() && FlushFolder(FolderOf(record_path_)))) {
-    error = "flush of " + FolderOf(record_path_) + ": " + ErrorText(errno);
-    return false;
-  }
+  // The removal is flushed too, but a failure there is harmless: a record that comes back
+  // after a power loss only makes the next repair put the old bytes back and write the same
+  // repair again.
+  if (durable_ && Step()) FlushFolder(FolderOf(record_path_));
   return true;
 }
 
@@ -397,8 +401,12 @@ bool InPlaceCommit::Write(const std::vector<ByteRun>& runs, CommitReport& report
   if (!MakeRecord(runs_, report.error)) return false;
   std::string failed;
   for (const ByteRun& run : runs_) {
-    ++touched_;
-    if (!Step() || !WriteAt(hold_.fd(), run.after.data(), run.after.size(), run.position)) {
+    std::size_t written = 0;
+    const bool ok =
+        Step() && WriteAt(hold_.fd(), run.after.data(), run.after.size(), run.position, &written);
+    // A run counts as touched when any of its bytes may have reached the file.
+    if (ok || written > 0) ++touched_;
+    if (!ok) {
       failed = "write error: " + ErrorText(errno);
       break;
     }
