@@ -5,7 +5,8 @@
 namespace refit::cli {
 
 const std::string_view kUsage =
-    "usage: fontrefit [--mode rebase|repack] [--dry-run] [--json] [--jobs N] [--verbose] PATH...\n"
+    "usage: fontrefit [--mode rebase|repack] [--dry-run] [--sync] [--json] [--jobs N] [--verbose] "
+    "PATH...\n"
     "\n"
     "Repairs TrueType fonts in place so that Windows 2000 and Windows Server 2003 accept them.\n"
     "PATH is a .ttf file or a folder, whose .ttf files (not those of sub-folders) are repaired.\n"
@@ -15,6 +16,8 @@ const std::string_view kUsage =
     "  --mode repack   point the name records at strings stored back to back from the standard\n"
     "                  place (what name does)\n"
     "  --dry-run       report what would change; write nothing\n"
+    "  --sync          flush every repair to the device before reporting it, so that a power\n"
+    "                  loss loses nothing either\n"
     "  --json          one JSON object per file per line\n"
     "  --jobs N        repair N files at once (default: one per core)\n"
     "  --verbose       show the engine's console lines as well\n"
@@ -94,6 +97,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std:
       return false;
     } else if (arg == "--dry-run" || arg == "-n") {
       line.dry_run = true;
+    } else if (arg == "--sync") {
+      line.sync = true;
     } else if (arg == "--json") {
       line.json = true;
     } else if (arg == "--verbose" || arg == "-v") {

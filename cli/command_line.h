@@ -13,6 +13,7 @@ namespace refit::cli {
 struct CommandLine {
   engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
   bool dry_run = false;
+  bool sync = false;  // flush each repair to the device before reporting it
   bool json = false;
   bool verbose = false;
   bool help = false;

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   bar.Update(0);
 
   bool all_ok = true;
-  RepairSettings settings{line.mode, line.dry_run};
+  RepairSettings settings{line.mode, line.dry_run, line.sync};
   RepairAll(items, settings, jobs, [&](std::size_t index, const FileResult& result) {
     all_ok = all_ok && result.outcome.ok;
     bar.Clear();

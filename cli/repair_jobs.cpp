@@ -16,10 +16,11 @@ namespace refit::cli {
 namespace {
 
 template <engine::NameOffsetMode Mode>
-FileResult Repair(const FontItem& item, bool dry_run) {
+FileResult Repair(const FontItem& item, bool dry_run, bool sync) {
   FileResult result;
   result.path = item.path;
   engine::FontRepairEngine<Mode> repair;
+  repair.SetDurable(sync);
   repair.SetConsole([&result](std::string_view text) { result.console += text; });
   result.outcome = dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
   return result;
@@ -45,8 +46,8 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
     return result;
   }
   return settings.mode == engine::NameOffsetMode::Rebase
-             ? Repair<engine::NameOffsetMode::Rebase>(item, settings.dry_run)
-             : Repair<engine::NameOffsetMode::Repack>(item, settings.dry_run);
+             ? Repair<engine::NameOffsetMode::Rebase>(item, settings.dry_run, settings.sync)
+             : Repair<engine::NameOffsetMode::Repack>(item, settings.dry_run, settings.sync);
 }
 
 void RepairAll(const std::vector<FontItem>& items, const RepairSettings& settings, unsigned jobs,

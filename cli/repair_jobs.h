@@ -15,6 +15,7 @@ namespace refit::cli {
 struct RepairSettings {
   engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
   bool dry_run = false;
+  bool sync = false;  // durable writes (FontRepairEngine::SetDurable)
 };
 
 // Repairs (or, for a dry run, checks) one font with an engine of its own.
