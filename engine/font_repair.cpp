@@ -250,7 +250,10 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   bool ok = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure);
   bool file_changed = false;  // a byte of the file differs from what it was when it was opened
   if (ok) {
+    std::optional<SignalHold> signals;  // putting bytes back is a commit too
+    if (write) signals.emplace();
     RecoveryReport recovery = RecoverFont(hold, write, durable_);
+    signals.reset();
     outcome.recovered = recovery.recovered;
     outcome.recovery = recovery.text;
     file_changed = recovery.bytes_changed;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -303,6 +304,34 @@ TEST_F(CommitSafety, ASignalDuringTheCommitEndsTheProcessAfterIt) {
       EXPECT_FALSE(RecordExists(path));
     }
   }
+}
+
+// Past the file size limit (ulimit -f) a write fails with EFBIG and raises SIGXFSZ, which would
+// end the process: the commit takes the signal back, undoes its writes and reports the error.
+TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  const SfntView view = ReadSfnt(subject.bytes);
+  const std::size_t limit = view.Find("post")->offset + 12;  // isFixedPitch (1 -> 0) past it
+  WriteFontFile(path, subject.bytes);
+  const int status = InChild([&] {
+    struct rlimit small {
+      limit, limit
+    };
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(4);
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    const bool as_reported = !outcome.ok && !outcome.bytes_changed &&
+                             outcome.error.find("File too large") != std::string::npos &&
+                             outcome.error.find("the file is as it was") != std::string::npos;
+    ::_exit(as_reported ? 0 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+  EXPECT_FALSE(RecordExists(path));
+  EXPECT_TRUE(RunEngine(subject.mode, path).ok);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
 }
 
 // Holds a lock of its own open file description on `path`, as another process would.
