@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/table_reader.h"
 #include "engine/word_sum.h"
 
 namespace refit::engine {
@@ -354,14 +355,17 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 
 template <NameOffsetMode Mode>
 bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outcome) {
-  TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
-  outcome.table_count = static_cast<unsigned>(directory.records.size());
-  if (!RepairNameTable(file, directory, outcome)) return false;
+  // The directory is read once, here; the table pass uses it too.
+  have_directory_ = false;
+  if (!ReadTableDirectory(file, directory_, outcome.error, &outcome.failure)) return false;
+  have_directory_ = true;
+  outcome.table_count = static_cast<unsigned>(directory_.records.size());
+  const bool named = RepairNameTable(file, directory_, outcome);
   // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
-  if (Mode == NameOffsetMode::Rebase || outcome.name_rewritten) {
-    if (!RepairTables(file, outcome)) return false;
-  }
+  const bool done = named && ((Mode == NameOffsetMode::Repack && !outcome.name_rewritten) ||
+                              RepairTables(file, outcome));
+  have_directory_ = false;
+  if (!done) return false;
   if (std::ferror(file)) {
     outcome.error = "read error";
     outcome.failure = FailureKind::kReadError;
@@ -378,21 +382,26 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     outcome.name_action = NameAction::kNoNameTable;
     return true;
   }
-  if (name->length < kNameHeaderSize) {
+  TableReader table(file, *name, "the naming table");
+  auto read_failed = [&](const std::string& error) {
+    outcome.error = error;
+    outcome.failure = FailureKind::kReadError;
+    return false;
+  };
+  // What must hold before the naming table is used: its header, its records, and for format 1
+  // its language-tag records, all inside the table.
+  if (!table.Holds(0, kNameHeaderSize)) {
     outcome.error = TooShort("name", name->length, "the naming table header", kNameHeaderSize);
     return false;
   }
-  if (!SeekTo(file, name->offset)) {
-    outcome.error = "cannot seek to the naming table";
-    return false;
+  std::uint16_t format = 0, count = 0, string_offset = 0;
+  if (!table.U16(0, format) || !table.U16(2, count) || !table.U16(4, string_offset)) {
+    return read_failed(table.error());
   }
-  const std::uint16_t format = ReadBE16(file);
-  const std::uint16_t count = ReadBE16(file);
-  const std::uint64_t string_offset_at = std::uint64_t{name->offset} + 4;
-  const std::uint16_t string_offset = ReadBE16(file);
+  const std::uint64_t string_offset_at = table.FilePosition(4);
   const std::uint32_t records_end = kNameHeaderSize + kNameRecordSize * std::uint32_t{count};
   std::uint32_t storage_start = records_end;
-  if (records_end > name->length) {
+  if (!table.Holds(0, records_end)) {
     outcome.error = "the naming table's " + std::to_string(count) + " name records need " +
                     std::to_string(records_end) + " bytes, but the table is " +
                     std::to_string(name->length) + " bytes long";
@@ -401,15 +410,15 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
   if (format == 1) {
     // Format 1 keeps its language-tag records (langTagCount, then 4 bytes each) between the
     // name records and the string storage.
-    if (records_end + 2 > name->length) {
+    std::uint16_t tags = 0;
+    if (!table.Holds(records_end, 2)) {
       outcome.error = "the format-1 naming table ends before its langTagCount (at table offset " +
                       std::to_string(records_end) + ")";
       return false;
     }
-    SeekTo(file, std::uint64_t{name->offset} + records_end);
-    const std::uint16_t tags = ReadBE16(file);
+    if (!table.U16(records_end, tags)) return read_failed(table.error());
     storage_start = records_end + 2 + 4 * std::uint32_t{tags};
-    if (storage_start > name->length) {
+    if (!table.Holds(0, storage_start)) {
       outcome.error = "the format-1 naming table's " + std::to_string(tags) +
                       " language-tag records run past its end (" + std::to_string(storage_start) +
                       " bytes needed, the table is " + std::to_string(name->length) + ")";
@@ -425,9 +434,8 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
 
   // The brand word is looked for in the string storage only: from its start to the table's end.
   if (string_offset < name->length) {
-    outcome.brand_matches =
-        CountBrandMatches(file, std::uint64_t{name->offset} + string_offset,
-                          std::uint64_t{name->offset} + name->length, &short_read_);
+    outcome.brand_matches = CountBrandMatches(file, table.FilePosition(string_offset),
+                                              table.FilePosition(name->length), &short_read_);
   }
 
   NameAction action;
@@ -437,11 +445,10 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     action = NameAction::kStorageStartTooFar;
   } else if constexpr (Mode == NameOffsetMode::Rebase) {
     action = delta == 0 ? NameAction::kAlreadyStandard : NameAction::kRebased;
-  } else if (!SeekTo(file, string_offset_at + 2)) {
-    outcome.error = "cannot seek to the name records";
-    return false;
   } else {
-    action = CheckRepack(file, count, string_offset, storage_start, name->length);
+    std::optional<NameAction> repack = CheckRepack(table, count, string_offset, storage_start);
+    if (!repack) return read_failed(table.error());
+    action = *repack;
   }
   outcome.name_action = action;
   if (action != NameAction::kRebased && action != NameAction::kRepacked) return true;
@@ -454,29 +461,33 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
   staged_.Stage(string_offset_at, 2, storage_start, string_offset);
   if (!SeekTo(file, string_offset_at + 2)) {
     outcome.error = "cannot seek to the name records";
+    outcome.failure = FailureKind::kReadError;
     return false;
   }
+  read_error_.clear();
   RewriteNameRecords(file, count);
+  if (!read_error_.empty()) return read_failed(read_error_);
   outcome.name_rewritten = true;
   outcome.string_offset.after = storage_start;
   return true;
 }
 
 template <NameOffsetMode Mode>
-NameAction FontRepairEngine<Mode>::CheckRepack(std::FILE* file, std::uint16_t count,
-                                               std::uint16_t string_offset,
-                                               std::uint32_t storage_start,
-                                               std::uint32_t table_length) {
+std::optional<NameAction> FontRepairEngine<Mode>::CheckRepack(TableReader& table,
+                                                              std::uint16_t count,
+                                                              std::uint16_t string_offset,
+                                                              std::uint32_t storage_start) {
   // Repacking is right only when each string already follows the one before it: the offsets
   // are the running sums of the lengths. Otherwise records would point at other strings.
   std::uint64_t running = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    for (int field = 0; field < 4; ++field) ReadBE16(file);  // platform, encoding, language, name
-    std::uint16_t length = ReadBE16(file);
-    std::uint16_t offset = ReadBE16(file);
+    const std::uint64_t record = kNameHeaderSize + std::uint64_t{kNameRecordSize} * i;
+    std::uint16_t length = 0, offset = 0;
+    if (!table.U16(record + 8, length) || !table.U16(record + 10, offset)) return std::nullopt;
     if (offset != running) return NameAction::kNotBackToBack;
     running += length;
   }
+  const std::uint64_t table_length = table.length();
   if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
   // Strings that lie, as the table declares them, after a gap and inside the table are read
   // right as they stand: pointing the records at the standard start without moving the strings
@@ -491,12 +502,22 @@ NameAction FontRepairEngine<Mode>::CheckRepack(std::FILE* file, std::uint16_t co
 
 template <NameOffsetMode Mode>
 void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t count) {
+  // The records from where the stream stands: count × 12 bytes, read through one bounded reader.
+  const long first = std::ftell(file);
+  if (first < 0) {
+    read_error_ = "cannot find the name records in the stream";
+    return;
+  }
+  TableReader records(file, static_cast<std::uint64_t>(first),
+                      std::uint64_t{kNameRecordSize} * count, "the name records");
   std::uint32_t running = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    for (int field = 0; field < 4; ++field) ReadBE16(file);  // platform, encoding, language, name
-    const std::uint16_t length = ReadBE16(file);
-    const long offset_at = std::ftell(file);
-    const std::uint16_t old_offset = ReadBE16(file);
+    const std::uint64_t record = std::uint64_t{kNameRecordSize} * i;
+    std::uint16_t length = 0, old_offset = 0;
+    if (!records.U16(record + 8, length) || !records.U16(record + 10, old_offset)) {
+      read_error_ = records.error();
+      return;
+    }
     std::uint32_t new_offset;
     if constexpr (Mode == NameOffsetMode::Rebase) {
       new_offset =
@@ -505,9 +526,7 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
       new_offset = running & 0xFFFF;
     }
     running += length;
-    if (offset_at >= 0) {
-      staged_.Stage(static_cast<std::uint64_t>(offset_at), 2, new_offset, old_offset);
-    }
+    staged_.Stage(records.FilePosition(record + 10), 2, new_offset, old_offset);
   }
 }
 
@@ -523,27 +542,40 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   }
   ReadBufferLease lease(m_pReadBuffer);
 
-  TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
+  // The directory RepairFont read; a pass called on its own reads it here.
+  TableDirectory own;
+  if (!have_directory_ && !ReadTableDirectory(file, own, outcome.error, &outcome.failure)) {
+    return false;
+  }
+  const TableDirectory& directory = have_directory_ ? directory_ : own;
   const TableRecord* loca = FindTable(directory, "loca");
   const TableRecord* maxp = FindTable(directory, "maxp");
   const TableRecord* post = FindTable(directory, "post");
   const TableRecord* head = FindTable(directory, "head");
-  // Every field the pass writes must lie inside its own table.
-  if (maxp && maxp->length < kMaxpNeeds) {
-    outcome.error = TooShort("maxp", maxp->length, "numGlyphs", kMaxpNeeds);
+  auto read_failed = [&](const TableReader& reader) {
+    outcome.error = reader.error();
+    outcome.failure = FailureKind::kReadError;
     return false;
-  }
-  if (post && post->length < kPostNeeds) {
-    outcome.error = TooShort("post", post->length, "isFixedPitch", kPostNeeds);
-    return false;
-  }
-  if (head && head->length < kHeadNeeds) {
-    outcome.error = TooShort("head", head->length, "the font header", kHeadNeeds);
-    return false;
+  };
+
+  // What must hold: every field the pass reads or writes lies inside its own table ...
+  struct Need {
+    const TableRecord* table;
+    const char* tag;
+    std::uint32_t bytes;
+    const char* what;
+  };
+  for (const Need& need :
+       {Need{maxp, "maxp", kMaxpNeeds, "numGlyphs"}, Need{post, "post", kPostNeeds, "isFixedPitch"},
+        Need{head, "head", kHeadNeeds, "the font header"}}) {
+    if (need.table != nullptr && need.table->length < need.bytes) {
+      outcome.error = TooShort(need.tag, need.table->length, need.what, need.bytes);
+      return false;
+    }
   }
 
   // numGlyphs: the number of 'loca' entries less one, in the format head.indexToLocFormat gives.
+  std::optional<std::uint32_t> glyphs;
   if (maxp == nullptr) {
     outcome.num_glyphs_note = "no 'maxp'";
   } else if (loca == nullptr) {
@@ -551,8 +583,9 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   } else if (head == nullptr) {
     outcome.num_glyphs_note = "no 'head' to give the 'loca' format";
   } else {
-    SeekTo(file, std::uint64_t{head->offset} + 50);
-    const std::uint16_t format = ReadBE16(file);
+    TableReader header(file, *head, "'head'");
+    std::uint16_t format = 0;
+    if (!header.U16(50, format)) return read_failed(header);
     std::uint32_t entries = 0;
     if (format == 0) {
       entries = loca->length / 2;
@@ -564,40 +597,50 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     if (format <= 1 && entries < 2) {
       outcome.num_glyphs_note = "'loca' holds fewer than two entries";
     } else if (format <= 1) {
-      const std::uint32_t glyphs = (entries - 1) & 0xFFFF;
-      if (!FieldClearOfOtherTables(directory, maxp, std::uint64_t{maxp->offset} + 4, 2,
-                                   "maxp.numGlyphs", outcome)) {
-        return false;
-      }
-      SeekTo(file, std::uint64_t{maxp->offset} + 4);
-      const std::uint16_t old_glyphs = ReadBE16(file);
-      staged_.Stage(std::uint64_t{maxp->offset} + 4, 2, glyphs, old_glyphs);
-      outcome.num_glyphs = FieldChange{old_glyphs, glyphs};
-      char line[40];
-      std::snprintf(line, sizeof line, "TotalChar = %d \n", static_cast<int>(glyphs));
-      Print(line);
+      glyphs = (entries - 1) & 0xFFFF;
     }
   }
 
-  if (post && !FieldClearOfOtherTables(directory, post, std::uint64_t{post->offset} + 12, 4,
-                                       "post.isFixedPitch", outcome)) {
-    return false;
+  // ... and no field the pass writes lies inside another table.
+  struct Written {
+    const TableRecord* table;
+    std::uint32_t at;
+    std::uint32_t width;
+    const char* what;
+  };
+  for (const Written& field : {Written{glyphs ? maxp : nullptr, 4, 2, "maxp.numGlyphs"},
+                               Written{post, 12, 4, "post.isFixedPitch"},
+                               Written{head, 8, 4, "head.checkSumAdjustment"}}) {
+    if (field.table != nullptr &&
+        !FieldClearOfOtherTables(directory, field.table,
+                                 std::uint64_t{field.table->offset} + field.at, field.width,
+                                 field.what, outcome)) {
+      return false;
+    }
   }
-  if (head && !FieldClearOfOtherTables(directory, head, std::uint64_t{head->offset} + 8, 4,
-                                       "head.checkSumAdjustment", outcome)) {
-    return false;
+
+  if (glyphs) {
+    TableReader table(file, *maxp, "'maxp'");
+    std::uint16_t old_glyphs = 0;
+    if (!table.U16(4, old_glyphs)) return read_failed(table);
+    staged_.Stage(table.FilePosition(4), 2, *glyphs, old_glyphs);
+    outcome.num_glyphs = FieldChange{old_glyphs, *glyphs};
+    char line[40];
+    std::snprintf(line, sizeof line, "TotalChar = %d \n", static_cast<int>(*glyphs));
+    Print(line);
   }
   if (post) {
-    SeekTo(file, std::uint64_t{post->offset} + 12);
-    const std::uint32_t old_pitch = ReadBE32(file);
-    staged_.Stage(std::uint64_t{post->offset} + 12, 4, 0, old_pitch);
+    TableReader table(file, *post, "'post'");
+    std::uint32_t old_pitch = 0;
+    if (!table.U32(12, old_pitch)) return read_failed(table);
+    staged_.Stage(table.FilePosition(12), 4, 0, old_pitch);
     outcome.fixed_pitch = FieldChange{old_pitch, 0};
   }
   std::uint32_t old_adjustment = 0;
   if (head) {
-    SeekTo(file, std::uint64_t{head->offset} + 8);
-    old_adjustment = ReadBE32(file);
-    staged_.Stage(std::uint64_t{head->offset} + 8, 4, 0, old_adjustment);
+    TableReader table(file, *head, "'head'");
+    if (!table.U32(8, old_adjustment)) return read_failed(table);
+    staged_.Stage(table.FilePosition(8), 4, 0, old_adjustment);
   }
 
   // One read through the file gives the word sum of every table and of the whole file as they

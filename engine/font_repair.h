@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/in_place_commit.h"
 #include "engine/repair_outcome.h"
 #include "engine/staged_writes.h"
+#include "engine/table_reader.h"
 #include "engine/table_record.h"
 
 namespace refit::engine {
@@ -130,8 +132,9 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome Run(std::string path, bool write);
   bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
   bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
-  NameAction CheckRepack(std::FILE* file, std::uint16_t count, std::uint16_t string_offset,
-                         std::uint32_t storage_start, std::uint32_t table_length);
+  // Which Repack action the naming table gets; nullopt when a record cannot be read.
+  std::optional<NameAction> CheckRepack(TableReader& table, std::uint16_t count,
+                                        std::uint16_t string_offset, std::uint32_t storage_start);
   std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
   // The word sums of every table and of the whole file as they stand, in one read.
   void SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
@@ -144,7 +147,10 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   bool durable_ = false;
   std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
   WriteProbe probe_;
-  bool short_read_ = false;  // a read of the file ended before the bytes it asked for
+  bool short_read_ = false;   // a read of the file ended before the bytes it asked for
+  std::string read_error_;    // why RewriteNameRecords could not read a record
+  TableDirectory directory_;  // read once per repair, by RepairOpenFile
+  bool have_directory_ = false;
   BufferAllocator allocator_ = AllocateReadBuffer;
   ConsoleSink console_ = WriteToStandardOutput;
   StagedWrites staged_;
