@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/in_place_commit.h"
 #include "engine/table_reader.h"
 #include "engine/word_sum.h"
 
@@ -83,6 +84,32 @@ bool FieldClearOfOtherTables(const TableDirectory& directory, const TableRecord*
     }
   }
   return true;
+}
+
+// Which Repack action the naming table gets; nullopt when a record cannot be read.
+std::optional<NameAction> CheckRepack(TableReader& table, std::uint16_t count,
+                                      std::uint16_t string_offset, std::uint32_t storage_start) {
+  // Repacking is right only when each string already follows the one before it: the offsets
+  // are the running sums of the lengths. Otherwise records would point at other strings.
+  std::uint64_t running = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t record = kNameHeaderSize + std::uint64_t{kNameRecordSize} * i;
+    std::uint16_t length = 0, offset = 0;
+    if (!table.U16(record + 8, length) || !table.U16(record + 10, offset)) return std::nullopt;
+    if (offset != running) return NameAction::kNotBackToBack;
+    running += length;
+  }
+  const std::uint64_t table_length = table.length();
+  if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
+  // Strings that lie, as the table declares them, after a gap and inside the table are read
+  // right as they stand: pointing the records at the standard start without moving the strings
+  // would make every name read other bytes. Only a declared layout that cannot hold (it runs
+  // past the table) is taken to mean the strings really start at the standard place.
+  if (string_offset > storage_start && running > 0 &&
+      std::uint64_t{string_offset} + running <= table_length) {
+    return NameAction::kGapBeforeStrings;
+  }
+  return NameAction::kRepacked;
 }
 
 // Gives the pass's read buffer back however the pass ends.
@@ -223,7 +250,7 @@ template <NameOffsetMode Mode>
 RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   RepairOutcome outcome;
   outcome.dry_run = !write;
-  staged_.Clear();
+  state_.staged.Clear();
   short_read_ = false;
 
   errno = 0;
@@ -273,7 +300,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   if (ok) {
     try {
       ok = RepairOpenFile(file, outcome);
-      if (ok) outcome.bytes_changed = staged_.ChangesBytes();
+      if (ok) outcome.bytes_changed = state_.staged.ChangesBytes();
     } catch (const std::bad_alloc&) {
       outcome.error = "out of memory";
       outcome.failure = FailureKind::kOutOfMemory;
@@ -304,7 +331,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     if (hold.has_descriptor()) {
       commit.emplace(hold, durable_, &probe_);
       SignalHold signals;  // a signal that ends the process waits for the commit to end
-      ok = commit->Write(staged_.Runs(), report);
+      ok = commit->Write(state_.staged.Runs(), report);
       if (ok) {
         const bool closed = std::fclose(file) == 0;
         file = nullptr;
@@ -321,7 +348,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
         outcome.error = report.error;
         outcome.failure = FailureKind::kWriteError;
       }
-    } else if (!staged_.Commit(file)) {
+    } else if (!state_.staged.Commit(file)) {
       // A stream without a descriptor: written through the stream, without a record.
       outcome.error =
           "write error: " + ErrorText(errno) + "; the stream may hold part of the writes";
@@ -336,7 +363,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     ok = false;
     file_changed = true;
   }
-  staged_.Clear();
+  state_.staged.Clear();
   outcome.ok = ok;
   if (ok) {
     outcome.bytes_changed = outcome.bytes_changed || file_changed;
@@ -356,15 +383,15 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 template <NameOffsetMode Mode>
 bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outcome) {
   // The directory is read once, here; the table pass uses it too.
-  have_directory_ = false;
-  if (!ReadTableDirectory(file, directory_, outcome.error, &outcome.failure)) return false;
-  have_directory_ = true;
-  outcome.table_count = static_cast<unsigned>(directory_.records.size());
-  const bool named = RepairNameTable(file, directory_, outcome);
+  state_.have_directory = false;
+  if (!ReadTableDirectory(file, state_.directory, outcome.error, &outcome.failure)) return false;
+  state_.have_directory = true;
+  outcome.table_count = static_cast<unsigned>(state_.directory.records.size());
+  const bool named = RepairNameTable(file, state_.directory, outcome);
   // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
   const bool done = named && ((Mode == NameOffsetMode::Repack && !outcome.name_rewritten) ||
                               RepairTables(file, outcome));
-  have_directory_ = false;
+  state_.have_directory = false;
   if (!done) return false;
   if (std::ferror(file)) {
     outcome.error = "read error";
@@ -458,46 +485,18 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
                                "the naming table's stringOffset and name records", outcome)) {
     return false;
   }
-  staged_.Stage(string_offset_at, 2, storage_start, string_offset);
+  state_.staged.Stage(string_offset_at, 2, storage_start, string_offset);
   if (!SeekTo(file, string_offset_at + 2)) {
     outcome.error = "cannot seek to the name records";
     outcome.failure = FailureKind::kReadError;
     return false;
   }
-  read_error_.clear();
+  state_.read_error.clear();
   RewriteNameRecords(file, count);
-  if (!read_error_.empty()) return read_failed(read_error_);
+  if (!state_.read_error.empty()) return read_failed(state_.read_error);
   outcome.name_rewritten = true;
   outcome.string_offset.after = storage_start;
   return true;
-}
-
-template <NameOffsetMode Mode>
-std::optional<NameAction> FontRepairEngine<Mode>::CheckRepack(TableReader& table,
-                                                              std::uint16_t count,
-                                                              std::uint16_t string_offset,
-                                                              std::uint32_t storage_start) {
-  // Repacking is right only when each string already follows the one before it: the offsets
-  // are the running sums of the lengths. Otherwise records would point at other strings.
-  std::uint64_t running = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t record = kNameHeaderSize + std::uint64_t{kNameRecordSize} * i;
-    std::uint16_t length = 0, offset = 0;
-    if (!table.U16(record + 8, length) || !table.U16(record + 10, offset)) return std::nullopt;
-    if (offset != running) return NameAction::kNotBackToBack;
-    running += length;
-  }
-  const std::uint64_t table_length = table.length();
-  if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
-  // Strings that lie, as the table declares them, after a gap and inside the table are read
-  // right as they stand: pointing the records at the standard start without moving the strings
-  // would make every name read other bytes. Only a declared layout that cannot hold (it runs
-  // past the table) is taken to mean the strings really start at the standard place.
-  if (string_offset > storage_start && running > 0 &&
-      std::uint64_t{string_offset} + running <= table_length) {
-    return NameAction::kGapBeforeStrings;
-  }
-  return NameAction::kRepacked;
 }
 
 template <NameOffsetMode Mode>
@@ -505,7 +504,7 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
   // The records from where the stream stands: count × 12 bytes, read through one bounded reader.
   const long first = std::ftell(file);
   if (first < 0) {
-    read_error_ = "cannot find the name records in the stream";
+    state_.read_error = "cannot find the name records in the stream";
     return;
   }
   TableReader records(file, static_cast<std::uint64_t>(first),
@@ -515,7 +514,7 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
     const std::uint64_t record = std::uint64_t{kNameRecordSize} * i;
     std::uint16_t length = 0, old_offset = 0;
     if (!records.U16(record + 8, length) || !records.U16(record + 10, old_offset)) {
-      read_error_ = records.error();
+      state_.read_error = records.error();
       return;
     }
     std::uint32_t new_offset;
@@ -526,7 +525,7 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
       new_offset = running & 0xFFFF;
     }
     running += length;
-    staged_.Stage(records.FilePosition(record + 10), 2, new_offset, old_offset);
+    state_.staged.Stage(records.FilePosition(record + 10), 2, new_offset, old_offset);
   }
 }
 
@@ -544,10 +543,10 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
 
   // The directory RepairFont read; a pass called on its own reads it here.
   TableDirectory own;
-  if (!have_directory_ && !ReadTableDirectory(file, own, outcome.error, &outcome.failure)) {
+  if (!state_.have_directory && !ReadTableDirectory(file, own, outcome.error, &outcome.failure)) {
     return false;
   }
-  const TableDirectory& directory = have_directory_ ? directory_ : own;
+  const TableDirectory& directory = state_.have_directory ? state_.directory : own;
   const TableRecord* loca = FindTable(directory, "loca");
   const TableRecord* maxp = FindTable(directory, "maxp");
   const TableRecord* post = FindTable(directory, "post");
@@ -623,7 +622,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     TableReader table(file, *maxp, "'maxp'");
     std::uint16_t old_glyphs = 0;
     if (!table.U16(4, old_glyphs)) return read_failed(table);
-    staged_.Stage(table.FilePosition(4), 2, *glyphs, old_glyphs);
+    state_.staged.Stage(table.FilePosition(4), 2, *glyphs, old_glyphs);
     outcome.num_glyphs = FieldChange{old_glyphs, *glyphs};
     char line[40];
     std::snprintf(line, sizeof line, "TotalChar = %d \n", static_cast<int>(*glyphs));
@@ -633,14 +632,14 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     TableReader table(file, *post, "'post'");
     std::uint32_t old_pitch = 0;
     if (!table.U32(12, old_pitch)) return read_failed(table);
-    staged_.Stage(table.FilePosition(12), 4, 0, old_pitch);
+    state_.staged.Stage(table.FilePosition(12), 4, 0, old_pitch);
     outcome.fixed_pitch = FieldChange{old_pitch, 0};
   }
   std::uint32_t old_adjustment = 0;
   if (head) {
     TableReader table(file, *head, "'head'");
     if (!table.U32(8, old_adjustment)) return read_failed(table);
-    staged_.Stage(table.FilePosition(8), 4, 0, old_adjustment);
+    state_.staged.Stage(table.FilePosition(8), 4, 0, old_adjustment);
   }
 
   // One read through the file gives the word sum of every table and of the whole file as they
@@ -651,24 +650,24 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   SumTablesAndFile(file, directory, sums, file_sum);
   // Table sums see the naming rewrite, numGlyphs, isFixedPitch and a zero checkSumAdjustment.
   for (std::size_t k = 0; k < sums.size(); ++k) {
-    sums[k] += staged_.SumDelta(directory.records[k].offset, directory.records[k].length);
+    sums[k] += state_.staged.SumDelta(directory.records[k].offset, directory.records[k].length);
   }
   outcome.checksums_changed = 0;
   for (std::size_t k = 0; k < sums.size(); ++k) {
     const std::uint32_t old_sum = directory.records[k].check_sum;
-    staged_.Stage(kOffsetTableSize + kTableRecordSize * k + 4, 4, sums[k], old_sum);
+    state_.staged.Stage(kOffsetTableSize + kTableRecordSize * k + 4, 4, sums[k], old_sum);
     if (sums[k] != old_sum) ++outcome.checksums_changed;
   }
   // The whole-file sum sees the new directory as well.
   std::uint32_t adjustment =
-      kChecksumAdjustmentBase - (file_sum + staged_.SumDelta(0, directory.file_size));
+      kChecksumAdjustmentBase - (file_sum + state_.staged.SumDelta(0, directory.file_size));
   if (head) {
     // A 'head' off a 4-byte boundary puts checkSumAdjustment across two words of the file: its
     // bytes then add to the whole-file sum rotated by the boundary's distance, so the value is
     // rotated the other way to make the sum right.
     const unsigned shift = 8 * static_cast<unsigned>((head->offset + 8) & 3);
     if (shift != 0) adjustment = adjustment << shift | adjustment >> (32 - shift);
-    staged_.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
+    state_.staged.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
     outcome.adjustment = FieldChange{old_adjustment, adjustment};
   }
   if (std::ferror(file)) {
@@ -765,7 +764,7 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
 template <NameOffsetMode Mode>
 std::uint32_t FontRepairEngine<Mode>::TableChecksum(std::FILE* file, std::uint32_t offset,
                                                     std::uint32_t length) {
-  return SumFileRange(file, offset, length) + staged_.SumDelta(offset, length);
+  return SumFileRange(file, offset, length) + state_.staged.SumDelta(offset, length);
 }
 
 template <NameOffsetMode Mode>
@@ -775,7 +774,7 @@ std::uint32_t FontRepairEngine<Mode>::FileChecksumAdjustment(std::FILE* file) {
     long end = std::ftell(file);
     if (end > 0) size = static_cast<std::uint64_t>(end);
   }
-  const std::uint32_t sum = SumFileRange(file, 0, size) + staged_.SumDelta(0, size);
+  const std::uint32_t sum = SumFileRange(file, 0, size) + state_.staged.SumDelta(0, size);
   return kChecksumAdjustmentBase - sum;
 }
 

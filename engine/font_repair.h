@@ -22,28 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/detail/engine_state.h"
 #include "engine/field_io.h"
-#include "engine/in_place_commit.h"
+#include "engine/repair_options.h"
 #include "engine/repair_outcome.h"
-#include "engine/staged_writes.h"
-#include "engine/table_reader.h"
 #include "engine/table_record.h"
 
 namespace refit::engine {
-
-// How the engine opens its file, with the signature of std::fopen. The command line opens host
-// paths; the dialog programs hand paths in their own notation and pass an opener that maps them.
-using FileOpener = std::FILE* (*)(const char* path, const char* mode);
-
-// Takes the read buffers of a table pass (the 20000-byte buffer, and for a longer file a larger
-// read block, which the pass can do without); the engine gives them back with std::free.
-using BufferAllocator = void* (*)(std::size_t size);
-
-// Where the engine's console lines go.
-using ConsoleSink = std::function<void(std::string_view text)>;
-
-inline constexpr std::size_t kReadBufferSize = 20000;
-inline constexpr std::uint32_t kChecksumAdjustmentBase = 0xB1B0AFBA;
 
 // The default opener: std::fopen for modes "rb" and "r+b", except that a read-only file (its
 // owner's write permission bit clear) is not opened for update, also not for the superuser, so
@@ -51,7 +36,8 @@ inline constexpr std::uint32_t kChecksumAdjustmentBase = 0xB1B0AFBA;
 // then refused by the engine as not a regular file).
 std::FILE* OpenHostFile(const char* path, const char* mode);
 
-// The default console: standard output.
+// Standard output, the console of the programs (they set it with SetConsole). An engine has no
+// console until it is given one.
 void WriteToStandardOutput(std::string_view text);
 
 // The default allocator: std::malloc.
@@ -78,7 +64,8 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   FontRepairEngine() = default;
 
   void SetFileOpener(FileOpener opener) { opener_ = opener ? opener : OpenHostFile; }
-  // An empty sink silences the console lines.
+  // Where the console lines go ("The file 'data2' was opened", "TotalChar = N ", ...); none by
+  // default, and an empty sink silences them again.
   void SetConsole(ConsoleSink sink) { console_ = std::move(sink); }
   void SetBufferAllocator(BufferAllocator allocator) {
     allocator_ = allocator ? allocator : AllocateReadBuffer;
@@ -132,9 +119,6 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome Run(std::string path, bool write);
   bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
   bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
-  // Which Repack action the naming table gets; nullopt when a record cannot be read.
-  std::optional<NameAction> CheckRepack(TableReader& table, std::uint16_t count,
-                                        std::uint16_t string_offset, std::uint32_t storage_start);
   std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
   // The word sums of every table and of the whole file as they stand, in one read.
   void SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
@@ -147,13 +131,10 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   bool durable_ = false;
   std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
   WriteProbe probe_;
-  bool short_read_ = false;   // a read of the file ended before the bytes it asked for
-  std::string read_error_;    // why RewriteNameRecords could not read a record
-  TableDirectory directory_;  // read once per repair, by RepairOpenFile
-  bool have_directory_ = false;
+  detail::EngineState state_;
+  bool short_read_ = false;  // a read of the file ended before the bytes it asked for
   BufferAllocator allocator_ = AllocateReadBuffer;
-  ConsoleSink console_ = WriteToStandardOutput;
-  StagedWrites staged_;
+  ConsoleSink console_;
 };
 
 using RebaseEngine = FontRepairEngine<NameOffsetMode::Rebase>;

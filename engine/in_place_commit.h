@@ -22,17 +22,10 @@
 #include <vector>
 
 #include "engine/commit_journal.h"
+#include "engine/repair_options.h"
 #include "engine/repair_outcome.h"
 
 namespace refit::engine {
-
-// Called before each system call of a commit that changes or flushes a file (the record's write,
-// its flushes, each write to the font, the font's flush, the record's removal, and the writes
-// that undo a failed commit), numbered from 0 within the commit. Returning false makes that call
-// fail as on a full disk (ENOSPC). For fault-injection tests; none by default.
-using WriteProbe = std::function<bool(unsigned step)>;
-
-inline constexpr std::chrono::milliseconds kDefaultLockWait{5000};
 
 // The open font of one repair or check.
 class FontHold {
