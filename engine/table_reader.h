@@ -1,6 +1,8 @@
 // One bounded reader for the fields of a table of an open font. Every read says whether it
 // succeeded: it fails when the field does not lie wholly inside the table (checked without
-// overflow: at + n <= length), when the seek fails, or when the file gives fewer bytes.
+// overflow: at + n <= length), when the seek fails, or when the file gives fewer bytes. It reads
+// the table in windows of up to 4 KiB, so the fields of a table (the name records) cost one
+// read, not one per field.
 #ifndef TTFREFIT_ENGINE_TABLE_READER_H_
 #define TTFREFIT_ENGINE_TABLE_READER_H_
 
@@ -41,6 +43,10 @@ class TableReader {
   std::uint64_t length_;
   std::string name_;
   std::string error_;
+  static constexpr std::size_t kWindow = 4096;
+  unsigned char window_[kWindow];
+  std::uint64_t window_at_ = 0;  // table offset of window_[0]
+  std::size_t window_size_ = 0;  // bytes held
 };
 
 }  // namespace refit::engine
