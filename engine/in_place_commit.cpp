@@ -331,6 +331,13 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   record.identity = hold_.identity();
   record.font_path = hold_.host_path();
   record.runs = runs;
+  if (hold_.host_path().empty()) {
+    // Without the file's path no later repair could find the record.
+    error =
+        "cannot make the record of the writes: the file's path is unknown (/proc/self/fd "
+        "cannot be read); nothing was written: the file is as it was";
+    return false;
+  }
   const std::string bytes = EncodeJournal(record);
   std::string reasons;
   for (const std::string& candidate :
