@@ -275,7 +275,8 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 
   // Held from the first read to the last write; released after the stream is closed.
   FontHold hold;
-  bool ok = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure);
+  const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure);
+  bool ok = held;
   bool file_changed = false;  // a byte of the file differs from what it was when it was opened
   if (ok) {
     std::optional<SignalHold> signals;  // putting bytes back is a commit too
@@ -309,7 +310,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   }
   // The file must be the one that was read, whole: a short read or a changed size or identity
   // fails it before any write, and is the reason when a check failed on what it read.
-  if (outcome.failure != FailureKind::kBusy && outcome.failure != FailureKind::kNotRegularFile) {
+  if (held) {
     std::string changed;
     if (!hold.Unchanged(changed)) {
       outcome.error = changed;
