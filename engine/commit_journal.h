@@ -19,14 +19,9 @@
 #include <string_view>
 #include <vector>
 
-namespace refit::engine {
+#include "engine/staged_writes.h"
 
-// A run of adjacent bytes that a repair changes, as they are and as they will be.
-struct ByteRun {
-  std::uint64_t position = 0;
-  std::string before;
-  std::string after;  // as long as `before`
-};
+namespace refit::engine {
 
 // Which file a record belongs to, and its size when the record was made.
 struct FileIdentity {

@@ -7,11 +7,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-#include "engine/commit_journal.h"
-
 namespace refit::engine {
+
+// A run of adjacent bytes that a repair changes, as they are and as they will be.
+struct ByteRun {
+  std::uint64_t position = 0;
+  std::string before;
+  std::string after;  // as long as `before`
+};
 
 class StagedWrites {
  public:
