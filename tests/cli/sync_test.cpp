@@ -29,10 +29,12 @@ TEST(FontrefitSync, SyncFlushesTheRecordAndTheFont) {
   for (bool sync : {false, true}) {
     WriteFontFile(dir.File("font.ttf"), bytes);
     const std::string log = dir.File("strace.log");
-    const CommandResult run =
-        RunCommand("strace -f -qq -e trace=fsync,fdatasync,pwrite64,unlink,unlinkat -o " +
-                   ShellQuote(log) + " " + ShellQuote(kFontrefit) + (sync ? " --sync " : " ") +
-                   ShellQuote(dir.File("font.ttf")) + " 2>&1");
+    // LeakSanitizer cannot run under ptrace; a sanitizer build checks leaks elsewhere.
+    const CommandResult run = RunCommand(
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+        "strace -f -qq -e trace=fsync,fdatasync,pwrite64,unlink,unlinkat -o " +
+        ShellQuote(log) + " " + ShellQuote(kFontrefit) + (sync ? " --sync " : " ") +
+        ShellQuote(dir.File("font.ttf")) + " 2>&1");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     const std::string calls = ReadFileBytes(log);
     // The record and the font, and the record's folder twice (made and removed).
