@@ -26,6 +26,8 @@ const std::string_view kUsage =
     "  -n, --dry-run           report what would change; write nothing\n"
     "  -c, --check             like --dry-run, and exit 1 when any file would change or fails\n"
     "  -j, --jobs=N            repair N files at once (default: one per core)\n"
+    "      --sync              flush every repair to the device before reporting it, so that a\n"
+    "                          power loss loses nothing either\n"
     "  -T, --files-from=FILE   also repair the paths listed in FILE, one per line ('-': standard\n"
     "                          input)\n"
     "  -0, --null              the paths in --files-from end with NUL bytes, not line feeds\n"
@@ -51,14 +53,23 @@ std::string VersionText() {
 namespace {
 
 constexpr char kShortOptions[] = ":m:ancj:T:0LJqvhV";
+constexpr int kSyncOption = 256;  // long form only
 const struct option kLongOptions[] = {
-    {"mode", required_argument, nullptr, 'm'}, {"all", no_argument, nullptr, 'a'},
-    {"dry-run", no_argument, nullptr, 'n'},    {"check", no_argument, nullptr, 'c'},
-    {"jobs", required_argument, nullptr, 'j'}, {"files-from", required_argument, nullptr, 'T'},
-    {"null", no_argument, nullptr, '0'},       {"follow-symlinks", no_argument, nullptr, 'L'},
-    {"json", no_argument, nullptr, 'J'},       {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0},
+    {"mode", required_argument, nullptr, 'm'},
+    {"all", no_argument, nullptr, 'a'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"check", no_argument, nullptr, 'c'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"files-from", required_argument, nullptr, 'T'},
+    {"null", no_argument, nullptr, '0'},
+    {"follow-symlinks", no_argument, nullptr, 'L'},
+    {"json", no_argument, nullptr, 'J'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"sync", no_argument, nullptr, kSyncOption},
+    {nullptr, 0, nullptr, 0},
 };
 
 bool ParseMode(std::string_view text, engine::NameOffsetMode& mode) {
@@ -135,6 +146,9 @@ bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::strin
         break;
       case 'n':
         line.dry_run = true;
+        break;
+      case kSyncOption:
+        line.sync = true;
         break;
       case 'c':
         line.check = true;

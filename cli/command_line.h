@@ -13,6 +13,7 @@ namespace refit::cli {
 struct CommandLine {
   engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
   bool dry_run = false;          // --dry-run, and --check
+  bool sync = false;             // --sync: flush each repair to the device before reporting it
   bool check = false;            // --check: exit 1 when any file would change or fails
   bool all = false;              // --all: every font gets the repair, not only brand fonts
   bool json = false;             // --json

@@ -299,7 +299,9 @@ std::string JsonLine(const FileResult& result, engine::NameOffsetMode mode, bool
               ",\"text\":" + JsonString(o.warnings[k].text) + "}";
     }
   }
-  line += "],\"summary\":" + JsonString(Details(result));
+  line += "],\"recovered\":" + std::string(o.recovered ? "true" : "false");
+  line += ",\"recovery\":" + (o.recovery.empty() ? std::string("null") : JsonString(o.recovery));
+  line += ",\"summary\":" + JsonString(Details(result));
   if (with_console) line += ",\"console\":" + JsonString(result.console);
   return line + "}";
 }

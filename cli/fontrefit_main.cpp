@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
   RepairSettings settings;
   settings.mode = line.mode;
   settings.dry_run = line.dry_run;
+  settings.sync = line.sync;
   settings.brand_only = !line.all;
   settings.with_console = line.verbose && line.json;
   RepairPipeline pipeline(settings, jobs);

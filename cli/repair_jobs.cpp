@@ -31,6 +31,7 @@ FileResult Repair(const FontItem& item, const RepairSettings& settings) {
     repair.SetConsole(nullptr);
   }
   repair.SetBrandOnly(settings.brand_only);
+  repair.SetDurable(settings.sync);
   if (settings.dry_run) repair.SetFileOpener(OpenForChecking);
   result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
   return result;

@@ -25,6 +25,7 @@ struct RepairSettings {
   bool dry_run = false;
   bool brand_only = true;     // fonts without the brand word are left alone
   bool with_console = false;  // collect the engine's console lines
+  bool sync = false;          // durable writes (FontRepairEngine::SetDurable)
 };
 
 // Repairs (or, for a dry run, checks) one font with an engine of its own.

@@ -1,5 +1,6 @@
 #include "engine/font_repair.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "engine/font_warnings.h"
+#include "engine/in_place_commit.h"
+#include "engine/table_reader.h"
 #include "engine/word_sum.h"
 
 namespace refit::engine {
@@ -58,6 +62,55 @@ std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+// True when no byte of [position, position + width) lies inside a table other than `owner`:
+// writing the field would change that table too (overlapping tables, a record that shares
+// another's bytes). Otherwise says so in the outcome.
+bool FieldClearOfOtherTables(const TableDirectory& directory, const TableRecord* owner,
+                             std::uint64_t position, std::uint64_t width, const char* what,
+                             RepairOutcome& outcome) {
+  for (std::size_t k = 0; k < directory.records.size(); ++k) {
+    const TableRecord& other = directory.records[k];
+    if (&other == owner || other.length == 0) continue;
+    const std::uint64_t start = other.offset;
+    const std::uint64_t end = start + other.length;
+    if (position < end && start < position + width) {
+      outcome.error = std::string(what) + " (bytes " + std::to_string(position) + " to " +
+                      std::to_string(position + width - 1) + ") lie inside table '" +
+                      TagText(other.tag) + "' (directory record " + std::to_string(k) + ", bytes " +
+                      std::to_string(start) + " to " + std::to_string(end - 1) +
+                      "): writing them would change that table; the file was left alone";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Which Repack action the naming table gets; nullopt when a record cannot be read.
+std::optional<NameAction> CheckRepack(TableReader& table, std::uint16_t count,
+                                      std::uint16_t string_offset, std::uint32_t storage_start) {
+  // Repacking is right only when each string already follows the one before it: the offsets
+  // are the running sums of the lengths. Otherwise records would point at other strings.
+  std::uint64_t running = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t record = kNameHeaderSize + std::uint64_t{kNameRecordSize} * i;
+    std::uint16_t length = 0, offset = 0;
+    if (!table.U16(record + 8, length) || !table.U16(record + 10, offset)) return std::nullopt;
+    if (offset != running) return NameAction::kNotBackToBack;
+    running += length;
+  }
+  const std::uint64_t table_length = table.length();
+  if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
+  // Strings that lie, as the table declares them, after a gap and inside the table are read
+  // right as they stand: pointing the records at the standard start without moving the strings
+  // would make every name read other bytes. Only a declared layout that cannot hold (it runs
+  // past the table) is taken to mean the strings really start at the standard place.
+  if (string_offset > storage_start && running > 0 &&
+      std::uint64_t{string_offset} + running <= table_length) {
+    return NameAction::kGapBeforeStrings;
+  }
+  return NameAction::kRepacked;
 }
 
 // Gives the pass's read buffer back however the pass ends.
@@ -116,14 +169,33 @@ class SumBlock {
 }  // namespace
 
 std::FILE* OpenHostFile(const char* path, const char* mode) {
-  bool update = std::strpbrk(mode, "+wa") != nullptr;
+  const std::string_view kind(mode);
+  const bool update = kind == "r+b" || kind == "r+";
+  if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
+  // O_NONBLOCK: a FIFO without a writer would make a plain open wait for ever.
+  const int fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat status;
-  if (update && ::stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
-      (status.st_mode & S_IWUSR) == 0) {
-    errno = EACCES;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return nullptr;
   }
-  return std::fopen(path, mode);
+  if ((update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) ||
+      S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
+    return nullptr;
+  }
+  if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
 }
 
 void WriteToStandardOutput(std::string_view text) {
@@ -134,7 +206,8 @@ void* AllocateReadBuffer(std::size_t size) {
   return std::malloc(size);
 }
 
-unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end) {
+unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end,
+                           bool* short_read) {
   constexpr std::size_t kChunk = 4096;
   constexpr std::size_t kKeep = sizeof kBrandPattern - 1;
   if (end <= begin || !SeekTo(file, begin)) return 0;
@@ -144,7 +217,10 @@ unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t e
   for (std::uint64_t remaining = end - begin; remaining > 0;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, remaining));
     std::size_t got = std::fread(chunk + kept, 1, want, file);
-    if (got == 0) break;
+    if (got == 0) {
+      if (short_read != nullptr) *short_read = true;
+      break;
+    }
     remaining -= got;
     const unsigned char* const filled = chunk + kept + got;
     // The last bytes of the previous chunk come first, so a match across chunks is found; the
@@ -175,14 +251,16 @@ template <NameOffsetMode Mode>
 RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   RepairOutcome outcome;
   outcome.dry_run = !write;
-  staged_.Clear();
+  state_.staged.Clear();
+  short_read_ = false;
 
   errno = 0;
-  std::FILE* file = opener_(path.c_str(), "r+b");
+  // A check only reads: read-only and system fonts can be checked.
+  std::FILE* file = opener_(path.c_str(), write ? "r+b" : "rb");
   if (file == nullptr) {
     int error = errno;
     Print("The file 'data2' was not opened\n");
-    outcome.error = "cannot open the file for update";
+    outcome.error = write ? "cannot open the file for update" : "cannot open the file";
     if (error != 0) outcome.error += ": " + ErrorText(error);
     if (error == EACCES && IsReadOnlyFile(path.c_str())) {
       outcome.failure = FailureKind::kReadOnly;
@@ -196,56 +274,132 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   Print("The file 'data2' was opened\n");
   outcome.opened = true;
 
-  bool ok = false;
-  try {
-    ok = RepairOpenFile(file, outcome);
-    if (ok) outcome.bytes_changed = staged_.ChangesBytes();
-    if (ok) AddRepairWarnings(file, outcome);
-  } catch (const std::bad_alloc&) {
-    outcome.error = "out of memory";
-    outcome.failure = FailureKind::kOutOfMemory;
-    ok = false;
+  // Held from the first read to the last write; released after the stream is closed.
+  FontHold hold;
+  const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure);
+  bool ok = held;
+  bool file_changed = false;  // a byte of the file differs from what it was when it was opened
+  if (ok) {
+    std::optional<SignalHold> signals;  // putting bytes back is a commit too
+    if (write) signals.emplace();
+    RecoveryReport recovery = RecoverFont(hold, write, durable_);
+    signals.reset();
+    outcome.recovered = recovery.recovered;
+    outcome.recovery = recovery.text;
+    file_changed = recovery.bytes_changed;
+    if (!recovery.ok) {
+      ok = false;
+      outcome.error = recovery.error;
+      outcome.failure = recovery.failure;
+    } else if (!write && recovery.found && !recovery.file_untouched) {
+      ok = false;
+      outcome.error = "an interrupted repair left this file half-written (" + recovery.text +
+                      "); check it again after a repair";
+      outcome.failure = FailureKind::kChangedDuringRepair;
+      file_changed = true;  // a repair would change it
+    }
+  }
+  if (ok) {
+    try {
+      ok = RepairOpenFile(file, outcome);
+      if (ok) outcome.bytes_changed = state_.staged.ChangesBytes();
+      if (ok) AddRepairWarnings(file, outcome);
+    } catch (const std::bad_alloc&) {
+      outcome.error = "out of memory";
+      outcome.failure = FailureKind::kOutOfMemory;
+      ok = false;
+    }
+  }
+  // The file must be the one that was read, whole: a short read or a changed size or identity
+  // fails it before any write, and is the reason when a check failed on what it read.
+  if (held) {
+    std::string changed;
+    if (!hold.Unchanged(changed)) {
+      outcome.error = changed;
+      outcome.failure = FailureKind::kChangedDuringRepair;
+      ok = false;
+    } else if (ok && short_read_) {
+      outcome.error =
+          "the file ended before the bytes its directory gives (it changed during "
+          "the repair); nothing was written";
+      outcome.failure = FailureKind::kChangedDuringRepair;
+      ok = false;
+    }
   }
   // A font that is already right is not written at all: the writes would change no byte.
-  bool writing = ok && write && outcome.bytes_changed;
-  if (writing && !staged_.Commit(file)) {
-    outcome.error = "write error: " + ErrorText(errno);
-    outcome.failure = FailureKind::kWriteError;
-    ok = false;
+  const bool writing = ok && write && outcome.bytes_changed;
+  std::optional<InPlaceCommit> commit;
+  CommitReport report;
+  if (writing) {
+    if (hold.has_descriptor()) {
+      commit.emplace(hold, durable_, &probe_);
+      SignalHold signals;  // a signal that ends the process waits for the commit to end
+      ok = commit->Write(state_.staged.Runs(), report);
+      if (ok) {
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        if (!closed) {
+          commit->Undo("write error while closing the file: " + ErrorText(errno), report);
+          ok = false;
+        } else {
+          commit->End(report);
+          ok = report.ok;
+        }
+      }
+      file_changed = file_changed || report.file_changed;
+      if (!ok) {
+        outcome.error = report.error;
+        outcome.failure = FailureKind::kWriteError;
+      }
+    } else if (!state_.staged.Commit(file)) {
+      // A stream without a descriptor: written through the stream, without a record.
+      outcome.error =
+          "write error: " + ErrorText(errno) + "; the stream may hold part of the writes";
+      outcome.failure = FailureKind::kWriteError;
+      ok = false;
+      file_changed = true;
+    }
   }
-  if (std::fclose(file) != 0 && writing && ok) {
+  if (file != nullptr && std::fclose(file) != 0 && writing && ok) {
     outcome.error = "write error while closing the file: " + ErrorText(errno);
     outcome.failure = FailureKind::kWriteError;
     ok = false;
+    file_changed = true;
   }
-  staged_.Clear();
+  state_.staged.Clear();
   outcome.ok = ok;
   if (ok) {
+    outcome.bytes_changed = outcome.bytes_changed || file_changed;
     outcome.failure = FailureKind::kNone;
   } else if (outcome.failure == FailureKind::kNone) {
     // Every check that fails without naming a kind is about the font's own structure.
     outcome.failure = FailureKind::kDamaged;
   }
   if (!ok) {
-    // A file that failed a check was not written; one whose writes failed is reported as such.
+    // A file that failed was not repaired; bytes_changed says whether it is still as it was.
     outcome.name_rewritten = false;
-    outcome.bytes_changed = false;
+    outcome.bytes_changed = file_changed;
   }
   return outcome;
 }
 
 template <NameOffsetMode Mode>
 bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outcome) {
-  TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
-  outcome.table_count = static_cast<unsigned>(directory.records.size());
-  outcome.sfnt_version = directory.sfnt_version;
-  if (!RepairNameTable(file, directory, outcome)) return false;
-  if (brand_only_ && outcome.brand_matches == 0) return true;  // left alone: no table pass
+  // The directory is read once, here; the table pass uses it too.
+  state_.have_directory = false;
+  if (!ReadTableDirectory(file, state_.directory, outcome.error, &outcome.failure)) return false;
+  state_.have_directory = true;
+  outcome.table_count = static_cast<unsigned>(state_.directory.records.size());
+  outcome.sfnt_version = state_.directory.sfnt_version;
+  const bool named = RepairNameTable(file, state_.directory, outcome);
   // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
-  if (Mode == NameOffsetMode::Rebase || outcome.name_rewritten) {
-    if (!RepairTables(file, outcome)) return false;
-  }
+  // Brand-only runs leave a font without the brand word alone: no table pass, no write.
+  const bool left_alone = brand_only_ && outcome.brand_matches == 0;
+  const bool done =
+      named && (left_alone || (Mode == NameOffsetMode::Repack && !outcome.name_rewritten) ||
+                RepairTables(file, outcome));
+  state_.have_directory = false;
+  if (!done) return false;
   if (std::ferror(file)) {
     outcome.error = "read error";
     outcome.failure = FailureKind::kReadError;
@@ -262,24 +416,48 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     outcome.name_action = NameAction::kNoNameTable;
     return true;
   }
-  if (name->length < kNameHeaderSize) {
+  TableReader table(file, *name, "the naming table");
+  auto read_failed = [&](const std::string& error) {
+    outcome.error = error;
+    outcome.failure = FailureKind::kReadError;
+    return false;
+  };
+  // What must hold before the naming table is used: its header, its records, and for format 1
+  // its language-tag records, all inside the table.
+  if (!table.Holds(0, kNameHeaderSize)) {
     outcome.error = TooShort("name", name->length, "the naming table header", kNameHeaderSize);
     return false;
   }
-  if (!SeekTo(file, name->offset)) {
-    outcome.error = "cannot seek to the naming table";
-    return false;
+  std::uint16_t format = 0, count = 0, string_offset = 0;
+  if (!table.U16(0, format) || !table.U16(2, count) || !table.U16(4, string_offset)) {
+    return read_failed(table.error());
   }
-  ReadBE16(file);  // format: neither tested nor used
-  const std::uint16_t count = ReadBE16(file);
-  const std::uint64_t string_offset_at = std::uint64_t{name->offset} + 4;
-  const std::uint16_t string_offset = ReadBE16(file);
-  const std::uint32_t storage_start = kNameHeaderSize + kNameRecordSize * std::uint32_t{count};
-  if (storage_start > name->length) {
+  const std::uint64_t string_offset_at = table.FilePosition(4);
+  const std::uint32_t records_end = kNameHeaderSize + kNameRecordSize * std::uint32_t{count};
+  std::uint32_t storage_start = records_end;
+  if (!table.Holds(0, records_end)) {
     outcome.error = "the naming table's " + std::to_string(count) + " name records need " +
-                    std::to_string(storage_start) + " bytes, but the table is " +
+                    std::to_string(records_end) + " bytes, but the table is " +
                     std::to_string(name->length) + " bytes long";
     return false;
+  }
+  if (format == 1) {
+    // Format 1 keeps its language-tag records (langTagCount, then 4 bytes each) between the
+    // name records and the string storage.
+    std::uint16_t tags = 0;
+    if (!table.Holds(records_end, 2)) {
+      outcome.error = "the format-1 naming table ends before its langTagCount (at table offset " +
+                      std::to_string(records_end) + ")";
+      return false;
+    }
+    if (!table.U16(records_end, tags)) return read_failed(table.error());
+    storage_start = records_end + 2 + 4 * std::uint32_t{tags};
+    if (!table.Holds(0, storage_start)) {
+      outcome.error = "the format-1 naming table's " + std::to_string(tags) +
+                      " language-tag records run past its end (" + std::to_string(storage_start) +
+                      " bytes needed, the table is " + std::to_string(name->length) + ")";
+      return false;
+    }
   }
   outcome.name_count = count;
   outcome.string_offset = {string_offset, string_offset};
@@ -290,8 +468,8 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
 
   // The brand word is looked for in the string storage only: from its start to the table's end.
   if (string_offset < name->length) {
-    outcome.brand_matches = CountBrandMatches(file, std::uint64_t{name->offset} + string_offset,
-                                              std::uint64_t{name->offset} + name->length);
+    outcome.brand_matches = CountBrandMatches(file, table.FilePosition(string_offset),
+                                              table.FilePosition(name->length), &short_read_);
   }
 
   NameAction action;
@@ -301,61 +479,51 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     action = NameAction::kStorageStartTooFar;
   } else if constexpr (Mode == NameOffsetMode::Rebase) {
     action = delta == 0 ? NameAction::kAlreadyStandard : NameAction::kRebased;
-  } else if (!SeekTo(file, string_offset_at + 2)) {
-    outcome.error = "cannot seek to the name records";
-    return false;
   } else {
-    action = CheckRepack(file, count, string_offset, storage_start, name->length);
+    std::optional<NameAction> repack = CheckRepack(table, count, string_offset, storage_start);
+    if (!repack) return read_failed(table.error());
+    action = *repack;
   }
   outcome.name_action = action;
   if (action != NameAction::kRebased && action != NameAction::kRepacked) return true;
 
-  staged_.Stage(string_offset_at, 2, storage_start, string_offset);
-  if (!SeekTo(file, string_offset_at + 2)) {
-    outcome.error = "cannot seek to the name records";
+  // stringOffset and the record offsets: the bytes from stringOffset to the last record.
+  if (!FieldClearOfOtherTables(directory, name, string_offset_at, records_end - 4,
+                               "the naming table's stringOffset and name records", outcome)) {
     return false;
   }
+  state_.staged.Stage(string_offset_at, 2, storage_start, string_offset);
+  if (!SeekTo(file, string_offset_at + 2)) {
+    outcome.error = "cannot seek to the name records";
+    outcome.failure = FailureKind::kReadError;
+    return false;
+  }
+  state_.read_error.clear();
   RewriteNameRecords(file, count);
+  if (!state_.read_error.empty()) return read_failed(state_.read_error);
   outcome.name_rewritten = true;
   outcome.string_offset.after = storage_start;
   return true;
 }
 
 template <NameOffsetMode Mode>
-NameAction FontRepairEngine<Mode>::CheckRepack(std::FILE* file, std::uint16_t count,
-                                               std::uint16_t string_offset,
-                                               std::uint32_t storage_start,
-                                               std::uint32_t table_length) {
-  // Repacking is right only when each string already follows the one before it: the offsets
-  // are the running sums of the lengths. Otherwise records would point at other strings.
-  std::uint64_t running = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    for (int field = 0; field < 4; ++field) ReadBE16(file);  // platform, encoding, language, name
-    std::uint16_t length = ReadBE16(file);
-    std::uint16_t offset = ReadBE16(file);
-    if (offset != running) return NameAction::kNotBackToBack;
-    running += length;
-  }
-  if (storage_start + running > table_length) return NameAction::kRepackWouldOverflow;
-  // Strings that lie, as the table declares them, after a gap and inside the table are read
-  // right as they stand: pointing the records at the standard start without moving the strings
-  // would make every name read other bytes. Only a declared layout that cannot hold (it runs
-  // past the table) is taken to mean the strings really start at the standard place.
-  if (string_offset > storage_start && running > 0 &&
-      std::uint64_t{string_offset} + running <= table_length) {
-    return NameAction::kGapBeforeStrings;
-  }
-  return NameAction::kRepacked;
-}
-
-template <NameOffsetMode Mode>
 void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t count) {
+  // The records from where the stream stands: count × 12 bytes, read through one bounded reader.
+  const long first = std::ftell(file);
+  if (first < 0) {
+    state_.read_error = "cannot find the name records in the stream";
+    return;
+  }
+  TableReader records(file, static_cast<std::uint64_t>(first),
+                      std::uint64_t{kNameRecordSize} * count, "the name records");
   std::uint32_t running = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
-    for (int field = 0; field < 4; ++field) ReadBE16(file);  // platform, encoding, language, name
-    const std::uint16_t length = ReadBE16(file);
-    const long offset_at = std::ftell(file);
-    const std::uint16_t old_offset = ReadBE16(file);
+    const std::uint64_t record = std::uint64_t{kNameRecordSize} * i;
+    std::uint16_t length = 0, old_offset = 0;
+    if (!records.U16(record + 8, length) || !records.U16(record + 10, old_offset)) {
+      state_.read_error = records.error();
+      return;
+    }
     std::uint32_t new_offset;
     if constexpr (Mode == NameOffsetMode::Rebase) {
       new_offset =
@@ -364,9 +532,7 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
       new_offset = running & 0xFFFF;
     }
     running += length;
-    if (offset_at >= 0) {
-      staged_.Stage(static_cast<std::uint64_t>(offset_at), 2, new_offset, old_offset);
-    }
+    state_.staged.Stage(records.FilePosition(record + 10), 2, new_offset, old_offset);
   }
 }
 
@@ -382,27 +548,40 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   }
   ReadBufferLease lease(m_pReadBuffer);
 
-  TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, outcome.error, &outcome.failure)) return false;
+  // The directory RepairFont read; a pass called on its own reads it here.
+  TableDirectory own;
+  if (!state_.have_directory && !ReadTableDirectory(file, own, outcome.error, &outcome.failure)) {
+    return false;
+  }
+  const TableDirectory& directory = state_.have_directory ? state_.directory : own;
   const TableRecord* loca = FindTable(directory, "loca");
   const TableRecord* maxp = FindTable(directory, "maxp");
   const TableRecord* post = FindTable(directory, "post");
   const TableRecord* head = FindTable(directory, "head");
-  // Every field the pass writes must lie inside its own table.
-  if (maxp && maxp->length < kMaxpNeeds) {
-    outcome.error = TooShort("maxp", maxp->length, "numGlyphs", kMaxpNeeds);
+  auto read_failed = [&](const TableReader& reader) {
+    outcome.error = reader.error();
+    outcome.failure = FailureKind::kReadError;
     return false;
-  }
-  if (post && post->length < kPostNeeds) {
-    outcome.error = TooShort("post", post->length, "isFixedPitch", kPostNeeds);
-    return false;
-  }
-  if (head && head->length < kHeadNeeds) {
-    outcome.error = TooShort("head", head->length, "the font header", kHeadNeeds);
-    return false;
+  };
+
+  // What must hold: every field the pass reads or writes lies inside its own table ...
+  struct Need {
+    const TableRecord* table;
+    const char* tag;
+    std::uint32_t bytes;
+    const char* what;
+  };
+  for (const Need& need :
+       {Need{maxp, "maxp", kMaxpNeeds, "numGlyphs"}, Need{post, "post", kPostNeeds, "isFixedPitch"},
+        Need{head, "head", kHeadNeeds, "the font header"}}) {
+    if (need.table != nullptr && need.table->length < need.bytes) {
+      outcome.error = TooShort(need.tag, need.table->length, need.what, need.bytes);
+      return false;
+    }
   }
 
   // numGlyphs: the number of 'loca' entries less one, in the format head.indexToLocFormat gives.
+  std::optional<std::uint32_t> glyphs;
   if (maxp == nullptr) {
     outcome.num_glyphs_note = "no 'maxp'";
   } else if (loca == nullptr) {
@@ -410,8 +589,9 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   } else if (head == nullptr) {
     outcome.num_glyphs_note = "no 'head' to give the 'loca' format";
   } else {
-    SeekTo(file, std::uint64_t{head->offset} + 50);
-    const std::uint16_t format = ReadBE16(file);
+    TableReader header(file, *head, "'head'");
+    std::uint16_t format = 0;
+    if (!header.U16(50, format)) return read_failed(header);
     std::uint32_t entries = 0;
     if (format == 0) {
       entries = loca->length / 2;
@@ -423,28 +603,50 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     if (format <= 1 && entries < 2) {
       outcome.num_glyphs_note = "'loca' holds fewer than two entries";
     } else if (format <= 1) {
-      const std::uint32_t glyphs = (entries - 1) & 0xFFFF;
-      SeekTo(file, std::uint64_t{maxp->offset} + 4);
-      const std::uint16_t old_glyphs = ReadBE16(file);
-      staged_.Stage(std::uint64_t{maxp->offset} + 4, 2, glyphs, old_glyphs);
-      outcome.num_glyphs = FieldChange{old_glyphs, glyphs};
-      char line[40];
-      std::snprintf(line, sizeof line, "TotalChar = %d \n", static_cast<int>(glyphs));
-      Print(line);
+      glyphs = (entries - 1) & 0xFFFF;
     }
   }
 
+  // ... and no field the pass writes lies inside another table.
+  struct Written {
+    const TableRecord* table;
+    std::uint32_t at;
+    std::uint32_t width;
+    const char* what;
+  };
+  for (const Written& field : {Written{glyphs ? maxp : nullptr, 4, 2, "maxp.numGlyphs"},
+                               Written{post, 12, 4, "post.isFixedPitch"},
+                               Written{head, 8, 4, "head.checkSumAdjustment"}}) {
+    if (field.table != nullptr &&
+        !FieldClearOfOtherTables(directory, field.table,
+                                 std::uint64_t{field.table->offset} + field.at, field.width,
+                                 field.what, outcome)) {
+      return false;
+    }
+  }
+
+  if (glyphs) {
+    TableReader table(file, *maxp, "'maxp'");
+    std::uint16_t old_glyphs = 0;
+    if (!table.U16(4, old_glyphs)) return read_failed(table);
+    state_.staged.Stage(table.FilePosition(4), 2, *glyphs, old_glyphs);
+    outcome.num_glyphs = FieldChange{old_glyphs, *glyphs};
+    char line[40];
+    std::snprintf(line, sizeof line, "TotalChar = %d \n", static_cast<int>(*glyphs));
+    Print(line);
+  }
   if (post) {
-    SeekTo(file, std::uint64_t{post->offset} + 12);
-    const std::uint32_t old_pitch = ReadBE32(file);
-    staged_.Stage(std::uint64_t{post->offset} + 12, 4, 0, old_pitch);
+    TableReader table(file, *post, "'post'");
+    std::uint32_t old_pitch = 0;
+    if (!table.U32(12, old_pitch)) return read_failed(table);
+    state_.staged.Stage(table.FilePosition(12), 4, 0, old_pitch);
     outcome.fixed_pitch = FieldChange{old_pitch, 0};
   }
   std::uint32_t old_adjustment = 0;
   if (head) {
-    SeekTo(file, std::uint64_t{head->offset} + 8);
-    old_adjustment = ReadBE32(file);
-    staged_.Stage(std::uint64_t{head->offset} + 8, 4, 0, old_adjustment);
+    TableReader table(file, *head, "'head'");
+    if (!table.U32(8, old_adjustment)) return read_failed(table);
+    state_.staged.Stage(table.FilePosition(8), 4, 0, old_adjustment);
   }
 
   // One read through the file gives the word sum of every table and of the whole file as they
@@ -455,22 +657,27 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   SumTablesAndFile(file, directory, sums, file_sum);
   // Table sums see the naming rewrite, numGlyphs, isFixedPitch and a zero checkSumAdjustment.
   for (std::size_t k = 0; k < sums.size(); ++k) {
-    sums[k] += staged_.SumDelta(directory.records[k].offset, directory.records[k].length);
+    sums[k] += state_.staged.SumDelta(directory.records[k].offset, directory.records[k].length);
   }
   outcome.checksums_changed = 0;
   for (std::size_t k = 0; k < sums.size(); ++k) {
     const std::uint32_t old_sum = directory.records[k].check_sum;
-    staged_.Stage(kOffsetTableSize + kTableRecordSize * k + 4, 4, sums[k], old_sum);
+    state_.staged.Stage(kOffsetTableSize + kTableRecordSize * k + 4, 4, sums[k], old_sum);
     if (sums[k] != old_sum) {
       ++outcome.checksums_changed;
       outcome.checksum_tables.push_back(TagText(directory.records[k].tag));
     }
   }
   // The whole-file sum sees the new directory as well.
-  const std::uint32_t adjustment =
-      kChecksumAdjustmentBase - (file_sum + staged_.SumDelta(0, directory.file_size));
+  std::uint32_t adjustment =
+      kChecksumAdjustmentBase - (file_sum + state_.staged.SumDelta(0, directory.file_size));
   if (head) {
-    staged_.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
+    // A 'head' off a 4-byte boundary puts checkSumAdjustment across two words of the file: its
+    // bytes then add to the whole-file sum rotated by the boundary's distance, so the value is
+    // rotated the other way to make the sum right.
+    const unsigned shift = 8 * static_cast<unsigned>((head->offset + 8) & 3);
+    if (shift != 0) adjustment = adjustment << shift | adjustment >> (32 - shift);
+    state_.staged.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
     outcome.adjustment = FieldChange{old_adjustment, adjustment};
   }
   if (std::ferror(file)) {
@@ -500,7 +707,10 @@ std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize, remaining));
     std::size_t got = ReadBlock(file, buffer, want, offset + (length - remaining));
     sum += SumWordBytes(buffer, got, 0);
-    if (got < want) break;
+    if (got < want) {
+      short_read_ = true;
+      break;
+    }
     remaining -= got;
   }
   return sum;
@@ -528,6 +738,7 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), directory.file_size - at));
     const std::size_t got = ReadBlock(file, buffer, want, at);
+    if (got < want) short_read_ = true;
     if (got == 0) break;
     const std::uint64_t end = at + got;
     const std::uint32_t block_sum = SumWordBytes(buffer, got, 0);
@@ -563,7 +774,7 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
 template <NameOffsetMode Mode>
 std::uint32_t FontRepairEngine<Mode>::TableChecksum(std::FILE* file, std::uint32_t offset,
                                                     std::uint32_t length) {
-  return SumFileRange(file, offset, length) + staged_.SumDelta(offset, length);
+  return SumFileRange(file, offset, length) + state_.staged.SumDelta(offset, length);
 }
 
 template <NameOffsetMode Mode>
@@ -573,7 +784,7 @@ std::uint32_t FontRepairEngine<Mode>::FileChecksumAdjustment(std::FILE* file) {
     long end = std::ftell(file);
     if (end > 0) size = static_cast<std::uint64_t>(end);
   }
-  const std::uint32_t sum = SumFileRange(file, 0, size) + staged_.SumDelta(0, size);
+  const std::uint32_t sum = SumFileRange(file, 0, size) + state_.staged.SumDelta(0, size);
   return kChecksumAdjustmentBase - sum;
 }
 

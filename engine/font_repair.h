@@ -12,40 +12,32 @@
 #ifndef TTFREFIT_ENGINE_FONT_REPAIR_H_
 #define TTFREFIT_ENGINE_FONT_REPAIR_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/detail/engine_state.h"
 #include "engine/field_io.h"
+#include "engine/repair_options.h"
 #include "engine/repair_outcome.h"
-#include "engine/staged_writes.h"
 #include "engine/table_record.h"
 
 namespace refit::engine {
 
-// How the engine opens its file, with the signature of std::fopen. The command line opens host
-// paths; the dialog programs hand paths in their own notation and pass an opener that maps them.
-using FileOpener = std::FILE* (*)(const char* path, const char* mode);
-
-// Takes the read buffers of a table pass (the 20000-byte buffer, and for a longer file a larger
-// read block, which the pass can do without); the engine gives them back with std::free.
-using BufferAllocator = void* (*)(std::size_t size);
-
-// Where the engine's console lines go.
-using ConsoleSink = std::function<void(std::string_view text)>;
-
-inline constexpr std::size_t kReadBufferSize = 20000;
-inline constexpr std::uint32_t kChecksumAdjustmentBase = 0xB1B0AFBA;
-
-// The default opener: std::fopen, except that a read-only file (its owner's write permission bit
-// clear) is not opened for update, also not for the superuser, so it stays untouched.
+// The default opener: std::fopen for modes "rb" and "r+b", except that a read-only file (its
+// owner's write permission bit clear) is not opened for update, also not for the superuser, so
+// it stays untouched, and that opening never waits (a FIFO without a writer opens at once and is
+// then refused by the engine as not a regular file).
 std::FILE* OpenHostFile(const char* path, const char* mode);
 
-// The default console: standard output.
+// Standard output, the console of the programs (they set it with SetConsole). An engine has no
+// console until it is given one.
 void WriteToStandardOutput(std::string_view text);
 
 // The default allocator: std::malloc.
@@ -72,7 +64,8 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   FontRepairEngine() = default;
 
   void SetFileOpener(FileOpener opener) { opener_ = opener ? opener : OpenHostFile; }
-  // An empty sink silences the console lines.
+  // Where the console lines go ("The file 'data2' was opened", "TotalChar = N ", ...); none by
+  // default, and an empty sink silences them again.
   void SetConsole(ConsoleSink sink) { console_ = std::move(sink); }
   void SetBufferAllocator(BufferAllocator allocator) {
     allocator_ = allocator ? allocator : AllocateReadBuffer;
@@ -81,13 +74,27 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   // written at all. Off by default, as the dialog programs have it.
   void SetBrandOnly(bool brand_only) { brand_only_ = brand_only; }
 
+  // On: the record of the writes and the font are flushed to the device (fdatasync, and fsync
+  // of the record's folder), so that a power loss loses nothing either. Off by default: a killed
+  // process loses nothing without it.
+  void SetDurable(bool durable) { durable_ = durable; }
+  // How long a repair waits for another process's repair (or check) of the same file to end
+  // before it fails with FailureKind::kBusy; a check waits as long for a repair.
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+  // For fault-injection tests: called before each write and flush of a commit (see WriteProbe).
+  void SetWriteProbe(WriteProbe probe) { probe_ = std::move(probe); }
+
   // Repairs the font at `path` in place. Under Rebase, outcome.name_rewritten is the result the
-  // upgrade program counts: true exactly when the naming table was rewritten.
+  // upgrade program counts: true exactly when the naming table was rewritten. The file is locked
+  // for the repair; a record of an interrupted earlier repair is acted on first (the old bytes
+  // are put back, outcome.recovered says so); the writes are all made or none is.
   RepairOutcome RepairFont(std::string path);
 
   // Does everything RepairFont does except the writes, and reports what would change. The file
-  // is opened for update as RepairFont opens it, so the same files fail, but nothing is written
-  // and its modification time stays as it was.
+  // is opened read-only ("rb") under a shared lock, so read-only files can be checked; nothing
+  // is written and its modification time stays as it was. A file that an interrupted repair
+  // left half-written fails the check (FailureKind::kChangedDuringRepair), since what it holds
+  // is not what the next repair will start from.
   RepairOutcome CheckFont(std::string path);
 
   // The naming-table rewrite: with the stream on the first of `count` name records, stages each
@@ -115,8 +122,6 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome Run(std::string path, bool write);
   bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
   bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
-  NameAction CheckRepack(std::FILE* file, std::uint16_t count, std::uint16_t string_offset,
-                         std::uint32_t storage_start, std::uint32_t table_length);
   std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
   // The word sums of every table and of the whole file as they stand, in one read.
   void SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
@@ -126,9 +131,13 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   }
 
   FileOpener opener_ = OpenHostFile;
+  bool durable_ = false;
+  std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
+  WriteProbe probe_;
+  detail::EngineState state_;
+  bool short_read_ = false;  // a read of the file ended before the bytes it asked for
   BufferAllocator allocator_ = AllocateReadBuffer;
-  ConsoleSink console_ = WriteToStandardOutput;
-  StagedWrites staged_;
+  ConsoleSink console_;
   bool brand_only_ = false;
 };
 
@@ -138,8 +147,10 @@ using RepackEngine = FontRepairEngine<NameOffsetMode::Repack>;
 extern template class FontRepairEngine<NameOffsetMode::Rebase>;
 extern template class FontRepairEngine<NameOffsetMode::Repack>;
 
-// Counts the occurrences of kBrandPattern in the file range [begin, end).
-unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end);
+// Counts the occurrences of kBrandPattern in the file range [begin, end). `short_read`, when
+// given, is set when the file ends before `end`.
+unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end,
+                           bool* short_read = nullptr);
 
 }  // namespace refit::engine
 

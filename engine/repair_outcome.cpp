@@ -99,7 +99,9 @@ std::string NamePart(const RepairOutcome& outcome) {
 }  // namespace
 
 std::string DescribeOutcome(const RepairOutcome& outcome) {
-  if (!outcome.ok) return "failed: " + outcome.error;
+  if (!outcome.ok) {
+    return "failed: " + outcome.error + (outcome.recovered ? " (" + outcome.recovery + ")" : "");
+  }
   std::vector<std::string> parts;
   if (std::string name = NamePart(outcome); !name.empty()) parts.push_back(name);
   if (!outcome.table_pass_run) {
@@ -131,6 +133,7 @@ std::string DescribeOutcome(const RepairOutcome& outcome) {
   }
   std::string line =
       outcome.bytes_changed ? (outcome.dry_run ? "would change" : "repaired") : "unchanged";
+  if (!outcome.recovery.empty()) parts.push_back(outcome.recovery);
   for (std::size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? ": " : "; ") + parts[i];
   return line;
 }

@@ -94,6 +94,12 @@ struct RepairOutcome {
 
   // Set once every check has passed; the writes are the same with or without them.
   std::vector<RepairWarning> warnings;
+
+  // A record of an interrupted earlier repair was found and acted on before this repair: the
+  // bytes it had written were put back (or it had written none). `recovery` says, for people,
+  // what was found and done; it is also set, with recovered false, when a check found a record.
+  bool recovered = false;
+  std::string recovery;
 };
 
 // The brand word "雁丘" as it appears in naming strings of the Windows platform: UTF-16BE.

@@ -78,13 +78,24 @@ bool StagedWrites::ChangesBytes() const {
   return !changes_.empty();
 }
 
+std::vector<ByteRun> StagedWrites::Runs() const {
+  Settle();
+  std::vector<ByteRun> runs;
+  for (const ByteChange& change : changes_) {
+    if (runs.empty() || runs.back().position + runs.back().after.size() != change.position) {
+      runs.push_back({change.position, {}, {}});
+    }
+    runs.back().before.push_back(static_cast<char>(change.before));
+    runs.back().after.push_back(static_cast<char>(change.after));
+  }
+  return runs;
+}
+
 bool StagedWrites::Commit(std::FILE* file) const {
-  for (const Field& field : fields_) {
-    if (std::fseek(file, static_cast<long>(field.position), SEEK_SET) != 0) return false;
-    if (field.width == 2) {
-      WriteBE16(file, field.value);
-    } else {
-      WriteBE32(file, field.value);
+  for (const ByteRun& run : Runs()) {
+    if (std::fseek(file, static_cast<long>(run.position), SEEK_SET) != 0 ||
+        std::fwrite(run.after.data(), 1, run.after.size(), file) != run.after.size()) {
+      return false;
     }
   }
   return std::fflush(file) == 0 && std::ferror(file) == 0;

@@ -7,9 +7,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace refit::engine {
+
+// A run of adjacent bytes that a repair changes, as they are and as they will be.
+struct ByteRun {
+  std::uint64_t position = 0;
+  std::string before;
+  std::string after;  // as long as `before`
+};
 
 class StagedWrites {
  public:
@@ -25,8 +33,11 @@ class StagedWrites {
   // True when making the staged writes would change at least one byte.
   bool ChangesBytes() const;
 
-  // Makes the staged writes in the order they were staged. False when the stream reported an
-  // error.
+  // The bytes that change, as runs of adjacent bytes in file order: what a commit writes.
+  std::vector<ByteRun> Runs() const;
+
+  // Writes the runs through a stream that has no file descriptor (a memory stream). False when
+  // the stream reported an error.
   bool Commit(std::FILE* file) const;
 
   bool empty() const { return fields_.empty(); }

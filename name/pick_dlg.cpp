@@ -13,6 +13,8 @@ constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
 
 CPickDlg::CPickDlg(CWnd* pParent) : CDialog(CPickDlg::IDD, pParent) {
   m_engine.SetFileOpener(refit::standin::OpenStandInFile);
+  m_engine.SetConsole(refit::engine::WriteToStandardOutput);
+  m_engine.SetDurable(refit::standin::CurrentSettings().sync_repairs);
   m_hAppIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 

@@ -90,6 +90,8 @@ CString WindowsDirectory() {
 
 CRefitDlg::CRefitDlg(CWnd* pParent) : CDialog(CRefitDlg::IDD, pParent) {
   m_engine.SetFileOpener(refit::standin::OpenStandInFile);
+  m_engine.SetConsole(refit::engine::WriteToStandardOutput);
+  m_engine.SetDurable(refit::standin::CurrentSettings().sync_repairs);
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 

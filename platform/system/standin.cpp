@@ -237,6 +237,13 @@ Settings ParseSettings(std::string_view text, const std::string& root,
       } else {
         error("font_list must be fontconfig or none");
       }
+    } else if (key == "sync") {
+      const std::string v = Lower(value);
+      if (v == "yes" || v == "no") {
+        s.sync_repairs = v == "yes";
+      } else {
+        error("sync must be yes or no");
+      }
     } else if (key == "platform") {
       if (!ParseUnsigned(value, &s.version.platform_id)) error("platform must be a number");
     } else if (key == "version") {

@@ -2,6 +2,7 @@
 // directory, ANSI names) mapped onto host files, with names matched without regard to case, and
 // OpenStandInFile over that mapping.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,7 +319,19 @@ std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  std::FILE* f = std::fopen(host->host.c_str(), mode);
+  // Opening never waits: a FIFO without a writer opens at once (the engine then refuses it).
+  std::FILE* f = nullptr;
+  const std::string_view kind(mode);
+  if (kind == "rb" || kind == "r+b") {
+    const int fd = ::open(host->host.c_str(),
+                          (kind == "rb" ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (fd >= 0 && !(f = ::fdopen(fd, mode))) ::close(fd);
+  } else {
+    f = std::fopen(host->host.c_str(), mode);
+  }
   if (!f) SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
   return f;
 }

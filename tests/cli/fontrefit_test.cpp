@@ -163,6 +163,7 @@ TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), std::size(cases) + 2) << run.output;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(ReadFileBytes(dir.File(cases[i].name)), cases[i].bytes) << cases[i].name;
       // A dry run only reads, so it checks a read-only file.
       if (mode == "--dry-run " && std::string(cases[i].name) == "read-only.ttf") {
         EXPECT_EQ(lines[i], dir.File(cases[i].name) +
@@ -174,7 +175,6 @@ TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
       }
       EXPECT_EQ(lines[i].rfind(dir.File(cases[i].name) + ": failed: ", 0), 0u) << lines[i];
       EXPECT_NE(lines[i].find(cases[i].reason), std::string::npos) << mode << lines[i];
-      EXPECT_EQ(ReadFileBytes(dir.File(cases[i].name)), cases[i].bytes) << cases[i].name;
     }
     EXPECT_NE(lines[std::size(cases)].find("No such file or directory"), std::string::npos);
     // The good file after the bad ones is still done.
@@ -634,6 +634,7 @@ assert song["string_offset"] == {"before": 118, "after": 114}, song
 assert song["name_records_rewritten"] == 9 and song["name_action"] == "rebased"
 assert song["num_glyphs"] == {"before": 0, "after": 8}
 assert song["fixed_pitch_cleared"] is True and song["outlines"] == "truetype"
+assert song["recovered"] is False and song["recovery"] is None
 font = TTFont(song["file"])
 tags = [t for t in font.reader.tables]
 assert sorted(song["checksums_rewritten"]) == sorted(tags), song["checksums_rewritten"]

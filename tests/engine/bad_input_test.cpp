@@ -161,6 +161,8 @@ TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
         Case{dir.File("read-only.ttf"), "Permission denied", FailureKind::kReadOnly},
         Case{dir.File("folder.ttf"), "directory", FailureKind::kNotRegularFile}}) {
     for (bool dry_run : {false, true}) {
+      // A check opens the file read-only, so a read-only font can be checked.
+      if (dry_run && c.kind == FailureKind::kReadOnly) continue;
       engine::RepackEngine repair;
       std::string console;
       repair.SetConsole([&](std::string_view text) { console += text; });
@@ -176,6 +178,43 @@ TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
   }
   EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), bytes);
   EXPECT_FALSE(FileExists(dir.File("missing.ttf")));
+}
+
+TEST(EngineBadInput, AReadOnlyFontCanBeCheckedButNotRepaired) {
+  ScratchDir dir;
+  const std::string bytes = BuildFont().bytes;
+  WriteFontFile(dir.File("read-only.ttf"), bytes);
+  ASSERT_EQ(::chmod(dir.File("read-only.ttf").c_str(), 0444), 0);
+  engine::RebaseEngine repair;
+  repair.SetConsole(nullptr);
+  const engine::RepairOutcome checked = repair.CheckFont(dir.File("read-only.ttf"));
+  EXPECT_TRUE(checked.ok) << checked.error;
+  EXPECT_TRUE(checked.dry_run);
+  const engine::RepairOutcome repaired = repair.RepairFont(dir.File("read-only.ttf"));
+  EXPECT_FALSE(repaired.ok);
+  EXPECT_EQ(repaired.failure, engine::FailureKind::kReadOnly);
+  EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), bytes);
+}
+
+TEST(EngineBadInput, DevicesAndFifosAreNotRegularFilesAndNeverBlock) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe.ttf").c_str(), 0644), 0);
+  for (const std::string& path :
+       {std::string("/dev/null"), std::string("/dev/zero"), dir.File("pipe.ttf")}) {
+    for (bool dry_run : {false, true}) {
+      engine::RebaseEngine repair;
+      repair.SetConsole(nullptr);
+      // A FIFO without a writer would block a plain open for reading.
+      const engine::RepairOutcome outcome =
+          dry_run ? repair.CheckFont(path) : repair.RepairFont(path);
+      EXPECT_FALSE(outcome.ok) << path;
+      EXPECT_EQ(engine::FailureKindName(outcome.failure),
+                engine::FailureKindName(engine::FailureKind::kNotRegularFile))
+          << path << ": " << outcome.error;
+      EXPECT_NE(outcome.error.find("not a regular file"), std::string::npos) << outcome.error;
+      EXPECT_FALSE(outcome.bytes_changed);
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 //   - a dry run writes nothing, and it predicts whether the repair changes the file;
 //   - a font the engine refuses is left byte for byte as it was;
 //   - a second repair of a repaired font changes nothing, when no two tables overlap (a table
-//     lying over another's fields sees them change under it).
+//     lying over another's fields sees them change under it);
+//   - a repair whose commit fails at one of its writes or flushes (or at every one from there
+//     on), chosen by the input, leaves the font as it was when it says so, and the next repair
+//     ends byte for byte where an uninterrupted one ends.
 // Built with clang and -fsanitize=fuzzer,address,undefined by fuzz/CMakeLists.txt; built with g++
 // and fuzz_input_driver.cpp it reruns stored inputs as an ordinary test.
 #include <unistd.h>
@@ -79,6 +82,41 @@ bool TablesOverlap(const std::string& bytes) {
   return false;
 }
 
+std::uint32_t Hash(const std::string& bytes) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}
+
+template <typename Engine>
+void ExerciseFailedWrite(Engine& repair, const std::string& input, const std::string& repaired) {
+  unsigned steps = 0;
+  Put(input);
+  repair.SetWriteProbe([&steps](unsigned) {
+    ++steps;
+    return true;
+  });
+  repair.RepairFont(ScratchPath());
+  Require(Get() == repaired && steps > 0, "a counted repair differs from the first");
+  const std::uint32_t hash = Hash(input);
+  const unsigned k = hash % steps;
+  const bool from_k_on = (hash >> 16 & 1) != 0;
+  Put(input);
+  repair.SetWriteProbe([k, from_k_on](unsigned step) { return from_k_on ? step < k : step != k; });
+  const refit::engine::RepairOutcome failed = repair.RepairFont(ScratchPath());
+  repair.SetWriteProbe(nullptr);
+  const std::string left = Get();
+  if (failed.ok) {
+    Require(left == repaired, "a repair whose failed call did not matter differs");
+  } else {
+    Require(!failed.error.empty(), "a failed write without a reason");
+    Require(failed.bytes_changed || left == input, "a file reported as it was was changed");
+  }
+  const refit::engine::RepairOutcome again = repair.RepairFont(ScratchPath());
+  Require(again.ok, "the repair after a failed write failed");
+  Require(Get() == repaired, "the repair after a failed write differs from an uninterrupted one");
+}
+
 template <NameOffsetMode Mode>
 void Exercise(const std::string& input) {
   refit::engine::FontRepairEngine<Mode> repair;
@@ -97,6 +135,7 @@ void Exercise(const std::string& input) {
   }
   Require(first.bytes_changed == predicted.bytes_changed, "the dry run mispredicted a change");
   Require(first.bytes_changed == (repaired != input), "bytes_changed does not match the file");
+  if (first.bytes_changed) ExerciseFailedWrite(repair, input, repaired);
 
   if (TablesOverlap(input)) return;
   const refit::engine::RepairOutcome second = repair.RepairFont(ScratchPath());

@@ -25,10 +25,17 @@ FontOptions NeedsRepair() {
   return options;
 }
 
-TEST(EngineRepairFont, ConsoleLinesGoToStandardOutputByDefault) {
+TEST(EngineRepairFont, ConsoleLinesGoWhereTheCallerSaysAndNowhereByDefault) {
   ScratchDir dir;
   WriteFontFile(dir.File("font.ttf"), BuildFont(NeedsRepair()).bytes);
   engine::RebaseEngine repair;
+  // A library user gets no console lines unless it asks for them.
+  testing::internal::CaptureStdout();
+  repair.RepairFont(dir.File("missing.ttf"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  // The programs print them to standard output, as the original did.
+  repair.SetConsole(engine::WriteToStandardOutput);
   testing::internal::CaptureStdout();
   repair.RepairFont(dir.File("font.ttf"));
   repair.RepairFont(dir.File("missing.ttf"));

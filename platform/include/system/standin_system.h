@@ -64,6 +64,8 @@ struct Settings {
   // Whether a font list key that no hive has lists the host's fonts (fontconfig); when off,
   // such a key does not exist.
   bool font_list_fallback = true;
+  // Whether the dialog programs flush each repair to the device (`sync = yes`).
+  bool sync_repairs = false;
 };
 
 // Makes `host_dir` the root and forgets everything read from the previous one (settings, hives,

@@ -239,3 +239,16 @@ TEST(SystemRoot, ComesFromTheEnvironmentOrThePerUserFolder) {
 }
 
 }  // namespace
+
+TEST(SystemSettings, SyncSaysWhetherTheDialogProgramsFlushTheirRepairs) {
+  std::vector<std::string> errors;
+  EXPECT_FALSE(refit::standin::ParseSettings(refit::standin::DefaultSettingsText(), "/r", &errors)
+                   .sync_repairs);
+  EXPECT_TRUE(refit::standin::ParseSettings("sync = yes\n", "/r", &errors).sync_repairs);
+  EXPECT_TRUE(refit::standin::ParseSettings("sync = YES\n", "/r", &errors).sync_repairs);
+  EXPECT_FALSE(
+      refit::standin::ParseSettings("sync = yes\nsync = no\n", "/r", &errors).sync_repairs);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(refit::standin::ParseSettings("sync = maybe\n", "/r", &errors).sync_repairs);
+  EXPECT_EQ(errors, std::vector<std::string>{"line 1: sync must be yes or no"});
+}

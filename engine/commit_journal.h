@@ -1,0 +1,52 @@
+// The record of a repair's writes, made before the first write to the font and removed after the
+// last. A process killed in between leaves it behind, and the next repair of the font finds it
+// from the font's path and puts the old bytes back before it does anything else.
+//
+// Where it lives: beside the font as `.NAME.refit-journal` (hidden, and no pattern such as
+// `*.ttf` matches it) when the folder takes it, else in the per-user state folder
+// ($XDG_STATE_HOME/ttfrefit, or ~/.local/state/ttfrefit) under a name made from the font's path.
+//
+// Layout (all numbers big-endian): "TTFREFITJ1\n\0" (12 bytes); device, inode and size of the
+// font (u64 each); the length of the font's path (u32) and the path; the number of runs (u32);
+// per run its position (u64), its length n (u32), the n old bytes and the n new bytes; last a
+// 64-bit FNV-1a checksum of everything before it. A record that is cut short or whose checksum
+// does not match was never finished, so no write to the font followed it.
+#ifndef TTFREFIT_ENGINE_COMMIT_JOURNAL_H_
+#define TTFREFIT_ENGINE_COMMIT_JOURNAL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/staged_writes.h"
+
+namespace refit::engine {
+
+// Which file a record belongs to, and its size when the record was made.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct JournalRecord {
+  FileIdentity identity;
+  std::string font_path;  // the host path, for people reading the record
+  std::vector<ByteRun> runs;
+};
+
+std::string EncodeJournal(const JournalRecord& record);
+
+// False when the bytes are not a whole record (cut short, wrong checksum, not a record at all).
+bool DecodeJournal(std::string_view bytes, JournalRecord& record);
+
+// The two places a font's record can be: beside the font, and in the per-user state folder
+// (empty when there is no home folder to put one in).
+std::string JournalBesideFont(const std::string& font_path);
+std::string JournalInStateFolder(const std::string& font_path);
+
+}  // namespace refit::engine
+
+#endif  // TTFREFIT_ENGINE_COMMIT_JOURNAL_H_

@@ -1,0 +1,129 @@
+// Writing a repair into a font where it lies, so that no interruption, failed write or second
+// process leaves it half-written:
+//   - `FontHold` holds the open font for one repair: it must be a regular file, it is locked
+//     (an open-file-description lock: exclusive for a repair, shared for a check) from the first
+//     read to the last write, and its identity and size are taken under the lock and compared
+//     again before the first write;
+//   - `RecoverFont` finds the record an interrupted repair left and puts the old bytes back;
+//   - `InPlaceCommit` writes the record, then only the bytes that change (adjacent ones in one
+//     positioned write), and removes the record; a failed write, flush or close undoes the writes
+//     from the record. With durability on, the record and the font are flushed to the device.
+// See docs/engine.md, "Crash-safe writes".
+#ifndef TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
+#define TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/commit_journal.h"
+#include "engine/repair_options.h"
+#include "engine/repair_outcome.h"
+
+namespace refit::engine {
+
+// The open font of one repair or check.
+class FontHold {
+ public:
+  FontHold() = default;
+  FontHold(const FontHold&) = delete;
+  FontHold& operator=(const FontHold&) = delete;
+  ~FontHold();  // releases the lock
+
+  // Checks that the stream is a regular file and locks it, waiting at most `wait` for another
+  // holder. A stream without a file descriptor (a memory stream) is taken as it is, unlocked.
+  // On failure says why in `error` and `kind`.
+  bool Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait, std::string& error,
+            FailureKind& kind);
+
+  bool has_descriptor() const { return fd_ >= 0; }
+  int fd() const { return fd_; }  // a descriptor of its own on the font's open file
+  const FileIdentity& identity() const { return identity_; }
+  const std::string& host_path() const { return host_path_; }  // empty when unknown
+
+  // True when the file is still the one taken, of the same size, and the path still names it.
+  bool Unchanged(std::string& error) const;
+
+ private:
+  int fd_ = -1;
+  FileIdentity identity_;
+  std::string host_path_;
+};
+
+struct RecoveryReport {
+  bool found = false;          // a record of an interrupted repair exists
+  bool ok = true;              // false: the file must not be analysed or written (see error)
+  bool recovered = false;      // the record was acted on and removed
+  bool bytes_changed = false;  // bytes of the font were put back
+  bool file_untouched = true;  // no run of the record was written to the font (dry run)
+  FailureKind failure = FailureKind::kNone;
+  std::string text;   // for people: what the recovery did
+  std::string error;  // when !ok
+};
+
+// Looks for the record an interrupted repair of the held font left. With `apply`, puts the old
+// bytes back from it (roll back) and removes it; without, only says what it found.
+RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable);
+
+struct CommitReport {
+  bool ok = false;
+  bool file_changed = false;  // the font's bytes differ from what they were before the commit
+  std::string error;          // when !ok: what failed and the state the file is in
+};
+
+// One commit of byte runs to a held font.
+class InPlaceCommit {
+ public:
+  InPlaceCommit(const FontHold& hold, bool durable, const WriteProbe* probe)
+      : hold_(hold), durable_(durable), probe_(probe) {}
+  InPlaceCommit(const InPlaceCommit&) = delete;
+  InPlaceCommit& operator=(const InPlaceCommit&) = delete;
+
+  // Writes the record, then the runs, and with durability flushes both. On failure undoes the
+  // writes made and says in `report` what state the file is in.
+  bool Write(const std::vector<ByteRun>& runs, CommitReport& report);
+  // Undoes every write of a successful Write (its stream failed to close), then removes the
+  // record when the undoing worked.
+  void Undo(const std::string& why, CommitReport& report);
+  // Removes the record after a successful Write.
+  void End(CommitReport& report);
+
+ private:
+  bool Step();
+  bool MakeRecord(const std::vector<ByteRun>& runs, std::string& error);
+  bool RemoveRecord(std::string& error);
+  bool PutBack(std::size_t count, std::string& error);
+
+  const FontHold& hold_;
+  bool durable_;
+  const WriteProbe* probe_;
+  unsigned step_ = 0;
+  std::vector<ByteRun> runs_;
+  std::size_t touched_ = 0;  // runs written to, wholly or partly
+  std::string record_path_;
+};
+
+// Blocks, in the calling thread, the signals that end a process by default and that a user or
+// the system sends (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) for its lifetime, so
+// that a single-threaded program ends only after a commit. A SIGXFSZ that the commit's own writes
+// raised is taken back: the write reports EFBIG instead. SIGKILL is covered by the record.
+class SignalHold {
+ public:
+  SignalHold();
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool xfsz_pending_before_ = false;
+};
+
+}  // namespace refit::engine
+
+#endif  // TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_

@@ -1,0 +1,41 @@
+// The engine's seams and options: how it opens files, takes its read buffer, prints its console
+// lines, waits for another holder of a file, and (for tests) how its writes can be made to fail.
+#ifndef TTFREFIT_ENGINE_REPAIR_OPTIONS_H_
+#define TTFREFIT_ENGINE_REPAIR_OPTIONS_H_
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+namespace refit::engine {
+
+// How the engine opens its file, with the signature of std::fopen ("r+b" to repair, "rb" to
+// check). The command line opens host paths; the dialog programs hand paths in their own
+// notation and pass an opener that maps them.
+using FileOpener = std::FILE* (*)(const char* path, const char* mode);
+
+// Takes the read buffers of a table pass (the 20000-byte buffer, and for a longer file a larger
+// read block, which the pass can do without); the engine gives them back with std::free.
+using BufferAllocator = void* (*)(std::size_t size);
+
+// Where the engine's console lines go.
+using ConsoleSink = std::function<void(std::string_view text)>;
+
+// Called before each system call of a commit that changes or flushes a file (the record's write,
+// its flushes, each write to the font, the font's flush, the record's removal, and the writes
+// that undo a failed commit), numbered from 0 within the commit. Returning false makes that call
+// fail as on a full disk (ENOSPC). For fault-injection tests; none by default.
+using WriteProbe = std::function<bool(unsigned step)>;
+
+// How long a repair waits for another repair or check of the same file by default.
+inline constexpr std::chrono::milliseconds kDefaultLockWait{5000};
+
+inline constexpr std::size_t kReadBufferSize = 20000;
+inline constexpr std::uint32_t kChecksumAdjustmentBase = 0xB1B0AFBA;
+
+}  // namespace refit::engine
+
+#endif  // TTFREFIT_ENGINE_REPAIR_OPTIONS_H_

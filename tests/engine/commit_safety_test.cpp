@@ -1,0 +1,712 @@
+// The repair as one all-or-nothing change of the file: killed or failed at every write and flush
+// of its commit, signalled during it, run by several processes at once, on a file that changes
+// under it and on a full file system. After any of these the file is the original or the
+// repaired font, and the next repair ends byte for byte where an uninterrupted one ends.
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "engine/commit_journal.h"
+#include "engine/font_repair.h"
+#include "platform/present/terminal_restore.h"
+#include "tests/support/brand_copy.h"
+#include "tests/support/font_builder.h"
+#include "tests/support/real_tools.h"
+#include "tests/support/sfnt_reader.h"
+#include "tests/support/test_files.h"
+
+namespace refit::test {
+namespace {
+
+using engine::FailureKind;
+using engine::NameOffsetMode;
+using engine::RepairOutcome;
+
+constexpr char kRealFont[] = "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf";
+
+struct Settings {
+  bool durable = false;
+  bool dry_run = false;
+  engine::WriteProbe probe;
+  std::chrono::milliseconds lock_wait = engine::kDefaultLockWait;
+};
+
+template <NameOffsetMode Mode>
+RepairOutcome RunAs(const std::string& path, const Settings& settings) {
+  engine::FontRepairEngine<Mode> repair;
+  repair.SetConsole(nullptr);
+  repair.SetDurable(settings.durable);
+  repair.SetWriteProbe(settings.probe);
+  repair.SetLockWait(settings.lock_wait);
+  return settings.dry_run ? repair.CheckFont(path) : repair.RepairFont(path);
+}
+
+RepairOutcome RunEngine(NameOffsetMode mode, const std::string& path,
+                        const Settings& settings = {}) {
+  return mode == NameOffsetMode::Rebase ? RunAs<NameOffsetMode::Rebase>(path, settings)
+                                        : RunAs<NameOffsetMode::Repack>(path, settings);
+}
+
+// Runs `body` in a child process; returns its wait status.
+int InChild(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// Where the record of the font at `path` may be.
+std::vector<std::string> RecordPlaces(const std::string& path) {
+  return {engine::JournalBesideFont(RealPath(path)), engine::JournalInStateFolder(RealPath(path))};
+}
+
+bool RecordExists(const std::string& path) {
+  for (const std::string& place : RecordPlaces(path)) {
+    if (!place.empty() && FileExists(place)) return true;
+  }
+  return false;
+}
+
+// Each test keeps the per-user state folder in its own scratch folder.
+class CommitSafety : public testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+  ScratchDir state_;
+  ScratchDir dir_;
+};
+
+struct Subject {
+  std::string label;
+  NameOffsetMode mode;
+  std::string bytes;
+};
+
+std::vector<Subject> Subjects() {
+  std::vector<Subject> subjects;
+  FontOptions gap;  // strings after a 4-byte gap: Rebase moves the start and every offset
+  gap.storage_gap = 4;
+  gap.checksums = Checksums::kWrong;
+  gap.maxp_num_glyphs = 1;
+  gap.is_fixed_pitch = 1;
+  subjects.push_back({"builder_rebase", NameOffsetMode::Rebase, BuildFont(gap).bytes});
+  FontOptions repack;  // stringOffset past strings stored back to back: Repack moves the start
+  repack.checksums = Checksums::kZero;
+  repack.string_offset = static_cast<std::uint16_t>(BuildFont(repack).storage_start + 4);
+  subjects.push_back({"builder_repack", NameOffsetMode::Repack, BuildFont(repack).bytes});
+  if (FileExists(kRealFont)) {
+    subjects.push_back({"BabelStoneHan_brand_copy", NameOffsetMode::Rebase,
+                        MakeBrandCopy(ReadFileBytes(kRealFont))});
+  }
+  return subjects;
+}
+
+// The font as an uninterrupted repair leaves it, and the number of steps of its commit.
+struct Reference {
+  std::string repaired;
+  unsigned steps = 0;
+};
+
+Reference Uninterrupted(const Subject& subject, const std::string& path, bool durable) {
+  Reference reference;
+  WriteFontFile(path, subject.bytes);
+  Settings settings;
+  settings.durable = durable;
+  settings.probe = [&reference](unsigned) {
+    ++reference.steps;
+    return true;
+  };
+  const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
+  EXPECT_TRUE(outcome.ok) << subject.label << ": " << outcome.error;
+  EXPECT_TRUE(outcome.bytes_changed) << subject.label;
+  reference.repaired = ReadFileBytes(path);
+  EXPECT_FALSE(RecordExists(path));
+  return reference;
+}
+
+// The number of runs of adjacent bytes in which two strings of equal length differ.
+std::size_t DifferingRuns(const std::string& a, const std::string& b) {
+  std::size_t runs = 0;
+  std::size_t last = std::string::npos;
+  for (std::size_t at : DifferingBytes(a, b)) {
+    if (last == std::string::npos || at != last + 1) ++runs;
+    last = at;
+  }
+  return runs;
+}
+
+TEST_F(CommitSafety, TheCommitWritesOnlyChangedBytesInOneWritePerRun) {
+  for (const Subject& subject : Subjects()) {
+    ASSERT_FALSE(subject.bytes.empty()) << subject.label;
+    const std::string path = dir_.File("font.ttf");
+    const Reference reference = Uninterrupted(subject, path, /*durable=*/false);
+    // The record's write, one write per run of changed bytes, and the record's removal:
+    // checkSumAdjustment is written once, with its final value.
+    EXPECT_EQ(reference.steps, 2 + DifferingRuns(subject.bytes, reference.repaired))
+        << subject.label;
+    // With durability: the record's flush and its folder's, and the font's flush as well.
+    EXPECT_EQ(Uninterrupted(subject, path, /*durable=*/true).steps, reference.steps + 4);
+  }
+}
+
+TEST_F(CommitSafety, KilledAtAnyStepTheNextRepairEndsAsAnUninterruptedOne) {
+  for (const Subject& subject : Subjects()) {
+    for (bool durable : {false, true}) {
+      SCOPED_TRACE(subject.label + (durable ? " durable" : ""));
+      const std::string path = dir_.File("font.ttf");
+      const Reference reference = Uninterrupted(subject, path, durable);
+      unsigned recovered = 0;
+      for (unsigned k = 0; k < reference.steps; ++k) {
+        WriteFontFile(path, subject.bytes);
+        const int status = InChild([&] {
+          Settings settings;
+          settings.durable = durable;
+          settings.probe = [k](unsigned step) {
+            if (step == k) ::raise(SIGKILL);
+            return true;
+          };
+          RunEngine(subject.mode, path, settings);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k;
+        const std::string left = ReadFileBytes(path);
+        const bool record = RecordExists(path);
+        for (const std::string& place : RecordPlaces(path)) {
+          if (place.empty() || !FileExists(place)) continue;
+          const std::string name = place.substr(place.rfind('/') + 1);
+          EXPECT_EQ(name[0], '.') << name;  // hidden
+          EXPECT_NE(::fnmatch("*.ttf", name.c_str(), 0), 0) << name;
+          EXPECT_NE(::fnmatch("*.TTF", name.c_str(), 0), 0) << name;
+        }
+        // Before the record there is no write; without a record the file is whole.
+        if (!record) {
+          EXPECT_TRUE(left == subject.bytes || left == reference.repaired);
+        }
+
+        // A check writes nothing and does not take a half-written file for a font.
+        Settings check;
+        check.dry_run = true;
+        const RepairOutcome checked = RunEngine(subject.mode, path, check);
+        EXPECT_EQ(ReadFileBytes(path), left) << "step " << k;
+        EXPECT_EQ(RecordExists(path), record);
+        if (record && left != subject.bytes) {
+          EXPECT_FALSE(checked.ok) << "step " << k;
+          EXPECT_EQ(checked.failure, FailureKind::kChangedDuringRepair);
+        }
+
+        const RepairOutcome next = RunEngine(subject.mode, path);
+        ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
+        EXPECT_EQ(next.recovered, record) << "step " << k;
+        if (record) {
+          EXPECT_FALSE(next.recovery.empty());
+          ++recovered;
+        }
+        EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "step " << k;
+        EXPECT_FALSE(RecordExists(path)) << "step " << k;
+      }
+      EXPECT_GT(recovered, 0u);
+    }
+  }
+}
+
+TEST_F(CommitSafety, AFailedWriteOrFlushIsUndoneAndReportedAsItIs) {
+  for (const Subject& subject : Subjects()) {
+    for (bool durable : {false, true}) {
+      // Only step k fails, or every step from k on (so undoing fails too).
+      for (bool from_k_on : {false, true}) {
+        SCOPED_TRACE(subject.label + (durable ? " durable" : "") + (from_k_on ? " from k" : ""));
+        const std::string path = dir_.File("font.ttf");
+        const Reference reference = Uninterrupted(subject, path, durable);
+        unsigned left_as_it_was = 0;
+        for (unsigned k = 0; k < reference.steps; ++k) {
+          WriteFontFile(path, subject.bytes);
+          Settings settings;
+          settings.durable = durable;
+          settings.probe = [k, from_k_on](unsigned step) {
+            return from_k_on ? step < k : step != k;
+          };
+          const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
+          const std::string left = ReadFileBytes(path);
+          if (outcome.ok) {
+            EXPECT_TRUE(left == reference.repaired) << "step " << k;
+            EXPECT_FALSE(RecordExists(path));
+          } else {
+            EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
+            EXPECT_FALSE(outcome.name_rewritten);
+            if (!outcome.bytes_changed) {
+              // "left as it was" only when it is.
+              EXPECT_TRUE(left == subject.bytes) << "step " << k << ": " << outcome.error;
+              EXPECT_NE(outcome.error.find("the file is as it was"), std::string::npos)
+                  << outcome.error;
+              ++left_as_it_was;
+            } else {
+              EXPECT_TRUE(RecordExists(path)) << outcome.error;
+              EXPECT_NE(outcome.error.find("record"), std::string::npos) << outcome.error;
+            }
+          }
+          const RepairOutcome next = RunEngine(subject.mode, path);
+          ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
+          EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "step " << k;
+          EXPECT_FALSE(RecordExists(path));
+        }
+        // At the least every single write to the font failed and was undone.
+        if (!from_k_on) {
+          EXPECT_GE(left_as_it_was, DifferingRuns(subject.bytes, reference.repaired));
+        }
+      }
+    }
+  }
+}
+
+// The dialog programs are single-threaded and end on SIGTERM, SIGHUP (the terminal closed),
+// SIGINT and SIGQUIT through the terminal's restoring handlers; SIGPIPE ends a program that
+// writes to a closed pipe. Sent during the commit, each ends the process only after it.
+TEST_F(CommitSafety, ASignalDuringTheCommitEndsTheProcessAfterIt) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) {
+    for (unsigned k : {1u, reference.steps / 2, reference.steps - 1}) {
+      WriteFontFile(path, subject.bytes);
+      const int status = InChild([&] {
+        if (sig != SIGPIPE) platform::terminal::InstallSignalRestore();
+        Settings settings;
+        settings.probe = [k, sig](unsigned step) {
+          if (step == k) ::kill(::getpid(), sig);
+          return true;
+        };
+        RunEngine(subject.mode, path, settings);
+        ::_exit(3);  // not reached: the signal ends the process once the commit is over
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " at " << k;
+      EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << sig << " at " << k;
+      EXPECT_FALSE(RecordExists(path));
+    }
+  }
+}
+
+// Past the file size limit (ulimit -f) a write fails with EFBIG and raises SIGXFSZ, which would
+// end the process: the commit takes the signal back, undoes its writes and reports the error.
+TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  const SfntView view = ReadSfnt(subject.bytes);
+  const std::size_t limit = view.Find("post")->offset + 12;  // isFixedPitch (1 -> 0) past it
+  WriteFontFile(path, subject.bytes);
+  const int status = InChild([&] {
+    struct rlimit small {
+      limit, limit
+    };
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(4);
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    const bool as_reported = !outcome.ok && !outcome.bytes_changed &&
+                             outcome.error.find("File too large") != std::string::npos &&
+                             outcome.error.find("the file is as it was") != std::string::npos;
+    ::_exit(as_reported ? 0 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+  EXPECT_FALSE(RecordExists(path));
+  EXPECT_TRUE(RunEngine(subject.mode, path).ok);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+}
+
+// Holds a lock of its own open file description on `path`, as another process would.
+class OtherHolder {
+ public:
+  OtherHolder(const std::string& path, short type) : fd_(::open(path.c_str(), O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    ok_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
+  ~OtherHolder() { Release(); }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  bool ok_ = false;
+};
+
+TEST_F(CommitSafety, ASecondRepairWaitsABoundedTimeThenFailsAsBusy) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  WriteFontFile(path, subject.bytes);
+  Settings short_wait;
+  short_wait.lock_wait = std::chrono::milliseconds(200);
+  Settings check = short_wait;
+  check.dry_run = true;
+  {
+    OtherHolder repairing(path, F_WRLCK);
+    ASSERT_TRUE(repairing.ok());
+    const auto start = std::chrono::steady_clock::now();
+    const RepairOutcome busy = RunEngine(subject.mode, path, short_wait);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_FALSE(busy.ok);
+    EXPECT_EQ(busy.failure, FailureKind::kBusy);
+    EXPECT_EQ(busy.error, "the file is being repaired by another process");
+    EXPECT_FALSE(busy.bytes_changed);
+    EXPECT_EQ(RunEngine(subject.mode, path, check).failure, FailureKind::kBusy);
+  }
+  {
+    // Checks share the file with each other, not with a repair.
+    OtherHolder checking(path, F_RDLCK);
+    ASSERT_TRUE(checking.ok());
+    EXPECT_TRUE(RunEngine(subject.mode, path, check).ok);
+    EXPECT_EQ(RunEngine(subject.mode, path, short_wait).failure, FailureKind::kBusy);
+  }
+  EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+  {
+    // A repair that ends within the wait lets the next one go on.
+    auto repairing = std::make_unique<OtherHolder>(path, F_WRLCK);
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      repairing->Release();
+    });
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    release.join();
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(outcome.bytes_changed);
+  }
+}
+
+TEST_F(CommitSafety, RepairsOfOneFileFromSeveralProcessesNeverInterleave) {
+  for (const Subject& subject : Subjects()) {
+    if (subject.bytes.size() > (1 << 20)) continue;  // small fonts: many rounds
+    SCOPED_TRACE(subject.label);
+    const std::string path = dir_.File("font.ttf");
+    const Reference reference = Uninterrupted(subject, path, false);
+    constexpr int kProcesses = 4;
+    for (int round = 0; round < 25; ++round) {
+      WriteFontFile(path, subject.bytes);
+      int ready[2];
+      ASSERT_EQ(::pipe(ready), 0);
+      std::vector<pid_t> children;
+      for (int c = 0; c < kProcesses; ++c) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          ::close(ready[1]);
+          char go;
+          if (::read(ready[0], &go, 1) != 0) ::_exit(9);  // all start when the pipe closes
+          const RepairOutcome outcome = RunEngine(subject.mode, path);
+          ::_exit(!outcome.ok ? (outcome.failure == FailureKind::kBusy ? 2 : 3)
+                              : (outcome.bytes_changed ? 0 : 1));
+        }
+        children.push_back(pid);
+      }
+      ::close(ready[0]);
+      ::close(ready[1]);
+      int repaired = 0;
+      for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 3) << "round " << round;
+        EXPECT_NE(WEXITSTATUS(status), 9);
+        if (WEXITSTATUS(status) == 0) ++repaired;
+      }
+      // One repaired the font; the others found it repaired (or waited in vain).
+      EXPECT_EQ(repaired, 1) << "round " << round;
+      EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "round " << round;
+    }
+  }
+}
+
+// The read buffer is taken after the naming step and before the sums: an allocator that
+// changes the file there stands for another program changing it during the repair.
+std::function<void()> DuringTheRepair;
+void* ChangingAllocator(std::size_t size) {
+  if (DuringTheRepair) DuringTheRepair();
+  return std::malloc(size);
+}
+
+TEST_F(CommitSafety, AFileThatChangesUnderTheRepairFailsBeforeAnyWrite) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const std::string other = dir_.File("other.ttf");
+  struct Case {
+    const char* label;
+    std::function<void()> change;
+    std::function<std::string()> expected;  // the file at `path` afterwards
+  };
+  const std::string bytes = subject.bytes;
+  const Case cases[] = {
+      {"shrinks", [&] { ASSERT_EQ(::truncate(path.c_str(), 200), 0); },
+       [&] { return bytes.substr(0, 200); }},
+      {"grows",
+       [&] {
+         std::FILE* file = std::fopen(path.c_str(), "ab");
+         std::fputs("tail", file);
+         std::fclose(file);
+       },
+       [&] { return bytes + "tail"; }},
+      {"is replaced", [&] { ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0); },
+       [&] { return bytes; }},
+  };
+  for (const Case& c : cases) {
+    WriteFontFile(path, bytes);
+    WriteFontFile(other, bytes);
+    DuringTheRepair = c.change;
+    engine::RebaseEngine repair;
+    repair.SetConsole(nullptr);
+    repair.SetBufferAllocator(ChangingAllocator);
+    const RepairOutcome outcome = repair.RepairFont(path);
+    DuringTheRepair = nullptr;
+    EXPECT_FALSE(outcome.ok) << c.label;
+    EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair) << c.label << outcome.error;
+    EXPECT_NE(outcome.error.find("nothing was written"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(outcome.bytes_changed) << c.label;
+    EXPECT_TRUE(ReadFileBytes(path) == c.expected()) << c.label;
+    EXPECT_FALSE(RecordExists(path));
+  }
+}
+
+// Writes a record for the font at `path` as an interrupted repair would have left it.
+void LeaveRecord(const std::string& path, const engine::JournalRecord& record) {
+  WriteFontFile(engine::JournalBesideFont(RealPath(path)), engine::EncodeJournal(record));
+}
+
+engine::FileIdentity IdentityOf(const std::string& path) {
+  struct stat status;
+  ::stat(path.c_str(), &status);
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size)};
+}
+
+TEST_F(CommitSafety, RecordsThatDoNotFitTheFileAreNeverApplied) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  // A half-written file: the first changed run written, the rest not.
+  engine::JournalRecord record;
+  record.identity = IdentityOf(path);
+  record.identity.size = subject.bytes.size();
+  record.font_path = RealPath(path);
+  for (std::size_t at : DifferingBytes(subject.bytes, reference.repaired)) {
+    record.runs.push_back({at, subject.bytes.substr(at, 1), reference.repaired.substr(at, 1)});
+  }
+  std::string half = subject.bytes;
+  half[record.runs[0].position] = record.runs[0].after[0];
+
+  // Made for another file: the file is left alone, and so is the record.
+  WriteFontFile(path, half);
+  engine::JournalRecord stranger = record;
+  stranger.identity.inode += 1;
+  LeaveRecord(path, stranger);
+  RepairOutcome outcome = RunEngine(subject.mode, path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+  EXPECT_NE(outcome.error.find("another file"), std::string::npos) << outcome.error;
+  EXPECT_EQ(ReadFileBytes(path), half);
+  EXPECT_TRUE(RecordExists(path));
+
+  // Bytes that are neither before nor after: something else wrote there.
+  engine::JournalRecord foreign = record;
+  foreign.runs[1].before = "\x01";
+  foreign.runs[1].after = "\x02";
+  if (half[foreign.runs[1].position] == '\x01' || half[foreign.runs[1].position] == '\x02') {
+    foreign.runs[1].before = "\x03";
+  }
+  LeaveRecord(path, foreign);
+  outcome = RunEngine(subject.mode, path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("does not match the file"), std::string::npos) << outcome.error;
+  EXPECT_EQ(ReadFileBytes(path), half);
+
+  // A record cut short was never finished, so nothing followed it: removed, the repair goes on.
+  WriteFontFile(path, subject.bytes);
+  const std::string whole = engine::EncodeJournal(record);
+  WriteFontFile(engine::JournalBesideFont(RealPath(path)), whole.substr(0, whole.size() / 2));
+  outcome = RunEngine(subject.mode, path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered);
+  EXPECT_NE(outcome.recovery.find("unfinished"), std::string::npos) << outcome.recovery;
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+  EXPECT_FALSE(RecordExists(path));
+
+  // The matching record: the repair rolls back, then repairs, and says so.
+  WriteFontFile(path, half);
+  LeaveRecord(path, record);
+  Settings check;
+  check.dry_run = true;
+  outcome = RunEngine(subject.mode, path, check);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.bytes_changed);  // a repair would change it
+  EXPECT_NE(outcome.error.find("half-written"), std::string::npos) << outcome.error;
+  EXPECT_EQ(ReadFileBytes(path), half);
+  outcome = RunEngine(subject.mode, path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered);
+  EXPECT_NE(outcome.recovery.find("put back"), std::string::npos) << outcome.recovery;
+  EXPECT_NE(engine::DescribeOutcome(outcome).find("interrupted repair"), std::string::npos);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+  EXPECT_FALSE(RecordExists(path));
+}
+
+TEST_F(CommitSafety, WhereTheFolderTakesNoRecordItGoesToTheStateFolder) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  WriteFontFile(path, subject.bytes);
+  // The record's write beside the font fails (step 0); it is made in the state folder (step 1)
+  // and the process is killed after the first write to the font (step 2).
+  const int status = InChild([&] {
+    Settings settings;
+    settings.probe = [](unsigned step) {
+      if (step == 3) ::raise(SIGKILL);
+      return step != 0;
+    };
+    RunEngine(subject.mode, path, settings);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(FileExists(engine::JournalBesideFont(RealPath(path))));
+  const std::string in_state = engine::JournalInStateFolder(RealPath(path));
+  ASSERT_EQ(in_state.rfind(state_.path(), 0), 0u) << in_state;
+  EXPECT_TRUE(FileExists(in_state));
+  EXPECT_NE(ReadFileBytes(path), subject.bytes);
+  const RepairOutcome next = RunEngine(subject.mode, path);
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_TRUE(next.recovered);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+  EXPECT_FALSE(FileExists(in_state));
+}
+
+// A font on a full file system whose changed fields lie in pages the file does not hold yet
+// (a sparse file): the writes there fail with ENOSPC and are undone.
+TEST_F(CommitSafety, AFullFileSystemLeavesTheFontAsItWas) {
+  ScratchDir mount_point;
+  if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the full file system case needs one (run as root)";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point.path()};
+
+  // A version 0.5 'maxp' (6 bytes) four bytes before a page boundary, numGlyphs 0 and nothing
+  // but zero bytes after it to the end of that page: the page can be a hole.
+  FontOptions options;
+  options.maxp_num_glyphs = 0;
+  options.checksums = Checksums::kWrong;
+  options.table_order = {"zzpd", "maxp", "zzzz"};
+  options.extra_tables = {{"zzpd", std::string(100, '\x11')}, {"zzzz", std::string(8192, '\0')}};
+  BuiltFont font = BuildFont(options);
+  const std::uint32_t want = 4096 * 2 - 4;
+  options.extra_tables[0].second.assign(100 + want - font.tables.at("maxp").offset, '\x11');
+  font = BuildFont(options);
+  ASSERT_EQ(font.tables.at("maxp").offset, want);
+  const SfntView view = ReadSfnt(font.bytes);
+  for (std::size_t k = 0; k < view.directory.size(); ++k) {
+    if (view.directory[k].tag != "maxp") continue;
+    font.bytes.replace(12 + 16 * k + 12, 4, std::string("\0\0\0\x06", 4));
+    font.bytes.replace(want, 4, std::string("\0\0\x50\0", 4));
+    font.bytes.replace(want + 6, font.tables.at("maxp").length - 6,
+                       font.tables.at("maxp").length - 6, '\0');
+  }
+  ASSERT_EQ(font.bytes.substr(8192, 4096), std::string(4096, '\0'));
+
+  const std::string path = mount_point.path() + "/font.ttf";
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    // Every 4 KiB page but the zero ones.
+    for (std::size_t at = 0; at < font.bytes.size(); at += 4096) {
+      const std::string page = font.bytes.substr(at, 4096);
+      if (page.find_first_not_of('\0') == std::string::npos) continue;
+      ASSERT_EQ(::pwrite(fd, page.data(), page.size(), static_cast<off_t>(at)),
+                static_cast<ssize_t>(page.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(font.bytes.size())), 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(ReadFileBytes(path), font.bytes);
+  // Fill the file system.
+  {
+    const int fd = ::open((mount_point.path() + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  // The record goes to the state folder (the full folder takes none) and the write into the
+  // hole fails; then the state folder is on the full file system too and no record can be made.
+  const std::string full_state = mount_point.path() + "/state";
+  for (bool state_on_full : {false, true}) {
+    if (state_on_full) ::setenv("XDG_STATE_HOME", full_state.c_str(), 1);
+    Settings settings;
+    settings.durable = state_on_full;
+    const RepairOutcome outcome = RunEngine(NameOffsetMode::Rebase, path, settings);
+    if (state_on_full) {
+      EXPECT_NE(outcome.error.find("cannot make the record"), std::string::npos) << outcome.error;
+    }
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
+    EXPECT_NE(outcome.error.find("No space left on device"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(outcome.bytes_changed) << outcome.error;
+    EXPECT_NE(outcome.error.find("the file is as it was"), std::string::npos) << outcome.error;
+    EXPECT_TRUE(ReadFileBytes(path) == font.bytes);
+    EXPECT_FALSE(RecordExists(path));
+  }
+}
+
+// The repaired font of every subject is a font the real tools read.
+TEST_F(CommitSafety, RecoveredFontsAreFontsTheRealToolsRead) {
+  for (const Subject& subject : Subjects()) {
+    const std::string path = dir_.File("font.ttf");
+    const std::string original = dir_.File("original.ttf");
+    WriteFontFile(original, subject.bytes);
+    const Reference reference = Uninterrupted(subject, path, false);
+    // Killed half-way, then recovered and repaired.
+    WriteFontFile(path, subject.bytes);
+    InChild([&] {
+      Settings settings;
+      settings.probe = [&](unsigned step) {
+        if (step == reference.steps / 2) ::raise(SIGKILL);
+        return true;
+      };
+      RunEngine(subject.mode, path, settings);
+    });
+    ASSERT_TRUE(RunEngine(subject.mode, path).recovered) << subject.label;
+    ASSERT_TRUE(ReadFileBytes(path) == reference.repaired);
+    const FontToolsReport tools = CheckWithFontTools(path);
+    EXPECT_TRUE(tools.ok) << subject.label << "\n" << tools.output;
+    EXPECT_TRUE(tools.file_sum_right) << subject.label;
+    if (subject.mode == NameOffsetMode::Rebase) {
+      EXPECT_EQ(tools.names, CheckWithFontTools(original).names) << subject.label;
+    }
+    if (CheckWithOts(original).accepted) {
+      EXPECT_TRUE(CheckWithOts(path).accepted) << subject.label;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refit::test
