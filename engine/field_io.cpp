@@ -1,5 +1,8 @@
 #include "engine/field_io.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace refit::engine {
@@ -38,6 +41,28 @@ void WriteBE32(std::FILE* file, std::uint32_t value) {
                                   static_cast<unsigned char>(value >> 8 & 0xFF),
                                   static_cast<unsigned char>(value & 0xFF)};
   std::fwrite(bytes, 1, sizeof bytes, file);
+}
+
+// Reads up to `size` bytes at `position` into `buffer`. A stream on a file descriptor is read
+// straight from the descriptor: the stream's own 4 KiB buffer would split each block into two
+// reads and copy part of it twice. The stream holds no unwritten data while the engine reads
+// (all writes come last), and every later access through the stream seeks first.
+std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
+                      std::uint64_t position) {
+  const int descriptor = ::fileno(file);
+  if (descriptor < 0) {
+    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
+    return std::fread(buffer, 1, size, file);
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(position + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 }  // namespace refit::engine

@@ -3,6 +3,7 @@
 #ifndef TTFREFIT_ENGINE_FIELD_IO_H_
 #define TTFREFIT_ENGINE_FIELD_IO_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -20,6 +21,12 @@ void WriteBE16(std::FILE* file, std::uint32_t value);
 
 // Writes bits 31..24, 23..16, 15..8 and 7..0 of value, in this order.
 void WriteBE32(std::FILE* file, std::uint32_t value);
+
+// Reads up to `size` bytes at file position `position` into `buffer` and returns how many it got
+// (fewer at the end of the file or on an error). A stream on a file descriptor is read with
+// pread, past the stream's buffer; the stream must hold no unwritten data.
+std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
+                      std::uint64_t position);
 
 // The same big-endian layout for fields already in memory.
 inline std::uint16_t LoadBE16(const unsigned char* bytes) {

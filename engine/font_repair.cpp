@@ -42,28 +42,6 @@ std::string TooShort(const char* tag, std::uint32_t length, const char* what, st
          " bytes, too short for " + what + " (" + std::to_string(needs) + " bytes needed)";
 }
 
-// Reads up to `size` bytes at `position` into `buffer`. A stream on a file descriptor is read
-// straight from the descriptor: the stream's own 4 KiB buffer would split each block into two
-// reads and copy part of it twice. The stream holds no unwritten data while the engine reads
-// (all writes come last), and every later access through the stream seeks first.
-std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
-                      std::uint64_t position) {
-  const int descriptor = ::fileno(file);
-  if (descriptor < 0) {
-    if (!SeekTo(file, position)) return 0;
-    return std::fread(buffer, 1, size, file);
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got =
-        ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(position + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 // True when no byte of [position, position + width) lies inside a table other than `owner`:
 // writing the field would change that table too (overlapping tables, a record that shares
 // another's bytes). Otherwise says so in the outcome.

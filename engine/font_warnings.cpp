@@ -1,11 +1,10 @@
 #include "engine/font_warnings.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "engine/field_io.h"
 
 namespace refit::engine {
 namespace {
@@ -122,22 +121,9 @@ std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome,
 }
 
 void AddRepairWarnings(std::FILE* file, RepairOutcome& outcome) {
-  const int descriptor = ::fileno(file);
-  const FontByteReader read = [file, descriptor](std::uint64_t position, unsigned char* buffer,
-                                                 std::size_t size) -> std::size_t {
-    std::size_t done = 0;
-    if (descriptor < 0) {
-      if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
-      return std::fread(buffer, 1, size, file);
-    }
-    while (done < size) {
-      const ssize_t got =
-          ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(position + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+  const FontByteReader read = [file](std::uint64_t position, unsigned char* buffer,
+                                     std::size_t size) {
+    return ReadBlock(file, buffer, size, position);
   };
   outcome.warnings = FindRepairWarnings(outcome, read);
 }
