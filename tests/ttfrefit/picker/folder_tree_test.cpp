@@ -319,6 +319,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A path of another drive fails but is recorded: the next Populate shows it as the top item.
+// A top item recorded without its backslash ("c:") is the drive's root for the placeholder too,
+// as the search "c:\*.*" would see it, whatever the current directory on that drive.
+TEST(FolderTree, TopItemWithoutBackslashIsTheDriveRoot) {
+  Disk disk({"C:/empty"});
+  CFolderTree tree;
+  CPickerHost host;
+  host.tree = &tree;
+  host.body = [&] {
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\empty"));
+    tree.SelectPath("c:");
+    ASSERT_TRUE(tree.Populate(nullptr, FALSE));
+    const HTREEITEM top = tree.GetRootItem();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(Utf8(tree.GetItemText(top)), "c:");
+    EXPECT_EQ(Children(tree, top), Strings{""});
+    SetCurrentDirectoryA("C:\\");
+  };
+  RunHost(host);
+}
+
 TEST(FolderTree, PathOfAnotherDriveBecomesTheTopItem) {
   Disk disk({"C:/Fonts"}, {}, true);
   std::filesystem::create_directories(disk.root.root() + "/drives/D/cd/fonts");
