@@ -8,8 +8,6 @@
 // bench/count_folder_tree_calls.sh finds in a system call trace, and counts what lies between.
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "folder_tree.h"
 #include "presentation.h"

@@ -1,5 +1,4 @@
 // File search over a real folder, CFileFind, the null device, and file attributes.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "afx_file_find.h"
 #include "standin_system.h"

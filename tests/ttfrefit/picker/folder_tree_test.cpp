@@ -1,11 +1,11 @@
 // CFolderTree on stand-in disks: the top item, the drill-down (expanding deletes siblings,
 // collapsing and expanding again rereads the disk), placeholders, the order of the names,
 // SelectPath, the double click, and the failures.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "folder_tree.h"
 #include "standin_system.h"
