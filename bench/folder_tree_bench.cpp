@@ -3,14 +3,20 @@
 // one inserted with its two shell icons and, when it holds a folder itself, a placeholder; then
 // the tree is drawn once. Names come in mixed letter case, some differing only in case, so the
 // order checked afterwards (case-insensitive and stable) is not the listing's byte order.
-#include <benchmark/benchmark.h>
+//
+// With --count-calls it expands the folder once, between two marker calls that
+// bench/count_folder_tree_calls.sh finds in a system call trace, and counts what lies between.
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "folder_tree.h"
 #include "presentation.h"
@@ -118,6 +124,29 @@ void BM_FolderSearchPerSubfolder(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderSearchPerSubfolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What the tree asks now instead of that search: the shell's SFGAO_HASSUBFOLDER.
+void BM_SubfolderQueryPerSubfolder(benchmark::State& state) {
+  BigFolder();
+  const std::vector<std::string> paths = SubfolderPaths();
+  for (auto _ : state) {
+    for (const std::string& path : paths) {
+      SHFILEINFO sfi{};
+      sfi.dwAttributes = SFGAO_HASSUBFOLDER;
+      benchmark::DoNotOptimize(SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi,
+                                              SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
+}
+BENCHMARK(BM_SubfolderQueryPerSubfolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The listing of the folder alone: one search for "*.*", every entry visited.
+void BM_ListingOfTheFolder(benchmark::State& state) {
+  BigFolder();
+  for (auto _ : state) benchmark::DoNotOptimize(SubfolderPaths().size());
+}
+BENCHMARK(BM_ListingOfTheFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The tree's order against the order that passes of CompareAndSwap (the bubble sort) give to
 // the folder's listing: the same names in the same order, or the benchmark's result is void.
 bool OrderIsTheStableCaseInsensitiveOrder() {
@@ -145,21 +174,43 @@ bool OrderIsTheStableCaseInsensitiveOrder() {
   return i == expected.GetSize() && i >= kSubfolders;
 }
 
+// One expansion between the markers: an access() of a path that names no file, which a trace
+// shows with its argument.
+void ExpandOnceBetweenMarkers() {
+  BigFolder();
+  CFolderTree& tree = *g_tree;
+  tree.SelectPath("c:\\");
+  tree.Populate(nullptr, FALSE);
+  tree.SelectPath("c:\\");
+  refit::platform::UpdateScreen();
+  ::access("/folder-tree-bench-begin", F_OK);
+  tree.SelectPath("c:\\big");
+  refit::platform::UpdateScreen();
+  ::access("/folder-tree-bench-end", F_OK);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  const bool count_calls = argc > 1 && std::strcmp(argv[1], "--count-calls") == 0;
+  if (!count_calls) benchmark::Initialize(&argc, argv);
   CFolderTree tree;
   refit::test::CPickerHost host;
   host.tree = &tree;
   bool ordered = false;
   host.body = [&] {
     g_tree = &tree;
-    benchmark::RunSpecifiedBenchmarks();
-    ordered = OrderIsTheStableCaseInsensitiveOrder();
+    if (count_calls) {
+      ExpandOnceBetweenMarkers();
+      ordered = tree.GetCount() > kSubfolders;
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+      ordered = OrderIsTheStableCaseInsensitiveOrder();
+    }
     g_tree = nullptr;
   };
   refit::test::RunHost(host);
+  if (count_calls) return ordered ? 0 : 1;
   benchmark::Shutdown();
   std::printf("order of the %d subfolders: %s\n", kSubfolders,
               ordered ? "case-insensitive and stable, as the bubble sort gives it" : "WRONG");

@@ -16,7 +16,9 @@ demo=(
   # the window presentation (X11, cairo, Pango)
   libx11-dev libcairo2-dev libpango1.0-dev
 )
-build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
+build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev
+  # bench/count_folder_tree_calls.sh counts system calls with it
+  strace)
 test=("${build[@]}"
   # the tests' real tools and fonts
   python3-fonttools opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp

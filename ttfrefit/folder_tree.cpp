@@ -157,6 +157,20 @@ LPCSTR CFolderTree::GetLastComponent(LPCSTR pszPath) {
 }
 
 BOOL CFolderTree::HasSubItems(LPCSTR pszPath) {
+  if (!m_bShowFiles) {
+    // Only a subfolder counts: the shell knows that from one look into the folder, which stops
+    // at the first one, where a search would list and describe every entry. The folder is the
+    // one the search below would look in ("c:" is the root of c:).
+    CString strFolder = pszPath;
+    if (!EndsWithBackslash(strFolder)) strFolder += '\\';
+    SHFILEINFO sfi{};
+    sfi.dwAttributes = SFGAO_HASSUBFOLDER;
+    if (SHGetFileInfoA(strFolder, 0, &sfi, sizeof sfi, SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED) ==
+        0) {
+      return FALSE;
+    }
+    return (sfi.dwAttributes & SFGAO_HASSUBFOLDER) != 0;
+  }
   CString strPattern = pszPath;
   strPattern += EndsWithBackslash(pszPath) ? "*.*" : "\\*.*";
   CFileFind finder;

@@ -238,6 +238,20 @@ std::string TypeName(const ShellObject& object) {
   return ext.empty() ? Utf8("文件") : ext + Utf8(" 文件");
 }
 
+constexpr DWORD kFolderAttributes = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_FILESYSTEM;
+
+// The attributes of `object` among `wanted`; whether it has a subfolder is asked of the disk only
+// when wanted.
+DWORD AttributesOf(const ShellObject& object, const char* path, DWORD wanted) {
+  if (object.kind == Kind::kFile) return SFGAO_FILESYSTEM & wanted;
+  DWORD attributes = kFolderAttributes;
+  if (wanted & SFGAO_HASSUBFOLDER) {
+    const std::optional<bool> has = refit::standin::HasSubfolder(path);
+    if (has && *has) attributes |= SFGAO_HASSUBFOLDER;
+  }
+  return attributes & wanted;
+}
+
 void CopyField(char* field, std::size_t size, const std::string& text) {
   const std::size_t n = std::min(size - 1, text.size());
   std::memcpy(field, text.data(), n);
@@ -252,6 +266,15 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, 
                          UINT flags) {
   namespace cc = refit::platform::commctrl;
   if (!path || !info || info_size < sizeof(SHFILEINFOA)) return 0;
+  const DWORD wanted = (flags & SHGFI_ATTR_SPECIFIED) ? info->dwAttributes : ~DWORD{0};
+  if ((flags & ~(SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED)) == 0 && (flags & SHGFI_ATTRIBUTES) &&
+      (wanted & SFGAO_HASSUBFOLDER)) {
+    // Attributes alone: a folder that can be read answers by itself, with no look-up before.
+    if (const std::optional<bool> has = refit::standin::HasSubfolder(path)) {
+      info->dwAttributes = (cc::kFolderAttributes | (*has ? SFGAO_HASSUBFOLDER : 0)) & wanted;
+      return 1;
+    }
+  }
   const std::optional<cc::ShellObject> object =
       cc::Classify(path, file_attributes, flags, (flags & SHGFI_DISPLAYNAME) != 0);
   if (!object) return 0;
@@ -269,7 +292,11 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, 
   if (flags & SHGFI_TYPENAME) {
     cc::CopyField(info->szTypeName, sizeof info->szTypeName, cc::TypeName(*object));
   }
-  if (flags & SHGFI_ATTRIBUTES) info->dwAttributes = 0;
+  if (flags & SHGFI_ATTRIBUTES) {
+    // Nothing on disk is looked at with SHGFI_USEFILEATTRIBUTES, so no subfolder is known then.
+    const DWORD known = (flags & SHGFI_USEFILEATTRIBUTES) ? wanted & ~SFGAO_HASSUBFOLDER : wanted;
+    info->dwAttributes = cc::AttributesOf(*object, path, known);
+  }
   if (flags & SHGFI_SYSICONINDEX) {
     return reinterpret_cast<DWORD_PTR>(cc::SystemImageList(small));
   }

@@ -1,5 +1,6 @@
 // File search, attributes and the wildcard rule over the host file system.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -244,6 +245,22 @@ void ForEachEntry(int dir_fd, F&& f) {
   }
 }
 
+// Calls `f` with every entry of the open folder `dir_fd` until it returns false; reads no
+// further than that entry's batch.
+template <class F>
+void ForEachEntryUntil(int dir_fd, F&& f) {
+  alignas(dirent64) char buf[32768];
+  for (;;) {
+    const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      if (!f(*e)) return;
+      at += e->d_reclen;
+    }
+  }
+}
+
 // stat, or lstat for a link that leads nowhere, of `name` in the open folder `dir_fd`.
 bool StatAt(int dir_fd, const char* name, struct stat* st) {
   return ::fstatat(dir_fd, name, st, 0) == 0 ||
@@ -251,6 +268,47 @@ bool StatAt(int dir_fd, const char* name, struct stat* st) {
 }
 
 }  // namespace
+
+std::optional<bool> HasSubfolder(std::string_view ansi_path) {
+  internal::Notify("HasSubfolder", ansi_path);
+  constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+  int dir_fd = -1;
+  // The opening resolves a path spelt as on disk and proves it a folder in one call.
+  if (const std::string exact = ExactHostPath(ansi_path); !exact.empty()) {
+    dir_fd = ::open(exact.c_str(), kOpenFolder);
+  }
+  if (dir_fd < 0) {
+    std::optional<HostPath> dir = MapToHost(ansi_path);
+    if (!dir) return std::nullopt;  // the mapping set the error (not ready, ...)
+    if (!dir->exists || dir->is_nul) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return std::nullopt;
+    }
+    dir_fd = ::open(dir->host.c_str(), kOpenFolder);
+    if (dir_fd < 0) {
+      SetLastError(errno == ENOTDIR || errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                                       : ERROR_ACCESS_DENIED);
+      return std::nullopt;
+    }
+  }
+  bool found = false;
+  ForEachEntryUntil(dir_fd, [&](const dirent64& e) {
+    const char* name = e.d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return true;
+    bool is_dir = e.d_type == DT_DIR;
+    if (e.d_type == DT_LNK || e.d_type == DT_UNKNOWN) {
+      // As the search sees it: a link counts as what it leads to.
+      struct stat st;
+      is_dir = ::fstatat(dir_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    // The search leaves out names that do not fit its cFileName.
+    found = is_dir && HostNameToAnsi(name).size() < MAX_PATH;
+    return !found;
+  });
+  ::close(dir_fd);
+  SetLastError(ERROR_SUCCESS);
+  return found;
+}
 
 }  // namespace refit::standin
 

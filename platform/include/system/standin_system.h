@@ -112,6 +112,14 @@ std::optional<std::string> FullPath(std::string_view ansi_path);
 // before a dot stops short of the name's last dot.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
+// Whether the folder `ansi_path` holds a folder: an entry other than "." and ".." that a search
+// of it for "*.*" would list with FILE_ATTRIBUTE_DIRECTORY (hidden ones and links to folders
+// too). The folder's entries are read only up to the first such one, and their kinds are taken
+// from the listing; only a link is looked at on its own. nullopt, with the last error set, when
+// the path names no folder that can be read (missing, a file, a drive not ready, access denied).
+// The shell's SFGAO_HASSUBFOLDER is this answer.
+std::optional<bool> HasSubfolder(std::string_view ansi_path);
+
 // The engine's file opener: fopen on the host file a stand-in path names.
 std::FILE* OpenStandInFile(const char* ansi_path, const char* mode);
 

@@ -1,11 +1,13 @@
 // File search over a real folder, CFileFind, the null device, and file attributes.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "afx_file_find.h"
 #include "standin_system.h"
@@ -185,6 +187,78 @@ TEST_F(SystemFind, EveryHostNameIsFoundAndOpened) {
     std::fclose(f);
     EXPECT_EQ(std::string(buf, got), n);
     EXPECT_EQ(GetFileAttributesA(("C:\\intl\\" + ansi).c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  }
+}
+
+// Whether a search of `folder` for "*.*" lists a directory other than "." and "..": what
+// HasSubfolder must answer without listing and describing every entry.
+bool SearchListsASubfolder(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((folder + "\\*.*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    const std::string name = data.cFileName;
+    found |= (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..";
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  return found;
+}
+
+TEST_F(SystemFind, HasSubfolderAnswersAsTheSearchWould) {
+  root_.AddFolder("C:/h/empty");
+  root_.AddFile("C:/h/files/a.ttf", "a");
+  root_.AddFolder("C:/h/sub/inner");
+  root_.AddFolder("C:/h/hidden/.inner");
+  root_.AddFolder("C:/h/target");
+  root_.AddFolder("C:/h/folder_link");
+  root_.AddFolder("C:/h/file_link");
+  root_.AddFolder("C:/h/dangling");
+  ASSERT_EQ(::symlink("../target", (c_ + "/h/folder_link/l").c_str()), 0);
+  ASSERT_EQ(::symlink("../files/a.ttf", (c_ + "/h/file_link/l").c_str()), 0);
+  ASSERT_EQ(::symlink("../nowhere", (c_ + "/h/dangling/l").c_str()), 0);
+  // One folder among more files than one read of the entries takes (about 32 KiB of them),
+  // wherever the host lists it.
+  for (int i = 0; i < 1500; ++i) {
+    root_.AddFile("C:/h/crowded/file_with_a_rather_long_name_" + std::to_string(i) + ".ttf");
+  }
+  root_.AddFolder("C:/h/crowded/the_folder");
+  const struct {
+    const char* path;
+    bool has;
+  } cases[] = {
+      {"C:\\h\\empty", false},
+      {"C:\\h\\files", false},
+      {"C:\\h\\sub", true},
+      {"C:\\h\\sub\\", true},
+      {"c:\\H\\SUB", true},  // spelt otherwise than on disk
+      {"C:\\h\\hidden", true},
+      {"C:\\h\\folder_link", true},  // a link counts as what it leads to
+      {"C:\\h\\file_link", false},
+      {"C:\\h\\dangling", false},
+      {"C:\\h\\crowded", true},
+      {"C:\\h\\sub\\inner", false},
+      {"C:\\", true},
+      {"C:\\empty", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SearchListsASubfolder(c.path), c.has) << "the test's own expectation";
+    EXPECT_EQ(refit::standin::HasSubfolder(c.path), std::optional<bool>(c.has));
+  }
+  const struct {
+    const char* path;
+    DWORD error;
+  } failures[] = {
+      {"C:\\h\\missing", ERROR_PATH_NOT_FOUND}, {"C:\\h\\files\\a.ttf", ERROR_PATH_NOT_FOUND},
+      {"C:\\h\\nul", ERROR_PATH_NOT_FOUND},     {"A:\\", ERROR_NOT_READY},
+      {"Q:\\", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.path);
+    SetLastError(0);
+    EXPECT_EQ(refit::standin::HasSubfolder(f.path), std::nullopt);
+    EXPECT_EQ(GetLastError(), f.error);
   }
 }
 

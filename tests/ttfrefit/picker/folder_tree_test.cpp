@@ -1,15 +1,16 @@
 // CFolderTree on stand-in disks: the top item, the drill-down (expanding deletes siblings,
 // collapsing and expanding again rereads the disk), placeholders, the order of the names,
 // SelectPath, the double click, and the failures.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "folder_tree.h"
 #include "standin_system.h"
 #include "tests/ttfrefit/picker/picker_host.h"
+#include "win32_shell.h"
 
 namespace refit::test {
 namespace {
@@ -146,6 +147,7 @@ struct PlaceholderCase {
   std::vector<const char*> files;
   BOOL show_files;
   bool placeholder;
+  std::vector<std::pair<const char*, const char*>> links = {};  // name in C:/x, target
 };
 
 class FolderTreePlaceholder : public ::testing::TestWithParam<PlaceholderCase> {};
@@ -160,6 +162,11 @@ TEST_P(FolderTreePlaceholder, MarksFoldersThatHoldSomethingToList) {
   root.AddFolder("C:/x");
   for (const char* f : c.folders) root.AddFolder(std::string("C:/x/") + f);
   for (const char* f : c.files) root.AddFile(std::string("C:/x/") + f, "x");
+  root.AddFolder("C:/elsewhere/folder");
+  root.AddFile("C:/elsewhere/file.ttf", "x");
+  for (const auto& [name, target] : c.links) {
+    std::filesystem::create_symlink(target, root.root() + "/drives/C/x/" + name);
+  }
   root.Activate();
   CFolderTree tree;
   CPickerHost host;
@@ -177,13 +184,68 @@ TEST_P(FolderTreePlaceholder, MarksFoldersThatHoldSomethingToList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, FolderTreePlaceholder,
-    ::testing::Values(PlaceholderCase{"subfolder", {"sub"}, {}, FALSE, true},
-                      PlaceholderCase{"hidden_subfolder", {".sub"}, {}, FALSE, true},
-                      PlaceholderCase{"only_files", {}, {"a.ttf"}, FALSE, false},
-                      PlaceholderCase{"empty", {}, {}, FALSE, false},
-                      PlaceholderCase{"files_listed", {}, {"a.ttf"}, TRUE, true},
-                      PlaceholderCase{"hidden_file_listed", {}, {".a.ttf"}, TRUE, false}),
+    ::testing::Values(
+        PlaceholderCase{"subfolder", {"sub"}, {}, FALSE, true},
+        PlaceholderCase{"hidden_subfolder", {".sub"}, {}, FALSE, true},
+        PlaceholderCase{"only_files", {}, {"a.ttf"}, FALSE, false},
+        PlaceholderCase{"empty", {}, {}, FALSE, false},
+        PlaceholderCase{"files_listed", {}, {"a.ttf"}, TRUE, true},
+        PlaceholderCase{"hidden_file_listed", {}, {".a.ttf"}, TRUE, false},
+        PlaceholderCase{"link_to_a_folder", {}, {}, FALSE, true, {{"l", "../elsewhere/folder"}}},
+        PlaceholderCase{"link_to_a_file", {}, {}, FALSE, false, {{"l", "../elsewhere/file.ttf"}}},
+        PlaceholderCase{"link_to_nothing", {}, {}, FALSE, false, {{"l", "none"}}},
+        PlaceholderCase{
+            "subfolder_among_files", {"sub"}, {"a.ttf", "b.ttf", "c.ttf"}, FALSE, true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The shell's attributes, which the tree asks for its placeholders: SFGAO_HASSUBFOLDER exactly
+// when the folder (or drive root) holds a folder; SHGFI_ATTR_SPECIFIED keeps only what was
+// asked; with SHGFI_USEFILEATTRIBUTES nothing on disk is known, so no subfolder either.
+TEST(FolderTreeShell, AttributesSayWhetherAFolderHoldsAFolder) {
+  RootBuilder root;
+  root.AddDrive('C');
+  root.AddDrive('A', DriveType::kRemovable, "", /*has_media=*/false);
+  root.AddFolder("C:/full/sub");
+  root.AddFolder("C:/empty");
+  root.AddFile("C:/full/a.ttf", "x");
+  root.Activate();
+  constexpr DWORD kFolder = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_FILESYSTEM;
+  constexpr DWORD kAll = ~DWORD{0};
+  const struct {
+    const char* path;
+    UINT flags;
+    DWORD asked;  // dwAttributes going in
+    DWORD_PTR result;
+    DWORD attributes;
+  } cases[] = {
+      {"C:\\full", 0, kAll, 1, kFolder | SFGAO_HASSUBFOLDER},
+      {"c:\\FULL\\", 0, kAll, 1, kFolder | SFGAO_HASSUBFOLDER},
+      {"C:\\empty", 0, kAll, 1, kFolder},
+      {"C:\\", 0, kAll, 1, kFolder | SFGAO_HASSUBFOLDER},
+      {"C:\\full\\a.ttf", 0, kAll, 1, SFGAO_FILESYSTEM},
+      {"A:\\", 0, kAll, 1, kFolder},  // a drive without media: nothing inside is known
+      {"C:\\full", SHGFI_ATTR_SPECIFIED, SFGAO_HASSUBFOLDER, 1, SFGAO_HASSUBFOLDER},
+      {"C:\\empty", SHGFI_ATTR_SPECIFIED, SFGAO_HASSUBFOLDER, 1, 0},
+      {"C:\\full", SHGFI_ATTR_SPECIFIED, SFGAO_FOLDER, 1, SFGAO_FOLDER},
+      {"C:\\full\\a.ttf", SHGFI_ATTR_SPECIFIED, SFGAO_HASSUBFOLDER, 1, 0},
+      {"C:\\full", SHGFI_ATTR_SPECIFIED | SHGFI_USEFILEATTRIBUTES, SFGAO_HASSUBFOLDER, 1, 0},
+      {"C:\\full", SHGFI_ATTR_SPECIFIED | SHGFI_ICON | SHGFI_SMALLICON, SFGAO_HASSUBFOLDER, 1,
+       SFGAO_HASSUBFOLDER},
+      {"C:\\missing", 0, kAll, 0, 0xDEAD},
+      {"C:\\missing", SHGFI_ATTR_SPECIFIED, SFGAO_HASSUBFOLDER, 0, 0xDEAD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " flags " + std::to_string(c.flags));
+    SHFILEINFO sfi{};
+    sfi.dwAttributes = c.asked;
+    if (c.result == 0) sfi.dwAttributes = 0xDEAD;
+    const DWORD_PTR result = SHGetFileInfoA(c.path, FILE_ATTRIBUTE_DIRECTORY, &sfi, sizeof sfi,
+                                            SHGFI_ATTRIBUTES | c.flags);
+    EXPECT_EQ(result != 0, c.result != 0);
+    EXPECT_EQ(sfi.dwAttributes, c.attributes);
+    if (sfi.hIcon != nullptr) DestroyIcon(sfi.hIcon);
+  }
+}
 
 // Folders in case-insensitive order, hidden ones included, files after all folders; a top
 // item for a root folder is its whole path, with its children in place and not expanded.
@@ -257,6 +319,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A path of another drive fails but is recorded: the next Populate shows it as the top item.
+// A top item recorded without its backslash ("c:") is the drive's root for the placeholder too,
+// as the search "c:\*.*" would see it, whatever the current directory on that drive.
+TEST(FolderTree, TopItemWithoutBackslashIsTheDriveRoot) {
+  Disk disk({"C:/empty"});
+  CFolderTree tree;
+  CPickerHost host;
+  host.tree = &tree;
+  host.body = [&] {
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\empty"));
+    tree.SelectPath("c:");
+    ASSERT_TRUE(tree.Populate(nullptr, FALSE));
+    const HTREEITEM top = tree.GetRootItem();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(Utf8(tree.GetItemText(top)), "c:");
+    EXPECT_EQ(Children(tree, top), Strings{""});
+    SetCurrentDirectoryA("C:\\");
+  };
+  RunHost(host);
+}
+
 TEST(FolderTree, PathOfAnotherDriveBecomesTheTopItem) {
   Disk disk({"C:/Fonts"}, {}, true);
   std::filesystem::create_directories(disk.root.root() + "/drives/D/cd/fonts");

@@ -1,0 +1,67 @@
+// What the parts of the extended combo box share: its entries and selection, the link from its
+// drop-down list back to it, and the few operations both of its files use. Private to the
+// control's files.
+#ifndef TTFREFIT_PLATFORM_COMMCTRL_COMBO_BOX_EX_INTERNAL_H_
+#define TTFREFIT_PLATFORM_COMMCTRL_COMBO_BOX_EX_INTERNAL_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commctrl_internal.h"
+
+namespace refit::platform::commctrl::combo {
+
+using ui::ActionOutcome;
+using ui::CellRect;
+using ui::Painter;
+
+constexpr const char* kDropListClass = "ComboLBox";
+
+struct Entry {
+  std::string text;  // ANSI
+  int image = 0;
+  int selected_image = 0;
+  int overlay = 0;
+  int indent = 0;
+  LPARAM data = 0;
+};
+
+struct ComboData {
+  std::vector<Entry> entries;
+  int cur = -1;
+  HIMAGELIST images = nullptr;
+  DWORD ex_style = 0;
+  int list_px = 0;  // the drop-down list's height: the template's height below the field
+  HWND popup = nullptr;
+  int highlight = -1;  // the entry marked in the open list
+  int top = 0;         // the first entry the open list shows
+};
+
+struct DropListData {
+  HWND combo = nullptr;
+};
+
+// ---- Entries and selection (combo_box_ex.cpp) ----
+
+std::shared_ptr<ComboData> DataOf(HWND hwnd);
+int Count(const ComboData& d);
+bool Valid(const ComboData& d, WPARAM index);
+void Repaint(HWND hwnd);
+// Rows of entries the open list shows.
+int ListRows(const ComboData& d);
+void KeepHighlightShown(ComboData& d);
+int FindByChar(const ComboData& d, int after, char32_t ch);
+void UserSelect(HWND hwnd, ComboData& d, int index);
+
+// ---- The field and its drop-down list (combo_box_ex_list.cpp) ----
+
+void PaintField(HWND hwnd, ComboData& d);
+LRESULT CALLBACK DropListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void CloseList(HWND hwnd, ComboData& d);
+void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d);
+void KeyDown(HWND hwnd, const std::shared_ptr<ComboData>& d, UINT vk);
+
+}  // namespace refit::platform::commctrl::combo
+
+#endif  // TTFREFIT_PLATFORM_COMMCTRL_COMBO_BOX_EX_INTERNAL_H_

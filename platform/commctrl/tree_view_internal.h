@@ -1,0 +1,131 @@
+// What the parts of the tree view control share: its items and data, the layout of its rows,
+// and the operations, painting and input that tree_view.cpp's window procedure dispatches to.
+// Private to the control's files.
+#ifndef TTFREFIT_PLATFORM_COMMCTRL_TREE_VIEW_INTERNAL_H_
+#define TTFREFIT_PLATFORM_COMMCTRL_TREE_VIEW_INTERNAL_H_
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "commctrl_internal.h"
+
+namespace refit::platform::commctrl::tree {
+
+using ui::ActionOutcome;
+using ui::CellRect;
+using ui::Painter;
+
+struct TreeItem {
+  HTREEITEM handle = nullptr;
+  TreeItem* parent = nullptr;  // the invisible root for top-level items
+  TreeItem* first = nullptr;
+  TreeItem* last = nullptr;
+  TreeItem* prev = nullptr;
+  TreeItem* next = nullptr;
+  std::string text;    // ANSI
+  int text_cols = -1;  // columns the text takes, -1 until measured
+  int image = 0;
+  int selected_image = 0;
+  UINT state = 0;
+  int children = 0;  // cChildren when set with TVIF_CHILDREN
+  bool children_set = false;
+  bool detached = false;  // being deleted: no longer reachable through its handle
+  LPARAM param = 0;
+};
+
+struct TreeData {
+  TreeItem root;
+  std::unordered_map<HTREEITEM, std::unique_ptr<TreeItem>> items;
+  TreeItem* caret = nullptr;
+  TreeItem* drop = nullptr;
+  int top_row = 0;               // the first row shown (scroll position)
+  int left_col = 0;              // the first column shown (horizontal scroll position)
+  bool scroll_to_caret = false;  // bring the caret into view at the next paint
+  HIMAGELIST normal = nullptr;
+  HIMAGELIST state_list = nullptr;
+  int indent_px = 2 * ui::kCellWidth;
+};
+
+// ---- Items (tree_view_items.cpp) ----
+
+std::shared_ptr<TreeData> DataOf(HWND hwnd);
+TreeItem* Lookup(TreeData& d, HTREEITEM h);
+TreeItem* ParentArg(TreeData& d, HTREEITEM h);
+bool HasChildren(const TreeItem& item);
+bool IsAncestor(const TreeItem* ancestor, const TreeItem* item);
+int Depth(const TreeItem& item);
+bool IsShown(const TreeItem& item);
+TreeItem* NextShown(TreeItem* item);
+TreeItem* LastShownBelow(TreeItem* item);
+TreeItem* PrevShown(TreeItem* item);
+std::vector<TreeItem*> ShownItems(TreeData& d);
+int RowOf(TreeData& d, const TreeItem* target);
+void FillItem(const TreeItem* item, TVITEMA* out);
+LRESULT Notify(HWND hwnd, UINT code, NMTREEVIEWA* nm);
+
+// Operations: each may run parent handlers; item pointers are looked up again after.
+BOOL Select(HWND hwnd, const std::shared_ptr<TreeData>& d, HTREEITEM h, UINT action, bool forced);
+BOOL Delete(HWND hwnd, const std::shared_ptr<TreeData>& d, HTREEITEM h);
+BOOL Expand(HWND hwnd, const std::shared_ptr<TreeData>& d, HTREEITEM h, UINT code, bool by_user);
+HTREEITEM Insert(HWND hwnd, TreeData& d, const TVINSERTSTRUCTA& ins);
+BOOL GetItem(TreeData& d, TVITEMA* out);
+BOOL SetItem(HWND hwnd, TreeData& d, const TVITEMA* in);
+HTREEITEM NextItem(TreeData& d, HTREEITEM h, UINT code);
+void SortChildren(HWND hwnd, TreeData& d, HTREEITEM h);
+
+// ---- Geometry and hit testing (tree_view_geometry.cpp) ----
+
+struct Layout {
+  int left = 0;  // client cells inside the border
+  int top = 0;
+  int cols = 0;
+  int rows = 0;
+  bool scroll_bar = false;
+  bool hscroll_bar = false;  // a row below the items, when a shown item is wider than them
+  int width = 0;             // columns of the widest shown item
+};
+
+// Where an item's parts start on its row, relative to the row's first cell.
+struct RowParts {
+  int button = -1;  // the button's cell, -1 when the item shows none
+  int image = 0;
+  int text = 0;
+  int text_end = 0;
+};
+
+struct Hit {
+  TreeItem* item = nullptr;
+  UINT flags = TVHT_NOWHERE;
+};
+
+int IndentCols(const TreeData& d);
+int TextCols(TreeItem& item);
+Layout LayoutOf(HWND hwnd, TreeData& d, int shown_rows);
+int MaxLeftCol(const Layout& l);
+RowParts PartsOf(HWND hwnd, TreeData& d, const TreeItem& item);
+void ScrollToRow(HWND hwnd, TreeData& d, int row);
+void ClampScroll(HWND hwnd, TreeData& d);
+void Repaint(HWND hwnd);
+Hit HitAtCell(HWND hwnd, TreeData& d, int col, int row);
+Hit HitAtPoint(HWND hwnd, TreeData& d, POINT pt);
+
+// ---- Painting (tree_view_painting.cpp) ----
+
+void Paint(HWND hwnd, TreeData& d);
+
+// ---- Input and script actions (tree_view_input.cpp) ----
+
+void SelectByUser(HWND hwnd, const std::shared_ptr<TreeData>& d, TreeItem* item, UINT action);
+void SendSimpleNotify(HWND hwnd, UINT code, LRESULT* result = nullptr);
+void KeyDown(HWND hwnd, const std::shared_ptr<TreeData>& d, UINT vk);
+void Char(HWND hwnd, const std::shared_ptr<TreeData>& d, char32_t ch);
+void Click(HWND hwnd, const std::shared_ptr<TreeData>& d, POINT pt, bool double_click);
+void ScrollBarClick(HWND hwnd, TreeData& d, int row);
+void HScrollBarClick(HWND hwnd, TreeData& d, int col);
+ActionOutcome TreeAction(HWND hwnd, const ScriptAction& action);
+
+}  // namespace refit::platform::commctrl::tree
+
+#endif  // TTFREFIT_PLATFORM_COMMCTRL_TREE_VIEW_INTERNAL_H_
