@@ -18,19 +18,12 @@ struct Span {
   std::uint32_t length = 0;
 };
 
-std::uint32_t Be32(const unsigned char* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-std::uint16_t Be16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
 class FontFields {
  public:
   explicit FontFields(const FontByteReader& read) : read_(read) {
     unsigned char header[kDirectoryStart];
     if (read_(0, header, sizeof header) != sizeof header) return;
-    const std::uint16_t count = Be16(header + 4);
+    const std::uint16_t count = LoadBE16(header + 4);
     if (count > kMaxTables) return;
     records_.resize(std::size_t{count} * kRecordSize);
     if (read_(kDirectoryStart, records_.data(), records_.size()) != records_.size()) {
@@ -42,7 +35,7 @@ class FontFields {
   std::optional<Span> Find(const char (&tag)[5]) const {
     for (std::size_t at = 0; at + kRecordSize <= records_.size(); at += kRecordSize) {
       if (std::memcmp(records_.data() + at, tag, 4) == 0) {
-        return Span{Be32(records_.data() + at + 8), Be32(records_.data() + at + 12)};
+        return Span{LoadBE32(records_.data() + at + 8), LoadBE32(records_.data() + at + 12)};
       }
     }
     return std::nullopt;
