@@ -47,6 +47,9 @@ bool DecodeJournal(std::string_view bytes, JournalRecord& record);
 std::string JournalBesideFont(const std::string& font_path);
 std::string JournalInStateFolder(const std::string& font_path);
 
+// The folder that holds `path`: "." for a bare name, "/" for a name in the root folder.
+std::string FolderOf(const std::string& path);
+
 }  // namespace refit::engine
 
 #endif  // TTFREFIT_ENGINE_COMMIT_JOURNAL_H_

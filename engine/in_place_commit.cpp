@@ -53,12 +53,6 @@ bool ReadAt(int fd, char* data, std::size_t size, std::uint64_t at) {
   return true;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Flushes a folder's entries (a created or removed record) to the device.
 bool FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
