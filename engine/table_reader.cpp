@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "engine/field_io.h"
@@ -30,15 +29,8 @@ bool TableReader::Bytes(std::uint64_t at, unsigned char* out, std::size_t n) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, length_ - at));
     std::size_t got = 0;
-    const int fd = ::fileno(file_);
-    if (fd >= 0) {
-      while (got < want) {
-        const ssize_t done =
-            ::pread(fd, window_ + got, want - got, static_cast<off_t>(offset_ + at + got));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) break;
-        got += static_cast<std::size_t>(done);
-      }
+    if (::fileno(file_) >= 0) {
+      got = ReadBlock(file_, window_, want, offset_ + at);
     } else if (std::fseek(file_, static_cast<long>(offset_ + at), SEEK_SET) == 0) {
       got = std::fread(window_, 1, want, file_);
     } else {
