@@ -29,10 +29,6 @@ constexpr std::uint32_t kMaxpNeeds = 6;   // numGlyphs at 4
 constexpr std::uint32_t kPostNeeds = 16;  // isFixedPitch at 12
 constexpr std::uint32_t kHeadNeeds = 54;  // checkSumAdjustment at 8, indexToLocFormat at 50
 
-std::string ErrorText(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
 bool SeekTo(std::FILE* file, std::uint64_t position) {
   return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
 }

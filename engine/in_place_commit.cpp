@@ -11,11 +11,12 @@
 #include <thread>
 
 namespace refit::engine {
-namespace {
 
 std::string ErrorText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
+
+namespace {
 
 FileIdentity IdentityFrom(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),

@@ -27,6 +27,9 @@
 
 namespace refit::engine {
 
+// The system's text for an errno value ("No space left on device").
+std::string ErrorText(int error);
+
 // The open font of one repair or check.
 class FontHold {
  public:
