@@ -97,6 +97,8 @@ class WindowPresentation final : public Presentation {
   bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
   bool WmSupports(Atom atom);
+  // A length in the layout's unscaled pixels as device pixels.
+  int Px(double v) const { return static_cast<int>(std::lround(v * scale_)); }
 
   Display* dpy_ = nullptr;
   int screen_ = 0;
@@ -241,10 +243,9 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     if (w.xid == 0) {
       Create(w);
     } else if (w.layout.width != old_width || w.layout.height != old_height) {
-      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(std::lround(w.layout.width * scale_)),
-                    static_cast<unsigned>(std::lround(w.layout.height * scale_)));
-      cairo_xlib_surface_set_size(w.target, static_cast<int>(std::lround(w.layout.width * scale_)),
-                                  static_cast<int>(std::lround(w.layout.height * scale_)));
+      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
+                    static_cast<unsigned>(Px(w.layout.height)));
+      cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
     }
     if (s.caption != w.title) SetTitle(w);
     if (changed) {
@@ -286,8 +287,8 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
 }
 
 void WindowPresentation::Create(XWin& w) {
-  const unsigned width = static_cast<unsigned>(std::lround(w.layout.width * scale_));
-  const unsigned height = static_cast<unsigned>(std::lround(w.layout.height * scale_));
+  const unsigned width = static_cast<unsigned>(Px(w.layout.width));
+  const unsigned height = static_cast<unsigned>(Px(w.layout.height));
   XSetWindowAttributes attrs{};
   // Popups (menus, drop-down lists) are not the window manager's to place or decorate.
   attrs.override_redirect = w.shown.owner && !w.shown.framed;
@@ -347,15 +348,15 @@ void WindowPresentation::Create(XWin& w) {
 void WindowPresentation::Place(XWin& w) {
   XWindowAttributes root{};
   XGetWindowAttributes(dpy_, root_, &root);
-  const int width = static_cast<int>(std::lround(w.layout.width * scale_));
-  const int height = static_cast<int>(std::lround(w.layout.height * scale_));
+  const int width = Px(w.layout.width);
+  const int height = Px(w.layout.height);
   int x = (root.width - width) / 2;
   int y = (root.height - height) / 2;
   if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
     if (w.shown.framed) {
       // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
-      const int ow = static_cast<int>(std::lround(owner->layout.width * scale_));
-      const int oh = static_cast<int>(std::lround(owner->layout.height * scale_));
+      const int ow = Px(owner->layout.width);
+      const int oh = Px(owner->layout.height);
       x = owner->x + (ow - width) / 2;
       y = owner->y + (oh - height) / 2;
     } else {
@@ -363,8 +364,8 @@ void WindowPresentation::Place(XWin& w) {
       const WindowLayout& o = owner->layout;
       const int dc = w.shown.col - owner->shown.col - o.first_col;
       const int dr = w.shown.row - owner->shown.row - o.first_row;
-      x = owner->x + static_cast<int>(std::lround((o.client_x + dc * window::kCellW) * scale_));
-      y = owner->y + static_cast<int>(std::lround((o.client_y + dr * window::kCellH) * scale_));
+      x = owner->x + Px(o.client_x + dc * window::kCellW);
+      y = owner->y + Px(o.client_y + dr * window::kCellH);
     }
   }
   if (w.shown.iconic) {
@@ -400,8 +401,8 @@ void WindowPresentation::SetIcon(XWin& w) {
 }
 
 void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
-  const int width = static_cast<int>(std::lround(w.layout.width * scale_));
-  const int height = static_cast<int>(std::lround(w.layout.height * scale_));
+  const int width = Px(w.layout.width);
+  const int height = Px(w.layout.height);
   const bool whole = rows.empty() || !w.image || cairo_image_surface_get_width(w.image) != width ||
                      cairo_image_surface_get_height(w.image) != height ||
                      rows.front() < w.layout.first_row || rows.back() >= w.layout.last_row;
