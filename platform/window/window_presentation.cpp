@@ -84,6 +84,8 @@ class WindowPresentation final : public Presentation {
   XWin* FindX(::Window xid);
   XWin* Find(std::uintptr_t id);
   void Create(XWin& w);
+  // Frees what Create made: the input context, both surfaces and the X window.
+  void Destroy(XWin& w);
   void Place(XWin& w);
   // Paints the window's image: all of it, or the given cell rows (widening its damage).
   void Render(XWin& w, const std::vector<int>& rows);
@@ -261,12 +263,8 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
   // Windows that are gone.
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-      XWin& w = *it->second;
-      if (w.ic) XDestroyIC(w.ic);
-      if (w.image) cairo_surface_destroy(w.image);
-      if (w.target) cairo_surface_destroy(w.target);
-      XDestroyWindow(dpy_, w.xid);
-      if (moving_ == w.xid) moving_ = 0;
+      if (moving_ == it->second->xid) moving_ = 0;
+      Destroy(*it->second);
       it = windows_.erase(it);
     } else {
       ++it;
@@ -343,6 +341,13 @@ void WindowPresentation::Create(XWin& w) {
   w.target = cairo_xlib_surface_create(dpy_, w.xid, visual_, static_cast<int>(width),
                                        static_cast<int>(height));
   if (busy_) XDefineCursor(dpy_, w.xid, busy_cursor_);
+}
+
+void WindowPresentation::Destroy(XWin& w) {
+  if (w.ic) XDestroyIC(w.ic);
+  if (w.image) cairo_surface_destroy(w.image);
+  if (w.target) cairo_surface_destroy(w.target);
+  XDestroyWindow(dpy_, w.xid);
 }
 
 void WindowPresentation::Place(XWin& w) {
@@ -831,12 +836,7 @@ void WindowPresentation::SetBusy(bool busy) {
 
 void WindowPresentation::Shutdown() {
   if (!dpy_) return;
-  for (auto& [id, w] : windows_) {
-    if (w->ic) XDestroyIC(w->ic);
-    if (w->image) cairo_surface_destroy(w->image);
-    if (w->target) cairo_surface_destroy(w->target);
-    XDestroyWindow(dpy_, w->xid);
-  }
+  for (auto& [id, w] : windows_) Destroy(*w);
   windows_.clear();
   if (im_) XCloseIM(im_);
   XFreeCursor(dpy_, busy_cursor_);
