@@ -408,11 +408,11 @@ void WindowPresentation::SetIcon(XWin& w) {
 void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
   const int width = Px(w.layout.width);
   const int height = Px(w.layout.height);
-  const bool whole = rows.empty() || !w.image || cairo_image_surface_get_width(w.image) != width ||
-                     cairo_image_surface_get_height(w.image) != height ||
-                     rows.front() < w.layout.first_row || rows.back() >= w.layout.last_row;
-  if (whole && (!w.image || cairo_image_surface_get_width(w.image) != width ||
-                cairo_image_surface_get_height(w.image) != height)) {
+  const bool resized = !w.image || cairo_image_surface_get_width(w.image) != width ||
+                       cairo_image_surface_get_height(w.image) != height;
+  const bool whole = resized || rows.empty() || rows.front() < w.layout.first_row ||
+                     rows.back() >= w.layout.last_row;
+  if (resized) {
     if (w.image) cairo_surface_destroy(w.image);
     w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   }
