@@ -253,8 +253,6 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     if (changed) {
       Render(w, {});
       w.dirty = true;
-      w.damage_top = 0;
-      w.damage_bottom = w.layout.height;
     } else if (!rows.empty()) {
       Render(w, rows);
       w.dirty = true;
