@@ -99,6 +99,13 @@ class WindowPresentation final : public Presentation {
   bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
   bool WmSupports(Atom atom);
+  // Counts a complete frame and shows the count on the window, for tools that wait for the
+  // screen.
+  void CountFrame(XWin& w) {
+    ++frames_;
+    XChangeProperty(dpy_, w.xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&frames_), 1);
+  }
   // A length in the layout's unscaled pixels as device pixels.
   int Px(double v) const { return static_cast<int>(std::lround(v * scale_)); }
 
@@ -475,11 +482,10 @@ void WindowPresentation::Flush() {
     }
   }
   if (drawn) {
-    // A counter of complete frames on the top window, for tools that wait for the screen.
-    ++frames_;
     if (XWin* top = order_.empty() ? nullptr : Find(order_.back())) {
-      XChangeProperty(dpy_, top->xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&frames_), 1);
+      CountFrame(*top);
+    } else {
+      ++frames_;
     }
   }
   XFlush(dpy_);
@@ -713,9 +719,7 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
           w->viewable = true;
           Blit(*w);
           w->dirty = false;
-          ++frames_;
-          XChangeProperty(dpy_, w->xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
-                          reinterpret_cast<unsigned char*>(&frames_), 1);
+          CountFrame(*w);
           XFlush(dpy_);
         }
       }
