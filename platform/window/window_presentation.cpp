@@ -84,6 +84,8 @@ class WindowPresentation final : public Presentation {
   XWin* FindX(::Window xid);
   XWin* Find(std::uintptr_t id);
   void Create(XWin& w);
+  // Frees what Create made: the input context, both surfaces and the X window.
+  void Destroy(XWin& w);
   void Place(XWin& w);
   // Paints the window's image: all of it, or the given cell rows (widening its damage).
   void Render(XWin& w, const std::vector<int>& rows);
@@ -97,6 +99,15 @@ class WindowPresentation final : public Presentation {
   bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
   bool WmSupports(Atom atom);
+  // Counts a complete frame and shows the count on the window, for tools that wait for the
+  // screen.
+  void CountFrame(XWin& w) {
+    ++frames_;
+    XChangeProperty(dpy_, w.xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&frames_), 1);
+  }
+  // A length in the layout's unscaled pixels as device pixels.
+  int Px(double v) const { return static_cast<int>(std::lround(v * scale_)); }
 
   Display* dpy_ = nullptr;
   int screen_ = 0;
@@ -241,17 +252,14 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     if (w.xid == 0) {
       Create(w);
     } else if (w.layout.width != old_width || w.layout.height != old_height) {
-      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(std::lround(w.layout.width * scale_)),
-                    static_cast<unsigned>(std::lround(w.layout.height * scale_)));
-      cairo_xlib_surface_set_size(w.target, static_cast<int>(std::lround(w.layout.width * scale_)),
-                                  static_cast<int>(std::lround(w.layout.height * scale_)));
+      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
+                    static_cast<unsigned>(Px(w.layout.height)));
+      cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
     }
     if (s.caption != w.title) SetTitle(w);
     if (changed) {
       Render(w, {});
       w.dirty = true;
-      w.damage_top = 0;
-      w.damage_bottom = w.layout.height;
     } else if (!rows.empty()) {
       Render(w, rows);
       w.dirty = true;
@@ -260,12 +268,8 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
   // Windows that are gone.
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (std::find(order.begin(), order.end(), it->first) == order.end()) {
-      XWin& w = *it->second;
-      if (w.ic) XDestroyIC(w.ic);
-      if (w.image) cairo_surface_destroy(w.image);
-      if (w.target) cairo_surface_destroy(w.target);
-      XDestroyWindow(dpy_, w.xid);
-      if (moving_ == w.xid) moving_ = 0;
+      if (moving_ == it->second->xid) moving_ = 0;
+      Destroy(*it->second);
       it = windows_.erase(it);
     } else {
       ++it;
@@ -286,8 +290,8 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
 }
 
 void WindowPresentation::Create(XWin& w) {
-  const unsigned width = static_cast<unsigned>(std::lround(w.layout.width * scale_));
-  const unsigned height = static_cast<unsigned>(std::lround(w.layout.height * scale_));
+  const unsigned width = static_cast<unsigned>(Px(w.layout.width));
+  const unsigned height = static_cast<unsigned>(Px(w.layout.height));
   XSetWindowAttributes attrs{};
   // Popups (menus, drop-down lists) are not the window manager's to place or decorate.
   attrs.override_redirect = w.shown.owner && !w.shown.framed;
@@ -344,18 +348,25 @@ void WindowPresentation::Create(XWin& w) {
   if (busy_) XDefineCursor(dpy_, w.xid, busy_cursor_);
 }
 
+void WindowPresentation::Destroy(XWin& w) {
+  if (w.ic) XDestroyIC(w.ic);
+  if (w.image) cairo_surface_destroy(w.image);
+  if (w.target) cairo_surface_destroy(w.target);
+  XDestroyWindow(dpy_, w.xid);
+}
+
 void WindowPresentation::Place(XWin& w) {
   XWindowAttributes root{};
   XGetWindowAttributes(dpy_, root_, &root);
-  const int width = static_cast<int>(std::lround(w.layout.width * scale_));
-  const int height = static_cast<int>(std::lround(w.layout.height * scale_));
+  const int width = Px(w.layout.width);
+  const int height = Px(w.layout.height);
   int x = (root.width - width) / 2;
   int y = (root.height - height) / 2;
   if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
     if (w.shown.framed) {
       // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
-      const int ow = static_cast<int>(std::lround(owner->layout.width * scale_));
-      const int oh = static_cast<int>(std::lround(owner->layout.height * scale_));
+      const int ow = Px(owner->layout.width);
+      const int oh = Px(owner->layout.height);
       x = owner->x + (ow - width) / 2;
       y = owner->y + (oh - height) / 2;
     } else {
@@ -363,8 +374,8 @@ void WindowPresentation::Place(XWin& w) {
       const WindowLayout& o = owner->layout;
       const int dc = w.shown.col - owner->shown.col - o.first_col;
       const int dr = w.shown.row - owner->shown.row - o.first_row;
-      x = owner->x + static_cast<int>(std::lround((o.client_x + dc * window::kCellW) * scale_));
-      y = owner->y + static_cast<int>(std::lround((o.client_y + dr * window::kCellH) * scale_));
+      x = owner->x + Px(o.client_x + dc * window::kCellW);
+      y = owner->y + Px(o.client_y + dr * window::kCellH);
     }
   }
   if (w.shown.iconic) {
@@ -400,13 +411,13 @@ void WindowPresentation::SetIcon(XWin& w) {
 }
 
 void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
-  const int width = static_cast<int>(std::lround(w.layout.width * scale_));
-  const int height = static_cast<int>(std::lround(w.layout.height * scale_));
-  const bool whole = rows.empty() || !w.image || cairo_image_surface_get_width(w.image) != width ||
-                     cairo_image_surface_get_height(w.image) != height ||
-                     rows.front() < w.layout.first_row || rows.back() >= w.layout.last_row;
-  if (whole && (!w.image || cairo_image_surface_get_width(w.image) != width ||
-                cairo_image_surface_get_height(w.image) != height)) {
+  const int width = Px(w.layout.width);
+  const int height = Px(w.layout.height);
+  const bool resized = !w.image || cairo_image_surface_get_width(w.image) != width ||
+                       cairo_image_surface_get_height(w.image) != height;
+  const bool whole = resized || rows.empty() || rows.front() < w.layout.first_row ||
+                     rows.back() >= w.layout.last_row;
+  if (resized) {
     if (w.image) cairo_surface_destroy(w.image);
     w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   }
@@ -471,11 +482,10 @@ void WindowPresentation::Flush() {
     }
   }
   if (drawn) {
-    // A counter of complete frames on the top window, for tools that wait for the screen.
-    ++frames_;
     if (XWin* top = order_.empty() ? nullptr : Find(order_.back())) {
-      XChangeProperty(dpy_, top->xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(&frames_), 1);
+      CountFrame(*top);
+    } else {
+      ++frames_;
     }
   }
   XFlush(dpy_);
@@ -709,9 +719,7 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
           w->viewable = true;
           Blit(*w);
           w->dirty = false;
-          ++frames_;
-          XChangeProperty(dpy_, w->xid, atoms_.frames, XA_CARDINAL, 32, PropModeReplace,
-                          reinterpret_cast<unsigned char*>(&frames_), 1);
+          CountFrame(*w);
           XFlush(dpy_);
         }
       }
@@ -830,12 +838,7 @@ void WindowPresentation::SetBusy(bool busy) {
 
 void WindowPresentation::Shutdown() {
   if (!dpy_) return;
-  for (auto& [id, w] : windows_) {
-    if (w->ic) XDestroyIC(w->ic);
-    if (w->image) cairo_surface_destroy(w->image);
-    if (w->target) cairo_surface_destroy(w->target);
-    XDestroyWindow(dpy_, w->xid);
-  }
+  for (auto& [id, w] : windows_) Destroy(*w);
   windows_.clear();
   if (im_) XCloseIM(im_);
   XFreeCursor(dpy_, busy_cursor_);
