@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -204,28 +206,111 @@ void SplitPattern(const std::string& pattern, std::string* folder, std::string* 
   *name = pattern.substr(cut + 1);
 }
 
+// The host path that MapToHost gives the components of `split` when they are spelt as on
+// disk: the drive's folder and the components' UTF-8 names ("" for the root of a drive on the
+// host's root). None for a drive absent or not ready, or a name the code page cannot spell.
+std::optional<std::string> ExactHostPathOf(const internal::SplitPath& split) {
+  const DriveInfo* drive = internal::FindDrive(split.drive);
+  if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) {
+    return std::nullopt;
+  }
+  std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
+  for (const std::string& comp : split.components) {
+    std::optional<std::string> utf8 = AnsiToUtf8Exact(comp);
+    if (!utf8) return std::nullopt;
+    exact += '/';
+    exact += *utf8;
+  }
+  return exact;
+}
+
+// An absolute path "X:\...\name" (trailing separators left out) cut before its last component,
+// at character boundaries: `parent` is the text before the separators ahead of the name ("X:\"
+// for a name in the root). False for paths of other shapes, for a last component of "." or
+// "..", and for text with a NUL.
+bool CutLastComponent(std::string_view path, std::string_view* parent, std::string_view* name) {
+  if (path.size() < 4 || path[1] != ':' || !internal::IsSeparator(path[2]) ||
+      !std::isalpha(static_cast<unsigned char>(path[0])) ||
+      path.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  // MbcsCharLength reads a character's bytes up to a NUL, so text with characters longer than
+  // one byte (a byte of 0x81 or above) is measured in a copy that ends in one.
+  std::string buf;
+  const bool multibyte = std::any_of(path.begin(), path.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x81; });
+  if (multibyte) buf.assign(path);
+  std::size_t name_start = 0, name_end = 0, parent_end = 3;
+  bool in_name = false;
+  for (std::size_t i = 2; i < path.size();) {
+    const int n = multibyte ? refit::platform::MbcsCharLength(buf.c_str() + i) : 1;
+    const std::size_t step = static_cast<std::size_t>(n > 0 ? n : 1);
+    if (step == 1 && internal::IsSeparator(path[i])) {
+      if (in_name) name_end = i;
+      in_name = false;
+    } else if (!in_name) {
+      // A new component: the one before it, if any, ends the parent.
+      if (name_end > 0) parent_end = name_end;
+      in_name = true;
+      name_start = i;
+    }
+    i += step;
+  }
+  if (in_name) name_end = path.size();
+  if (name_end == 0) return false;  // the root itself
+  *name = path.substr(name_start, name_end - name_start);
+  *parent = path.substr(0, parent_end);
+  return *name != "." && *name != "..";
+}
+
 // The host path that MapToHost gives `ansi_path` when the path is spelt as on disk: the drive's
 // folder and the components' UTF-8 names. Empty when the mapping would not try that spelling
 // first (a drive root, the null device, a drive absent or not ready, a name the code page
 // cannot spell); those paths, and any for which the host does not find the spelling, take the
 // full mapping. A host call that resolves the path proves that the entry exists, so it answers
 // for the mapping's own look-up and the path walk is made once instead of twice.
+//
+// The entries of one folder are asked about one after the other (a tree shows a folder's
+// subfolders): the folder's part of the mapping, text only, is kept for the next path with the
+// same folder, for as long as its drive keeps its host folder.
 std::string ExactHostPath(std::string_view ansi_path) {
+  std::string_view parent, name;
+  if (CutLastComponent(ansi_path, &parent, &name)) {
+    if (internal::NamesEqualNoCase(name, "nul")) return {};
+    struct ParentMapping {
+      bool known = false;
+      std::string ansi;
+      std::string drive_folder;
+      std::string host;
+    };
+    thread_local ParentMapping last;
+    const DriveInfo* drive = internal::FindDrive(parent[0]);
+    if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) return {};
+    if (!last.known || last.ansi != parent || last.drive_folder != drive->host_folder) {
+      internal::SplitPath split;
+      if (!internal::Split(parent, &split, /*clamp_at_root=*/false)) return {};
+      std::optional<std::string> host = ExactHostPathOf(split);
+      if (!host) return {};
+      last.known = true;
+      last.ansi.assign(parent);
+      last.drive_folder = drive->host_folder;
+      last.host = std::move(*host);
+    }
+    std::optional<std::string> utf8 = AnsiToUtf8Exact(name);
+    if (!utf8) return {};
+    std::string exact;
+    exact.reserve(last.host.size() + 1 + utf8->size());
+    exact += last.host;
+    exact += '/';
+    exact += *utf8;
+    return exact;
+  }
   internal::SplitPath split;
   if (!internal::Split(ansi_path, &split, /*clamp_at_root=*/false)) return {};
   if (split.components.empty() || internal::NamesEqualNoCase(split.components.back(), "nul")) {
     return {};
   }
-  const DriveInfo* drive = internal::FindDrive(split.drive);
-  if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) return {};
-  std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
-  for (const std::string& comp : split.components) {
-    std::optional<std::string> utf8 = AnsiToUtf8Exact(comp);
-    if (!utf8) return {};
-    exact += '/';
-    exact += *utf8;
-  }
-  return exact;
+  return ExactHostPathOf(split).value_or(std::string());
 }
 
 // Calls `f` with the name of every entry of the open folder `dir_fd`, reading the entries as
@@ -267,6 +352,52 @@ bool StatAt(int dir_fd, const char* name, struct stat* st) {
          ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The folder of the last question, opened once it is asked about twice in a row: the tree asks
+// about a folder's subfolders one after the other, and each is then opened relative to it, a
+// look-up of one name instead of a walk along the whole path. The descriptor stands for its
+// path for kParentLife at most, so that a folder renamed or replaced since is found anew by
+// its path; a subfolder not found relative to it is looked for along the whole path. At most
+// one folder stays open per thread, until the next question or the thread's end.
+constexpr std::chrono::milliseconds kParentLife{50};
+
+struct OpenParent {
+  std::string last_asked;  // host path of the parent of the last question
+  std::string host;        // host path `fd` was opened from
+  int fd = -1;
+  std::chrono::steady_clock::time_point opened;
+
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~OpenParent() { Close(); }
+};
+
+// Opens the folder at host path `exact` (absolute) with `flags`; -1 with errno when it fails.
+int OpenFolderOnItsParent(const std::string& exact, int flags) {
+  const std::size_t slash = exact.rfind('/');
+  if (slash == std::string::npos || slash + 1 == exact.size()) return ::open(exact.c_str(), flags);
+  const std::string_view parent =
+      slash == 0 ? std::string_view("/") : std::string_view(exact).substr(0, slash);
+  thread_local OpenParent open_parent;
+  OpenParent& p = open_parent;
+  const auto now = std::chrono::steady_clock::now();
+  if (p.fd >= 0 && (p.host != parent || now - p.opened > kParentLife)) p.Close();
+  if (p.fd < 0 && p.last_asked == parent) {
+    p.fd = ::open(std::string(parent).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    p.host.assign(parent);
+    p.opened = now;
+  }
+  p.last_asked.assign(parent);
+  if (p.fd < 0) return ::open(exact.c_str(), flags);
+  const int fd = ::openat(p.fd, exact.c_str() + slash + 1, flags);
+  if (fd >= 0) return fd;
+  // Not there (the folder may be gone): the path decides, and the folder is opened anew when
+  // it is asked about again.
+  p.Close();
+  return ::open(exact.c_str(), flags);
+}
+
 }  // namespace
 
 std::optional<bool> HasSubfolder(std::string_view ansi_path) {
@@ -275,7 +406,7 @@ std::optional<bool> HasSubfolder(std::string_view ansi_path) {
   int dir_fd = -1;
   // The opening resolves a path spelt as on disk and proves it a folder in one call.
   if (const std::string exact = ExactHostPath(ansi_path); !exact.empty()) {
-    dir_fd = ::open(exact.c_str(), kOpenFolder);
+    dir_fd = OpenFolderOnItsParent(exact, kOpenFolder);
   }
   if (dir_fd < 0) {
     std::optional<HostPath> dir = MapToHost(ansi_path);
