@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -313,6 +314,15 @@ std::string ExactHostPath(std::string_view ansi_path) {
   return ExactHostPathOf(split).value_or(std::string());
 }
 
+// Whether the batch of entries that ends with `last` ends the folder's listing. The position
+// after the last entry (its d_off) is the largest a file position can take when the host has
+// nothing after it: ext4's hashed folders (small ones among them) and btrfs end a listing
+// there, and no entry can come after that position. The read that would find the end is then
+// left out; elsewhere it is made.
+bool EndsTheListing(const dirent64& last) {
+  return last.d_off == std::numeric_limits<decltype(last.d_off)>::max();
+}
+
 // Calls `f` with the name of every entry of the open folder `dir_fd`, reading the entries as
 // readdir does (an error ends the listing) but without a directory stream, whose opening
 // checks the descriptor with calls of its own.
@@ -322,11 +332,12 @@ void ForEachEntry(int dir_fd, F&& f) {
   for (;;) {
     const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
     if (n <= 0) return;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+    const dirent64* e = nullptr;
+    for (ssize_t at = 0; at < n; at += e->d_reclen) {
+      e = reinterpret_cast<const dirent64*>(buf + at);
       f(e->d_name);
-      at += e->d_reclen;
     }
+    if (EndsTheListing(*e)) return;
   }
 }
 
@@ -338,11 +349,12 @@ void ForEachEntryUntil(int dir_fd, F&& f) {
   for (;;) {
     const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
     if (n <= 0) return;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+    const dirent64* e = nullptr;
+    for (ssize_t at = 0; at < n; at += e->d_reclen) {
+      e = reinterpret_cast<const dirent64*>(buf + at);
       if (!f(*e)) return;
-      at += e->d_reclen;
     }
+    if (EndsTheListing(*e)) return;
   }
 }
 
