@@ -157,25 +157,45 @@ bool StatHost(const std::string& host, struct stat* st) {
   return ::stat(host.c_str(), st) == 0 || ::lstat(host.c_str(), st) == 0;
 }
 
-void FillFindData(WIN32_FIND_DATAA* data, const std::string& ansi_name, const struct stat* st,
-                  DWORD attributes) {
-  std::memset(data, 0, sizeof *data);
-  data->dwFileAttributes = attributes;
+// One entry of a search, as FindFirstFileA and FindNextFileA hand it out: its name and what its
+// status said, kept small (a WIN32_FIND_DATAA is 320 bytes) until it is asked for.
+struct FoundEntry {
+  std::string ansi_name;
+  DWORD attributes = 0;
+  bool has_status = false;
+  FILETIME access{};
+  FILETIME write{};
+  std::uint64_t size = 0;  // files only
+};
+
+FoundEntry MakeEntry(std::string ansi_name, const struct stat* st, DWORD attributes) {
+  FoundEntry e;
+  e.ansi_name = std::move(ansi_name);
+  e.attributes = attributes;
   if (st) {
-    data->ftCreationTime = ToFileTime(st->st_mtim);
-    data->ftLastAccessTime = ToFileTime(st->st_atim);
-    data->ftLastWriteTime = ToFileTime(st->st_mtim);
-    if (!S_ISDIR(st->st_mode)) {
-      const std::uint64_t size = static_cast<std::uint64_t>(st->st_size);
-      data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-      data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
-    }
+    e.has_status = true;
+    e.access = ToFileTime(st->st_atim);
+    e.write = ToFileTime(st->st_mtim);
+    if (!S_ISDIR(st->st_mode)) e.size = static_cast<std::uint64_t>(st->st_size);
   }
-  std::memcpy(data->cFileName, ansi_name.c_str(), ansi_name.size() + 1);
+  return e;
+}
+
+void FillFindData(WIN32_FIND_DATAA* data, const FoundEntry& e) {
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = e.attributes;
+  if (e.has_status) {
+    data->ftCreationTime = e.write;
+    data->ftLastAccessTime = e.access;
+    data->ftLastWriteTime = e.write;
+    data->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(e.size & 0xFFFFFFFF);
+  }
+  std::memcpy(data->cFileName, e.ansi_name.c_str(), e.ansi_name.size() + 1);
 }
 
 struct FindState {
-  std::vector<WIN32_FIND_DATAA> entries;
+  std::vector<FoundEntry> entries;
   std::size_t next = 0;
 };
 
@@ -506,9 +526,7 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
   if (internal::NamesEqualNoCase(pattern, "nul")) {
     // The null device answers in every existing folder.
     if (dir_fd >= 0) ::close(dir_fd);
-    WIN32_FIND_DATAA data;
-    FillFindData(&data, pattern, nullptr, FILE_ATTRIBUTE_ARCHIVE);
-    state->entries.push_back(data);
+    state->entries.push_back(MakeEntry(pattern, nullptr, FILE_ATTRIBUTE_ARCHIVE));
   } else {
     if (!is_root) {
       // Folders other than a drive's root list "." and ".." first.
@@ -518,45 +536,64 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
       const char* dot_names[2] = {".", ".."};
       for (int i = 0; i < 2; ++i) {
         if (!MatchesWildcard(pattern, dot_names[i])) continue;
-        WIN32_FIND_DATAA data;
-        FillFindData(&data, dot_names[i], dot_stats[i], AttributesOf(*dot_stats[i], dot_names[i]));
-        state->entries.push_back(data);
+        state->entries.push_back(
+            MakeEntry(dot_names[i], dot_stats[i], AttributesOf(*dot_stats[i], dot_names[i])));
       }
     }
     struct Found {
       std::string key;  // upper-cased host name, for the listing order
       std::string host_name;
-      std::string ansi_name;
+      std::string ansi_name;  // empty: the host name, which is plain ASCII then
+    };
+    // The order's first test, on a copy of each key's first bytes kept beside its index.
+    struct Order {
+      std::uint64_t prefix;  // the key's first 8 bytes, big-endian, zeros after a short key
+      std::uint32_t index;
     };
     std::vector<Found> found;
+    std::vector<Order> order;
     ForEachEntry(dir_fd, [&](const char* name) {
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-      std::string ansi = HostNameToAnsi(name);
-      if (ansi.size() >= MAX_PATH) return;  // no room in cFileName
-      if (!MatchesWildcard(pattern, ansi)) return;
-      std::string key = ansi;
+      const std::size_t length = std::strlen(name);
+      // A name in plain ASCII without a backslash is its own ANSI name and its upper-cased
+      // form its own key: no conversion is needed either way.
+      const bool plain = std::all_of(name, name + length, [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\\';
+      });
+      std::string ansi = plain ? std::string() : HostNameToAnsi(name);
+      const std::string_view ansi_view = plain ? std::string_view(name, length) : ansi;
+      if (ansi_view.size() >= MAX_PATH) return;  // no room in cFileName
+      if (!MatchesWildcard(pattern, ansi_view)) return;
+      std::string key(ansi_view);
       refit::platform::MbcsUpperInPlace(key.data(), key.size());
-      found.push_back({AnsiToUtf8(key), name, std::move(ansi)});
+      if (!plain) key = AnsiToUtf8(key);
+      std::uint64_t prefix = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const auto byte = k < key.size() ? static_cast<unsigned char>(key[k]) : 0u;
+        prefix = (prefix << 8) | byte;
+      }
+      order.push_back({prefix, static_cast<std::uint32_t>(found.size())});
+      found.push_back({std::move(key), std::string(name, length), std::move(ansi)});
     });
     // Listed in the order of upper-cased names (as an NTFS folder lists them), byte order
     // breaking ties, so every run sees the same order. The names of one folder differ, so the
-    // order is total; the entries are sorted by index, which moves no strings.
-    std::vector<std::uint32_t> order(found.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&found](std::uint32_t ia, std::uint32_t ib) {
-      const Found& a = found[ia];
-      const Found& b = found[ib];
+    // order is total; the entries are sorted by index, which moves no strings. Keys hold no
+    // NUL, so the prefixes order as the keys' first bytes do.
+    std::sort(order.begin(), order.end(), [&found](const Order& oa, const Order& ob) {
+      if (oa.prefix != ob.prefix) return oa.prefix < ob.prefix;
+      const Found& a = found[oa.index];
+      const Found& b = found[ob.index];
       const int by_key = a.key.compare(b.key);
       return by_key != 0 ? by_key < 0 : a.host_name < b.host_name;
     });
     state->entries.reserve(state->entries.size() + found.size());
-    for (const std::uint32_t i : order) {
-      const Found& f = found[i];
+    for (const Order& o : order) {
+      Found& f = found[o.index];
       struct stat st;
       if (!StatAt(dir_fd, f.host_name.c_str(), &st)) continue;  // vanished while listing
-      WIN32_FIND_DATAA data;
-      FillFindData(&data, f.ansi_name, &st, AttributesOf(st, f.host_name));
-      state->entries.push_back(data);
+      const DWORD attributes = AttributesOf(st, f.host_name);
+      state->entries.push_back(MakeEntry(
+          f.ansi_name.empty() ? std::move(f.host_name) : std::move(f.ansi_name), &st, attributes));
     }
     ::close(dir_fd);
   }
@@ -564,7 +601,7 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  *find_data = state->entries[0];
+  FillFindData(find_data, state->entries[0]);
   state->next = 1;
   FindState* raw = state.release();
   LiveHandles().insert(raw);
@@ -583,7 +620,7 @@ BOOL FindNextFileA(HANDLE find_file, LPWIN32_FIND_DATAA find_data) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  *find_data = state->entries[state->next++];
+  FillFindData(find_data, state->entries[state->next++]);
   return TRUE;
 }
 
