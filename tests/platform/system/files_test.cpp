@@ -79,6 +79,21 @@ TEST_F(SystemFind, MatchesFolderEntriesWithoutCase) {
   }
 }
 
+// A folder lists its entries in the order of their upper-cased names, byte order of the names
+// breaking ties, whatever the host's order: names alike in their first eight bytes or more,
+// a name that begins another, names differing only in case, and a name that is not ASCII.
+TEST_F(SystemFind, ListsByUpperCasedNameThenByBytes) {
+  const std::string yan = Utf8ToAnsi("雁丘");
+  for (const char* name : {"longprefix_b2", "_x", "longprefix_A", "long", "LONGPREFIX_a", "Z",
+                           "longprefi", "雁丘", "Long", "longprefix_b"}) {
+    root_.AddFolder(std::string("C:/order/") + name);
+  }
+  EXPECT_EQ(
+      FindAll("C:\\order\\*"),
+      (std::vector<std::string>{".", "..", "Long", "long", "longprefi", "LONGPREFIX_a",
+                                "longprefix_A", "longprefix_b", "longprefix_b2", "Z", "_x", yan}));
+}
+
 TEST_F(SystemFind, FailuresSayWhy) {
   const struct {
     const char* pattern;
