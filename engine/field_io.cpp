@@ -68,8 +68,7 @@ const FileImage* FileImage::Of(std::FILE* file) {
   return nullptr;
 }
 
-std::size_t FileImage::Read(unsigned char* buffer, std::size_t size,
-                            std::uint64_t position) const {
+std::size_t FileImage::Read(unsigned char* buffer, std::size_t size, std::uint64_t position) const {
   if (position >= size_) return 0;
   const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - position));
   std::memcpy(buffer, bytes_ + position, got);

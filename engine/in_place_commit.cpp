@@ -346,8 +346,7 @@ bool FontHold::Unchanged(std::string& error) const {
     return false;
   }
   // The path as the front end gave it when it is a host path, else the one the system knows.
-  const std::string& path =
-      !host_path_known_ && !given_path_.empty() ? given_path_ : host_path();
+  const std::string& path = !host_path_known_ && !given_path_.empty() ? given_path_ : host_path();
   if (!path.empty()) {
     struct stat named;
     if (::stat(path.c_str(), &named) != 0 ||
@@ -381,23 +380,22 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
   {
     char value[4096];
     const ssize_t length = ::fgetxattr(hold.fd(), kRecordAttribute, value, sizeof value);
+    hold.set_takes_attributes(length >= 0 || errno != ENOTSUP);
     if (length >= 0) {
       by_attribute = true;
       const std::string_view named(value, static_cast<std::size_t>(length));
       record_path = RecordPathFromAttribute(named, hold.host_path());
       if (record_path.empty()) {
-        return fail_untouched(FailureKind::kChangedDuringRepair,
-                              "the file's attribute " + std::string(kRecordAttribute) + " (\"" +
-                                  std::string(named) +
-                                  "\") does not name a record file; the file was left alone" +
-                                  remove_hint);
+        return fail_untouched(
+            FailureKind::kChangedDuringRepair,
+            "the file's attribute " + std::string(kRecordAttribute) + " (\"" + std::string(named) +
+                "\") does not name a record file; the file was left alone" + remove_hint);
       }
       if (!ReadRecordFile(record_path, bytes)) {
         return fail_untouched(FailureKind::kCannotOpen,
                               "cannot read the record of an interrupted repair, " + record_path +
-                                  ", that the file's attribute " + kRecordAttribute +
-                                  " names: " + ErrorText(errno) + "; the file was left alone" +
-                                  remove_hint);
+                                  ", that the file's attribute " + kRecordAttribute + " names: " +
+                                  ErrorText(errno) + "; the file was left alone" + remove_hint);
       }
     } else if (errno == ENODATA) {
       return report;
@@ -418,8 +416,8 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
     }
     if (errno != ENOENT && errno != ENOTDIR) {
       return fail_untouched(FailureKind::kCannotOpen,
-                            "cannot read the record of an interrupted repair, " + candidate +
-                                ": " + ErrorText(errno) + "; the file was left alone");
+                            "cannot read the record of an interrupted repair, " + candidate + ": " +
+                                ErrorText(errno) + "; the file was left alone");
     }
   }
   if (record_path.empty()) return report;
@@ -598,8 +596,9 @@ bool InPlaceCommit::PlanSpans(CommitReport& report) {
       // must still be what the repair read.
       span.before.assign(size, '\0');
       if (!ReadAt(hold_.fd(), span.before.data(), size, start)) {
-        report.error = "cannot read the file before writing it: " +
-                       ErrorText(errno == 0 ? EIO : errno) + "; nothing was written";
+        report.error =
+            "cannot read the file before writing it: " + ErrorText(errno == 0 ? EIO : errno) +
+            "; nothing was written";
         return false;
       }
       span.after = span.before;
@@ -680,7 +679,9 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   }
   const std::string bytes = EncodeJournal(record);
   std::string reasons;
-  if (MakeThreadRecord(bytes, reasons)) return true;
+  const bool attributes =
+      hold_.takes_attributes() >= 0 ? hold_.takes_attributes() == 1 : TakesAttributes(hold_.fd());
+  if (attributes && MakeThreadRecord(bytes, reasons)) return true;
   if (named_) {
     // The attribute could not be taken away: the font names a record that is not its commit's.
     error = "cannot make the record of the writes (" + reasons +
@@ -689,7 +690,6 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   }
   // A record file of the font's own. Where the file system keeps attributes, the font's
   // attribute names it too, as a repair looks there only.
-  const bool attributes = TakesAttributes(hold_.fd());
   const std::string beside = JournalBesideFont(hold_.host_path());
   for (const std::string& candidate : {beside, JournalInStateFolder(hold_.host_path())}) {
     if (candidate.empty()) continue;
@@ -739,8 +739,10 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
 bool InPlaceCommit::PutBack(std::size_t count, std::string& error) {
   for (std::size_t i = 0; i < count; ++i) {
     const Span& span = spans_[i];
-    if (!Step() ||
-        !WriteAt(hold_.fd(), span.before.data(), span.before.size(), span.position)) {
+    // Of the last span only the bytes that were written: past them a write may fail again
+    // (a file size limit).
+    const std::size_t size = i + 1 == count ? last_written_ : span.before.size();
+    if (!Step() || !WriteAt(hold_.fd(), span.before.data(), size, span.position)) {
       error = ErrorText(errno);
       return false;
     }
@@ -763,8 +765,7 @@ bool InPlaceCommit::RemoveRecord(std::string& error) {
     named_ = false;
     // The removal is flushed too. Should that fail, the name may come back after a power loss,
     // so the reused record file is not written again: it keeps this font's record.
-    if (durable_ && !(Step() && ::fsync(hold_.fd()) == 0) &&
-        kind_ == RecordKind::kThreadFile) {
+    if (durable_ && !(Step() && ::fsync(hold_.fd()) == 0) && kind_ == RecordKind::kThreadFile) {
       t_record_file.GiveUp();
     }
     // No font names a record file of its own any more: it goes (one left by a kill here is
@@ -795,7 +796,10 @@ bool InPlaceCommit::Write(const std::vector<ByteRun>& runs, CommitReport& report
     const bool ok = Step() && WriteAt(hold_.fd(), span.after.data(), span.after.size(),
                                       span.position, &written);
     // A span counts as touched when any of its bytes may have reached the file.
-    if (ok || written > 0) ++touched_;
+    if (ok || written > 0) {
+      ++touched_;
+      last_written_ = ok ? span.after.size() : written;
+    }
     if (!ok) {
       failed = "write error: " + ErrorText(errno);
       break;

@@ -56,6 +56,11 @@ class FontHold {
   // for; empty when unknown.
   const std::string& host_path() const;
 
+  // Whether the file's file system keeps extended attributes (the record's name), once a
+  // look for a record has asked it; unknown (-1) before.
+  int takes_attributes() const { return takes_attributes_; }
+  void set_takes_attributes(bool takes) const { takes_attributes_ = takes ? 1 : 0; }
+
   // True when the file is still the one taken, of the same size, and the path still names it.
   bool Unchanged(std::string& error) const;
 
@@ -66,6 +71,7 @@ class FontHold {
   std::string given_path_;
   mutable std::string host_path_;
   mutable bool host_path_known_ = false;
+  mutable int takes_attributes_ = -1;
 };
 
 struct RecoveryReport {
@@ -85,7 +91,7 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable);
 
 struct CommitReport {
   bool ok = false;
-  bool file_changed = false;  // the font's bytes differ from what they were before the commit
+  bool file_changed = false;   // the font's bytes differ from what they were before the commit
   bool changed_under = false;  // the font no longer held the bytes read: nothing was written
   std::string error;           // when !ok: what failed and the state the file is in
 };
@@ -132,7 +138,8 @@ class InPlaceCommit {
   unsigned step_ = 0;
   std::vector<ByteRun> runs_;
   std::vector<Span> spans_;
-  std::size_t touched_ = 0;  // spans written to, wholly or partly
+  std::size_t touched_ = 0;       // spans written to, wholly or partly
+  std::size_t last_written_ = 0;  // bytes of the last of them that reached the file
   RecordKind kind_ = RecordKind::kNone;
   bool named_ = false;  // the font's attribute names the record
   std::string record_path_;
