@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -403,6 +404,44 @@ TEST_F(CommitSafety, AFailedWriteOrFlushIsUndoneAndReportedAsItIs) {
       }
     }
   }
+}
+
+// The names in a folder that begin like the reused record files.
+std::vector<std::string> RecordFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(engine::kRecordFilePrefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A thread makes one record file in the folder of the fonts it repairs and writes every record
+// into it; no font names it after its repair, and it goes when the thread ends.
+TEST_F(CommitSafety, AThreadReusesOneRecordFileAndRemovesItWhenItEnds) {
+  const Subject subject = Subjects()[0];
+  std::thread worker([&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const char* name : {"a.ttf", "b.ttf", "c.ttf"}) {
+        const std::string path = dir_.File(name);
+        WriteFontFile(path, subject.bytes);
+        const RepairOutcome outcome = RunEngine(subject.mode, path);
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_TRUE(outcome.bytes_changed);
+        EXPECT_EQ(NamedRecordFile(path), "");
+      }
+      EXPECT_EQ(RecordFilesIn(dir_.path()).size(), 1u);
+    }
+    // Another folder: the file of the first goes, one is made in the second.
+    const std::string other = state_.path() + "/font.ttf";
+    WriteFontFile(other, subject.bytes);
+    EXPECT_TRUE(RunEngine(subject.mode, other).ok);
+    EXPECT_EQ(RecordFilesIn(dir_.path()).size(), 0u);
+    EXPECT_EQ(RecordFilesIn(state_.path()).size(), 1u);
+  });
+  worker.join();
+  EXPECT_EQ(RecordFilesIn(dir_.path()).size(), 0u);
+  EXPECT_EQ(RecordFilesIn(state_.path()).size(), 0u);
 }
 
 // The dialog programs are single-threaded and end on SIGTERM, SIGHUP (the terminal closed),
