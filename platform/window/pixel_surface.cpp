@@ -1,0 +1,412 @@
+// The drawing operations in pixels: each op draws the classic look's shape for it into the
+// window's image, clipped to the viewport, with the system colour of each role.
+#include "pixel_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "utf8.h"
+
+namespace refit::platform::window {
+
+namespace {
+
+// The 16 colours a picture's cells name (0 black ... 7 light grey, 8 ... 15 their bright
+// forms), in the classic palette.
+std::uint32_t PaletteColour(std::uint8_t index) {
+  static constexpr std::uint32_t kPalette[16] = {
+      0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  return kPalette[index & 15];
+}
+
+// IDI_* ordinals of the system icons.
+constexpr int kIdiApplication = 32512;
+constexpr int kIdiHand = 32513;
+constexpr int kIdiQuestion = 32514;
+constexpr int kIdiExclamation = 32515;
+constexpr int kIdiAsterisk = 32516;
+
+int Ceil(int pango_units) {
+  return (pango_units + PANGO_SCALE - 1) / PANGO_SCALE;
+}
+
+}  // namespace
+
+SurfaceMetrics PixelMetrics(TextPainter& text, double scale) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(image);
+  cairo_scale(cr, scale, scale);
+  SurfaceMetrics m;
+  m.cells = false;
+  // The dialog base units as GetDialogBaseUnits and MapDialogRect take them: the average
+  // width of the 52 letters, rounded, and the font's height.
+  const int letters =
+      Ceil(text.Ends(cr, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", nullptr));
+  m.char_width = std::max(1, (letters / 26 + 1) / 2);
+  text.LineMetrics(cr, &m.line_height, &m.ascent);
+  m.line_height = std::max(m.line_height, 1);
+  m.scroll_size = 16;  // SM_CXVSCROLL
+  m.edge_x = 2;        // SM_CXEDGE
+  m.edge_y = 2;
+  m.frame_x = 3;  // SM_CXDLGFRAME
+  m.frame_y = 3;
+  m.caption = 3 + 18 + 1;  // the frame's top, the caption bar and the line under it
+  m.check_size = 13;
+  m.check_gap = 4;
+  m.icon_size = 32;
+  cairo_destroy(cr);
+  cairo_surface_destroy(image);
+  return m;
+}
+
+PixelSurface::PixelSurface(double scale)
+    : scale_(scale > 0 ? scale : 1), text_(std::make_unique<TextPainter>(kDialogFontPixels)) {
+  measure_image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  measure_ = cairo_create(measure_image_);
+  cairo_scale(measure_, scale_, scale_);
+  metrics_ = PixelMetrics(*text_, scale_);
+}
+
+PixelSurface::~PixelSurface() {
+  if (cr_) cairo_destroy(cr_);
+  if (image_) cairo_surface_destroy(image_);
+  cairo_destroy(measure_);
+  cairo_surface_destroy(measure_image_);
+}
+
+void PixelSurface::Resize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  const int dw = std::max(1, static_cast<int>(std::ceil(width_ * scale_)));
+  const int dh = std::max(1, static_cast<int>(std::ceil(height_ * scale_)));
+  if (!image_ || cairo_image_surface_get_width(image_) != dw ||
+      cairo_image_surface_get_height(image_) != dh) {
+    if (cr_) cairo_destroy(cr_);
+    if (image_) cairo_surface_destroy(image_);
+    image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dw, dh);
+    cr_ = cairo_create(image_);
+    cairo_scale(cr_, scale_, scale_);
+    Fill(cr_, 0, 0, width_, height_, syscolor::kFace);
+  }
+  SetViewport(0, 0, PixelRect{0, 0, width_, height_});
+}
+
+void PixelSurface::SetViewport(int origin_x, int origin_y, const PixelRect& clip) {
+  origin_x_ = origin_x;
+  origin_y_ = origin_y;
+  clip_ = PixelRect{std::max(0, clip.left), std::max(0, clip.top), std::min(width_, clip.right),
+                    std::min(height_, clip.bottom)};
+}
+
+void PixelSurface::Begin() {
+  cairo_save(cr_);
+  cairo_rectangle(cr_, clip_.left, clip_.top, std::max(0, clip_.width()),
+                  std::max(0, clip_.height()));
+  cairo_clip(cr_);
+  cairo_translate(cr_, origin_x_, origin_y_);
+}
+
+void PixelSurface::End() {
+  cairo_restore(cr_);
+}
+
+cairo_surface_t* PixelSurface::image() {
+  if (image_) cairo_surface_flush(image_);
+  return image_;
+}
+
+std::uint32_t PixelSurface::Background(CellRole role) {
+  switch (role) {
+    case CellRole::kDesktop:
+      return syscolor::kDesktop;
+    case CellRole::kField:
+      return syscolor::kWindow;
+    case CellRole::kSelection:
+    case CellRole::kMenuHighlight:
+    case CellRole::kProgressFill:
+      return syscolor::kSelection;
+    case CellRole::kCaption:
+      return syscolor::kCaption;
+    case CellRole::kCaptionInactive:
+      return syscolor::kInactive;
+    case CellRole::kMenu:
+      return syscolor::kMenu;
+    default:
+      return syscolor::kFace;
+  }
+}
+
+std::uint32_t PixelSurface::Foreground(CellRole role) {
+  switch (role) {
+    case CellRole::kSelection:
+    case CellRole::kMenuHighlight:
+    case CellRole::kCaption:
+    case CellRole::kDesktop:
+      return syscolor::kSelectionText;
+    case CellRole::kCaptionInactive:
+      return syscolor::kInactiveText;
+    default:
+      return syscolor::kWindowText;
+  }
+}
+
+int PixelSurface::TextWidth(std::u32string_view text) const {
+  if (text.empty()) return 0;
+  return Ceil(text_->Ends(measure_, EncodeUtf8(text), nullptr));
+}
+
+int PixelSurface::FitText(std::u32string_view text, int width) const {
+  if (text.empty() || width <= 0) return 0;
+  std::vector<int> ends;
+  text_->Ends(measure_, EncodeUtf8(text), &ends);
+  const int limit = width * PANGO_SCALE;
+  int n = 0;
+  while (n < static_cast<int>(ends.size()) && ends[static_cast<std::size_t>(n)] <= limit) ++n;
+  return n;
+}
+
+void PixelSurface::FillRect(const PixelRect& r, CellAttr attr) {
+  if (!cr_ || r.empty()) return;
+  Begin();
+  if (attr.role == CellRole::kCaption || attr.role == CellRole::kCaptionInactive) {
+    DrawCaptionBar(cr_, r.left, r.top, r.width(), r.height(), attr.role == CellRole::kCaption);
+  } else if (attr.role == CellRole::kProgressFill) {
+    // The classic blocks: as wide as two thirds of the bar's inside is high, two pixels apart,
+    // a pixel in from the edges.
+    Fill(cr_, r.left, r.top, r.width(), r.height(), syscolor::kFace);
+    const int h = r.height() - 2;
+    const int block = std::max(2, h * 2 / 3);
+    for (int x = r.left + 1; x < r.right - 1; x += block + 2) {
+      Fill(cr_, x, r.top + 1, std::min(block, r.right - 1 - x), h, syscolor::kSelection);
+    }
+  } else {
+    Fill(cr_, r.left, r.top, r.width(), r.height(),
+         attr.bg != kNoColour ? PaletteColour(attr.bg) : Background(attr.role));
+  }
+  End();
+}
+
+void PixelSurface::DrawEdge(const PixelRect& r, EdgeKind edge, CellAttr) {
+  if (!cr_ || r.empty()) return;
+  Begin();
+  switch (edge) {
+    case EdgeKind::kSunken:
+      DrawSunkenEdge(cr_, r.left, r.top, r.width(), r.height());
+      break;
+    case EdgeKind::kRaised:
+      DrawRaisedEdge(cr_, r.left, r.top, r.width(), r.height());
+      break;
+    case EdgeKind::kEtched:
+      DrawEtchedEdge(cr_, r.left, r.top, r.width(), r.height());
+      break;
+    case EdgeKind::kThinSunken:
+      Ring(cr_, r.left, r.top, r.width(), r.height(), syscolor::kShadow, syscolor::kHighlight);
+      break;
+    case EdgeKind::kFlat:
+      Ring(cr_, r.left, r.top, r.width(), r.height(), syscolor::kWindowFrame,
+           syscolor::kWindowFrame);
+      break;
+  }
+  End();
+}
+
+void PixelSurface::DrawFrameControl(const PixelRect& r, FrameKind kind, std::uint8_t state,
+                                    CellAttr) {
+  if (!cr_ || r.empty()) return;
+  const bool pushed = state & kFramePushed;
+  const bool checked = state & kFrameChecked;
+  const bool inactive = state & kFrameInactive;
+  const double x = r.left;
+  const double y = r.top;
+  const double w = r.width();
+  const double h = r.height();
+  // A glyph of `size` pixels centred in the rectangle.
+  const auto at = [&](double size, double* gx, double* gy) {
+    *gx = std::floor(x + (w - size) / 2);
+    *gy = std::floor(y + (h - size) / 2);
+  };
+  double gx = 0;
+  double gy = 0;
+  Begin();
+  switch (kind) {
+    case FrameKind::kPushButton: {
+      double inner[4];
+      DrawPushButton(cr_, x, y, w, h, state & kFrameDefault, pushed, inner);
+      if (state & kFrameFocused) {
+        FocusRect(cr_, inner[0] + 3, inner[1] + 3, inner[2] - 6, inner[3] - 6);
+      }
+      break;
+    }
+    case FrameKind::kCheckBox:
+      at(13, &gx, &gy);
+      DrawCheckGlyph(cr_, gx, gy, checked, state & kFrameMixed, inactive || pushed);
+      break;
+    case FrameKind::kRadioButton:
+      at(13, &gx, &gy);
+      DrawRadioGlyph(cr_, gx, gy, checked, inactive || pushed);
+      break;
+    case FrameKind::kScrollUp:
+      DrawArrowButton(cr_, x, y, w, h, Arrow::kUp, pushed, inactive);
+      break;
+    case FrameKind::kScrollDown:
+    case FrameKind::kComboButton:
+      DrawArrowButton(cr_, x, y, w, h, Arrow::kDown, pushed, inactive);
+      break;
+    case FrameKind::kScrollLeft:
+      DrawArrowButton(cr_, x, y, w, h, Arrow::kLeft, pushed, inactive);
+      break;
+    case FrameKind::kScrollRight:
+      DrawArrowButton(cr_, x, y, w, h, Arrow::kRight, pushed, inactive);
+      break;
+    case FrameKind::kScrollThumb:
+      DrawScrollThumb(cr_, x, y, w, h);
+      break;
+    case FrameKind::kScrollTrack:
+      DrawScrollTrack(cr_, x, y, w, h, pushed);
+      break;
+    case FrameKind::kTreeExpander:
+      at(9, &gx, &gy);
+      DrawPlusMinus(cr_, gx, gy, !checked);
+      break;
+    case FrameKind::kCaptionClose:
+      DrawCloseBox(cr_, x, y, w, h, inactive);
+      break;
+    case FrameKind::kSystemMenu:
+      at(16, &gx, &gy);
+      DrawWindowPicture(cr_, gx, gy);
+      break;
+  }
+  End();
+}
+
+void PixelSurface::DrawFocusRect(const PixelRect& r) {
+  if (!cr_ || r.empty()) return;
+  Begin();
+  FocusRect(cr_, r.left, r.top, r.width(), r.height());
+  End();
+}
+
+int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
+  if (!cr_ || run.text.empty()) return x;
+  const std::string utf8 = EncodeUtf8(run.text);
+  const int width = Ceil(text_->Ends(measure_, utf8, nullptr));
+  const int shown = max_width >= 0 ? std::min(width, max_width) : width;
+  const CellAttr attr = run.attr;
+  const int line = metrics_.line_height;
+  Begin();
+  if (max_width >= 0) {
+    cairo_rectangle(cr_, x, y, std::max(0, max_width), line);
+    cairo_clip(cr_);
+  }
+  // Text is drawn opaque in its role's background (as the cells of a surface of cells take
+  // the role), but on a caption's gradient and on pictures it is transparent.
+  const bool transparent = attr.role == CellRole::kCaption ||
+                           attr.role == CellRole::kCaptionInactive || attr.role == CellRole::kIcon;
+  if (!transparent || attr.bg != kNoColour) {
+    Fill(cr_, x, y, shown, line,
+         attr.bg != kNoColour ? PaletteColour(attr.bg) : Background(attr.role));
+  }
+  std::uint32_t fg = attr.fg != kNoColour ? PaletteColour(attr.fg) : Foreground(attr.role);
+  if (attr.flags & kCellDisabled) {
+    const bool on_highlight =
+        attr.role == CellRole::kSelection || attr.role == CellRole::kMenuHighlight;
+    if (!on_highlight) {
+      // Greyed text with its white shadow, as DrawState embosses it.
+      text_->Draw(cr_, x + 1, y + 1, line, utf8, syscolor::kHighlight, run.mnemonic);
+    }
+    fg = on_highlight ? syscolor::kFace : syscolor::kGrayText;
+  }
+  text_->Draw(cr_, x, y, line, utf8, fg, run.mnemonic);
+  End();
+  return x + shown;
+}
+
+void PixelSurface::DrawTreeLines(const PixelRect& r, std::uint8_t lines, CellAttr) {
+  if (!cr_ || r.empty() || !lines) return;
+  Begin();
+  const int cx = r.left + r.width() / 2;
+  const int cy = r.top + r.height() / 2;
+  // Dots on every other pixel of the surface, so the lines of items above and below meet.
+  const auto dot = [&](int px, int py) {
+    if (((px + origin_x_ + py + origin_y_) & 1) == 0) Fill(cr_, px, py, 1, 1, syscolor::kShadow);
+  };
+  if (lines & kTreeLineUp) {
+    for (int py = r.top; py <= cy; ++py) dot(cx, py);
+  }
+  if (lines & kTreeLineDown) {
+    for (int py = cy; py < r.bottom; ++py) dot(cx, py);
+  }
+  if (lines & kTreeLineRight) {
+    for (int px = cx; px < r.right; ++px) dot(px, cy);
+  }
+  End();
+}
+
+void PixelSurface::DrawPicture(const PixelRect& r, const Picture& picture) {
+  if (!cr_ || r.empty()) return;
+  Begin();
+  if (picture.argb && picture.width > 0 && picture.height > 0) {
+    // Cairo takes premultiplied alpha.
+    const int count = picture.width * picture.height;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t p = picture.argb[i];
+      const std::uint32_t a = p >> 24;
+      const auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      pixels[static_cast<std::size_t>(i)] =
+          (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+    }
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, picture.width,
+        picture.height, picture.width * 4);
+    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+    cairo_clip(cr_);
+    cairo_translate(cr_, r.left, r.top);
+    const double sx = static_cast<double>(r.width()) / picture.width;
+    const double sy = static_cast<double>(r.height()) / picture.height;
+    cairo_scale(cr_, sx, sy);
+    cairo_set_source_surface(cr_, image, 0, 0);
+    // Whole multiples of a picture's pixels stay sharp.
+    const double device = sx * scale_;
+    if (sx == sy && std::abs(device - std::round(device)) < 1e-9) {
+      cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    }
+    cairo_paint(cr_);
+    cairo_surface_destroy(image);
+  } else if (picture.system_icon) {
+    SystemIcon icon = SystemIcon::kApplication;
+    switch (picture.system_icon) {
+      case kIdiHand:
+        icon = SystemIcon::kError;
+        break;
+      case kIdiQuestion:
+        icon = SystemIcon::kQuestion;
+        break;
+      case kIdiExclamation:
+        icon = SystemIcon::kWarning;
+        break;
+      case kIdiAsterisk:
+        icon = SystemIcon::kInformation;
+        break;
+      case kIdiApplication:
+      default:
+        break;
+    }
+    DrawSystemIcon(cr_, r.left + r.width() / 2.0, r.top + r.height() / 2.0,
+                   std::min(r.width(), r.height()), icon);
+  } else {
+    // No pixels: the rows of characters that stand for the picture.
+    const int line = metrics_.line_height;
+    for (int i = 0; i < 2; ++i) {
+      if (picture.symbol_rows[i].empty()) continue;
+      text_->DrawAt(cr_, r.left, r.top + i * line, EncodeUtf8(picture.symbol_rows[i]),
+                    syscolor::kWindowText);
+    }
+  }
+  End();
+}
+
+}  // namespace refit::platform::window
