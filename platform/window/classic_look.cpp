@@ -260,7 +260,7 @@ void DrawSystemIcon(cairo_t* cr, double cx, double cy, double size, SystemIcon i
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   const auto shadow = [&](auto&& shape) {
     cairo_save(cr);
-    cairo_translate(cr, 2, 2);
+    cairo_translate(cr, 1.5, 1.5);
     shape();
     cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
     cairo_fill(cr);
@@ -271,8 +271,8 @@ void DrawSystemIcon(cairo_t* cr, double cx, double cy, double size, SystemIcon i
       const auto shape = [&] {
         cairo_new_path(cr);
         cairo_move_to(cr, 0, -14.5);
-        cairo_line_to(cr, 15, 13.5);
-        cairo_line_to(cr, -15, 13.5);
+        cairo_line_to(cr, 13.5, 13);
+        cairo_line_to(cr, -13.5, 13);
         cairo_close_path(cr);
       };
       shadow(shape);
@@ -296,7 +296,7 @@ void DrawSystemIcon(cairo_t* cr, double cx, double cy, double size, SystemIcon i
     case SystemIcon::kError: {
       const auto shape = [&] {
         cairo_new_path(cr);
-        cairo_arc(cr, 0, 0, 14.5, 0, 2 * M_PI);
+        cairo_arc(cr, -0.5, -0.5, 13.5, 0, 2 * M_PI);
       };
       shadow(shape);
       shape();
@@ -319,8 +319,8 @@ void DrawSystemIcon(cairo_t* cr, double cx, double cy, double size, SystemIcon i
       // A white speech bubble with a blue mark.
       const auto shape = [&] {
         cairo_new_path(cr);
-        cairo_arc(cr, 0, -2, 13.5, 0.62 * M_PI, 0.38 * M_PI + 2 * M_PI);
-        cairo_line_to(cr, 6, 15);
+        cairo_arc(cr, -0.5, -2, 13, 0.62 * M_PI, 0.38 * M_PI + 2 * M_PI);
+        cairo_line_to(cr, 5, 13.5);
         cairo_close_path(cr);
       };
       shadow(shape);

@@ -315,11 +315,22 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
         attr.role == CellRole::kSelection || attr.role == CellRole::kMenuHighlight;
     if (!on_highlight) {
       // Greyed text with its white shadow, as DrawState embosses it.
-      text_->Draw(cr_, x + 1, y + 1, line, utf8, syscolor::kHighlight, run.mnemonic);
+      text_->Draw(cr_, x + 1, y + 1, line, utf8, syscolor::kHighlight);
     }
     fg = on_highlight ? syscolor::kFace : syscolor::kGrayText;
   }
-  text_->Draw(cr_, x, y, line, utf8, fg, run.mnemonic);
+  text_->Draw(cr_, x, y, line, utf8, fg);
+  if (run.mnemonic >= 0) {
+    // The mnemonic's underline: one solid pixel under its character, below the baseline.
+    std::vector<int> ends;
+    text_->Ends(measure_, utf8, &ends);
+    const auto m = static_cast<std::size_t>(run.mnemonic);
+    if (m < ends.size()) {
+      const double from = m == 0 ? 0 : static_cast<double>(ends[m - 1]) / PANGO_SCALE;
+      const double to = static_cast<double>(ends[m]) / PANGO_SCALE;
+      HLine(cr_, x + std::floor(from), x + std::ceil(to), y + metrics_.ascent + 1, fg);
+    }
+  }
   End();
   return x + shown;
 }
