@@ -357,7 +357,7 @@ void CellSurface::DrawPicture(const PixelRect& rect, const Picture& picture) {
   }
   // The picture's pixels for a presentation that shows them: a cell is 8 x 16 pixels, so 4 x 2
   // cells hold 32 x 32.
-  ShownPicture shown{s.col0, s.row0, std::min(4, max_cols), std::min(2, max_rows), 0, {}};
+  ShownPicture shown{s.col0, s.row0, cols, rows, 0, {}};
   shown.size = std::min({32, shown.cols * kCellW, shown.rows * kCellH});
   shown.argb.resize(static_cast<std::size_t>(shown.size * shown.size));
   for (int y = 0; y < shown.size; ++y) {
