@@ -92,6 +92,8 @@ void PixelSurface::Resize(int width, int height) {
     Fill(cr_, 0, 0, width_, height_, syscolor::kFace);
   }
   SetViewport(0, 0, PixelRect{0, 0, width_, height_});
+  damage_ = PixelRect{};
+  Touch(PixelRect{0, 0, width_, height_});
 }
 
 void PixelSurface::SetViewport(int origin_x, int origin_y, const PixelRect& clip) {
@@ -111,6 +113,26 @@ void PixelSurface::Begin() {
 
 void PixelSurface::End() {
   cairo_restore(cr_);
+}
+
+void PixelSurface::Touch(const PixelRect& rect) {
+  const PixelRect r{std::max(clip_.left, rect.left + origin_x_),
+                    std::max(clip_.top, rect.top + origin_y_),
+                    std::min(clip_.right, rect.right + origin_x_),
+                    std::min(clip_.bottom, rect.bottom + origin_y_)};
+  if (r.empty()) return;
+  if (damage_.empty()) {
+    damage_ = r;
+    return;
+  }
+  damage_ = PixelRect{std::min(damage_.left, r.left), std::min(damage_.top, r.top),
+                      std::max(damage_.right, r.right), std::max(damage_.bottom, r.bottom)};
+}
+
+PixelRect PixelSurface::TakeDamage() {
+  const PixelRect d = damage_;
+  damage_ = PixelRect{};
+  return d;
 }
 
 cairo_surface_t* PixelSurface::image() {
@@ -170,6 +192,7 @@ int PixelSurface::FitText(std::u32string_view text, int width) const {
 
 void PixelSurface::FillRect(const PixelRect& r, CellAttr attr) {
   if (!cr_ || r.empty()) return;
+  Touch(r);
   Begin();
   if (attr.role == CellRole::kCaption || attr.role == CellRole::kCaptionInactive) {
     DrawCaptionBar(cr_, r.left, r.top, r.width(), r.height(), attr.role == CellRole::kCaption);
@@ -191,6 +214,7 @@ void PixelSurface::FillRect(const PixelRect& r, CellAttr attr) {
 
 void PixelSurface::DrawEdge(const PixelRect& r, EdgeKind edge, CellAttr) {
   if (!cr_ || r.empty()) return;
+  Touch(r);
   Begin();
   switch (edge) {
     case EdgeKind::kSunken:
@@ -230,6 +254,7 @@ void PixelSurface::DrawFrameControl(const PixelRect& r, FrameKind kind, std::uin
   };
   double gx = 0;
   double gy = 0;
+  Touch(r);
   Begin();
   switch (kind) {
     case FrameKind::kPushButton: {
@@ -284,6 +309,7 @@ void PixelSurface::DrawFrameControl(const PixelRect& r, FrameKind kind, std::uin
 
 void PixelSurface::DrawFocusRect(const PixelRect& r) {
   if (!cr_ || r.empty()) return;
+  Touch(r);
   Begin();
   FocusRect(cr_, r.left, r.top, r.width(), r.height());
   End();
@@ -296,6 +322,8 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
   const int shown = max_width >= 0 ? std::min(width, max_width) : width;
   const CellAttr attr = run.attr;
   const int line = metrics_.line_height;
+  // The shadow of greyed text and glyphs reaching a little past the line are drawn too.
+  Touch(PixelRect{x - 1, y - 1, x + (max_width >= 0 ? shown : width) + 2, y + line + 2});
   Begin();
   if (max_width >= 0) {
     cairo_rectangle(cr_, x, y, std::max(0, max_width), line);
@@ -337,6 +365,7 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
 
 void PixelSurface::DrawTreeLines(const PixelRect& r, std::uint8_t lines, CellAttr) {
   if (!cr_ || r.empty() || !lines) return;
+  Touch(r);
   Begin();
   const int cx = r.left + r.width() / 2;
   const int cy = r.top + r.height() / 2;
@@ -358,7 +387,10 @@ void PixelSurface::DrawTreeLines(const PixelRect& r, std::uint8_t lines, CellAtt
 
 void PixelSurface::DrawPicture(const PixelRect& r, const Picture& picture) {
   if (!cr_ || r.empty()) return;
+  Touch(r);
   Begin();
+  cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
+  cairo_clip(cr_);
   if (picture.argb && picture.width > 0 && picture.height > 0) {
     // Cairo takes premultiplied alpha.
     const int count = picture.width * picture.height;
@@ -373,8 +405,6 @@ void PixelSurface::DrawPicture(const PixelRect& r, const Picture& picture) {
     cairo_surface_t* image = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, picture.width,
         picture.height, picture.width * 4);
-    cairo_rectangle(cr_, r.left, r.top, r.width(), r.height());
-    cairo_clip(cr_);
     cairo_translate(cr_, r.left, r.top);
     const double sx = static_cast<double>(r.width()) / picture.width;
     const double sy = static_cast<double>(r.height()) / picture.height;

@@ -50,6 +50,9 @@ class PixelSurface final : public DrawingSurface {
   void DrawPicture(const PixelRect& rect, const Picture& picture) override;
 
   double scale() const { return scale_; }
+  // What was drawn since the last call (surface pixels), and forgets it: the part of the image
+  // a presentation has to show again. Empty when nothing was drawn.
+  PixelRect TakeDamage();
   // The image in device pixels (width() x height() times the scale, rounded up); flushed.
   cairo_surface_t* image();
 
@@ -60,6 +63,8 @@ class PixelSurface final : public DrawingSurface {
  private:
   void Begin();  // a fresh context with the scale, the viewport's origin and clip
   void End();
+  // Notes `rect` (viewport pixels) as drawn, as far as the clip lets it.
+  void Touch(const PixelRect& rect);
 
   double scale_;
   int width_ = 0;
@@ -67,6 +72,7 @@ class PixelSurface final : public DrawingSurface {
   int origin_x_ = 0;
   int origin_y_ = 0;
   PixelRect clip_;
+  PixelRect damage_;
   cairo_surface_t* image_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<TextPainter> text_;

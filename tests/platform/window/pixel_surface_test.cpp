@@ -167,6 +167,22 @@ TEST_P(PixelSurfaceTest, ViewportMovesTheOriginAndClips) {
   EXPECT_EQ(At(s_, 199, 119), syscolor::kDesktop);
 }
 
+// What a presentation shows again: the union of what was drawn, in surface pixels.
+TEST_P(PixelSurfaceTest, DamageIsWhatWasDrawn) {
+  const auto same = [](const PixelRect& a, const PixelRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  EXPECT_TRUE(same(s_.TakeDamage(), Rect(0, 0, 200, 120)));  // a new surface: all of it
+  EXPECT_TRUE(s_.TakeDamage().empty());
+  s_.SetViewport(20, 30, Rect(20, 30, 100, 50));
+  s_.FillRect(Rect(5, 5, 10, 10), Role(CellRole::kField));
+  s_.DrawEdge(Rect(50, 0, 200, 10), EdgeKind::kSunken, Role(CellRole::kFace));
+  // Offset by the origin, cut at the clip.
+  EXPECT_TRUE(same(s_.TakeDamage(), PixelRect{25, 30, 120, 45}));
+  s_.DrawFocusRect(Rect(-40, -40, 10, 10));  // wholly outside the clip
+  EXPECT_TRUE(s_.TakeDamage().empty());
+}
+
 TEST_P(PixelSurfaceTest, EdgesAreTheirRings) {
   // Outer top-left, inner top-left, inner bottom-right, outer bottom-right.
   const struct {
