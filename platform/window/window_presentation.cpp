@@ -27,6 +27,8 @@
 #include <string>
 
 #include "classic_painter.h"
+#include "drawing_surface.h"
+#include "pixel_surface.h"
 #include "presentation.h"
 #include "ui_core.h"
 #include "window_presentations.h"
@@ -47,9 +49,10 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 struct XWin {
   ::Window xid = 0;
-  ShownWindow shown;  // as last given, `cells` pointing at `cells`
+  ShownWindow shown;  // as last given, `cells` pointing at `cells`, `surface` null
   CellGrid cells;
-  WindowLayout layout;
+  WindowLayout layout;                // of a window of cells; only the size for a surface of pixels
+  bool pixels = false;                // drawn on a surface of pixels, copied from it
   cairo_surface_t* target = nullptr;  // the X window
   cairo_surface_t* image = nullptr;   // what it shows, painted when the cells change
   XIC ic = nullptr;
@@ -79,6 +82,8 @@ class WindowPresentation final : public Presentation {
   void Shutdown() override;
   bool WantsWindows() const override { return true; }
   void ShowWindows(const std::vector<ShownWindow>& windows) override;
+  std::unique_ptr<DrawingSurface> NewSurface() override;
+  SurfaceMetrics Metrics() override;
 
  private:
   XWin* FindX(::Window xid);
@@ -87,6 +92,12 @@ class WindowPresentation final : public Presentation {
   // Frees what Create made: the input context, both surfaces and the X window.
   void Destroy(XWin& w);
   void Place(XWin& w);
+  // Takes a window of cells as given: paints the rows that changed, or all of it.
+  void ShowCells(XWin& w, const ShownWindow& s);
+  // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
+  void ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface);
+  // Makes the X window for a new window, or gives it its new size.
+  void Fit(XWin& w, int old_width, int old_height);
   // Paints the window's image: all of it, or the given cell rows (widening its damage).
   void Render(XWin& w, const std::vector<int>& rows);
   // Shows the window's image: all of it, or its damaged band.
@@ -114,6 +125,10 @@ class WindowPresentation final : public Presentation {
   ::Window root_ = 0;
   Visual* visual_ = nullptr;
   double scale_ = 1;
+  // Top-level windows drawn on surfaces of pixels (TTFREFIT_WINDOW_SURFACE=pixels) rather
+  // than on cells painted in the classic look.
+  bool pixels_ = false;
+  SurfaceMetrics pixel_metrics_;
   XIM im_ = nullptr;
   Cursor busy_cursor_ = 0;
   bool busy_ = false;
@@ -163,6 +178,11 @@ bool WindowPresentation::Start(std::string* error) {
     return std::string_view(v ? v : "");
   };
   scale_ = window::ScaleFactor(env("TTFREFIT_SCALE"), env("GDK_SCALE"), xft_dpi ? xft_dpi : "");
+  pixels_ = env("TTFREFIT_WINDOW_SURFACE") == "pixels";
+  if (pixels_) {
+    window::TextPainter dialog_font(window::kDialogFontPixels);
+    pixel_metrics_ = window::PixelMetrics(dialog_font, scale_);
+  }
   if (const char* ms = XGetDefault(dpy_, "*", "multiClickTime")) {
     const int v = std::atoi(ms);
     if (v > 0) double_click_ms_ = static_cast<unsigned>(v);
@@ -219,6 +239,15 @@ XWin* WindowPresentation::Find(std::uintptr_t id) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+std::unique_ptr<DrawingSurface> WindowPresentation::NewSurface() {
+  if (!pixels_) return Presentation::NewSurface();
+  return std::make_unique<window::PixelSurface>(scale_);
+}
+
+SurfaceMetrics WindowPresentation::Metrics() {
+  return pixels_ ? pixel_metrics_ : Presentation::Metrics();
+}
+
 void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
   std::vector<std::uintptr_t> order;
   for (const ShownWindow& s : windows) {
@@ -226,43 +255,14 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     auto& slot = windows_[s.id];
     if (!slot) slot = std::make_unique<XWin>();
     XWin& w = *slot;
-    const bool changed =
-        w.xid == 0 || !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
-        s.caption != w.shown.caption || s.active != w.shown.active ||
-        s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
-        s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
-    // The rows whose cells changed, when nothing else did: only those are painted again.
-    std::vector<int> rows;
-    if (!changed) {
-      for (int r = 0; r < s.cells->rows(); ++r) {
-        for (int c = 0; c < s.cells->cols(); ++c) {
-          if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
-            rows.push_back(r);
-            break;
-          }
-        }
-      }
-    }
-    const int old_width = w.layout.width;
-    const int old_height = w.layout.height;
-    w.shown = s;
-    w.cells = *s.cells;
-    w.shown.cells = &w.cells;
-    w.layout = LayoutOf(w.shown);
-    if (w.xid == 0) {
-      Create(w);
-    } else if (w.layout.width != old_width || w.layout.height != old_height) {
-      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
-                    static_cast<unsigned>(Px(w.layout.height)));
-      cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
-    }
-    if (s.caption != w.title) SetTitle(w);
-    if (changed) {
-      Render(w, {});
-      w.dirty = true;
-    } else if (!rows.empty()) {
-      Render(w, rows);
-      w.dirty = true;
+    window::PixelSurface* pixels = s.cells
+                                       ? nullptr
+                                       : const_cast<window::PixelSurface*>(
+                                             dynamic_cast<const window::PixelSurface*>(s.surface));
+    if (pixels) {
+      ShowPixels(w, s, *pixels);
+    } else if (s.cells) {
+      ShowCells(w, s);
     }
   }
   // Windows that are gone.
@@ -287,6 +287,106 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
       if (w->viewable) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
     }
   }
+}
+
+void WindowPresentation::Fit(XWin& w, int old_width, int old_height) {
+  if (w.xid == 0) {
+    Create(w);
+  } else if (w.layout.width != old_width || w.layout.height != old_height) {
+    XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
+                  static_cast<unsigned>(Px(w.layout.height)));
+    cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = Px(w.layout.width);
+    hints->min_height = hints->max_height = Px(w.layout.height);
+    XSetWMNormalHints(dpy_, w.xid, hints);
+    XFree(hints);
+  }
+  if (w.shown.caption != w.title) SetTitle(w);
+}
+
+void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
+  const bool changed = w.xid == 0 || w.pixels ||
+                       !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
+                       s.caption != w.shown.caption || s.active != w.shown.active ||
+                       s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
+                       s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
+  // The rows whose cells changed, when nothing else did: only those are painted again.
+  std::vector<int> rows;
+  if (!changed) {
+    for (int r = 0; r < s.cells->rows(); ++r) {
+      for (int c = 0; c < s.cells->cols(); ++c) {
+        if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
+          rows.push_back(r);
+          break;
+        }
+      }
+    }
+  }
+  const int old_width = w.layout.width;
+  const int old_height = w.layout.height;
+  w.pixels = false;
+  w.shown = s;
+  w.cells = *s.cells;
+  w.shown.cells = &w.cells;
+  w.shown.surface = nullptr;
+  w.layout = LayoutOf(w.shown);
+  Fit(w, old_width, old_height);
+  if (changed) {
+    Render(w, {});
+    w.dirty = true;
+  } else if (!rows.empty()) {
+    Render(w, rows);
+    w.dirty = true;
+  }
+}
+
+void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface) {
+  const int old_width = w.layout.width;
+  const int old_height = w.layout.height;
+  const bool was_pixels = w.pixels;
+  w.pixels = true;
+  w.shown = s;
+  w.shown.cells = nullptr;
+  w.shown.surface = nullptr;  // the core's; only what it shows now is copied
+  w.layout = WindowLayout{};
+  w.layout.width = surface.width();
+  w.layout.height = surface.height();
+  Fit(w, old_width, old_height);
+  cairo_surface_t* from = surface.image();
+  const PixelRect damage = surface.TakeDamage();
+  const int width = cairo_image_surface_get_width(from);
+  const int height = cairo_image_surface_get_height(from);
+  const bool whole = !was_pixels || !w.image || cairo_image_surface_get_width(w.image) != width ||
+                     cairo_image_surface_get_height(w.image) != height;
+  if (!whole && damage.empty()) return;
+  if (!w.image || cairo_image_surface_get_width(w.image) != width ||
+      cairo_image_surface_get_height(w.image) != height) {
+    if (w.image) cairo_surface_destroy(w.image);
+    w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }
+  // The window keeps its own copy, so that exposure shows it whatever the core does with
+  // its surface meanwhile.
+  const int top = whole ? 0 : damage.top;
+  const int bottom = whole ? w.layout.height : damage.bottom;
+  cairo_t* cr = cairo_create(w.image);
+  const double y0 = std::floor(top * scale_);
+  cairo_rectangle(cr, 0, y0, width, std::ceil(bottom * scale_) - y0);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, from, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(w.image);
+  if (!w.dirty) {
+    w.damage_top = top;
+    w.damage_bottom = bottom;
+  } else {
+    w.damage_top = std::min(w.damage_top, top);
+    w.damage_bottom = std::max(w.damage_bottom, bottom);
+  }
+  w.dirty = true;
 }
 
 void WindowPresentation::Create(XWin& w) {
@@ -369,6 +469,10 @@ void WindowPresentation::Place(XWin& w) {
       const int oh = Px(owner->layout.height);
       x = owner->x + (ow - width) / 2;
       y = owner->y + (oh - height) / 2;
+    } else if (w.pixels || owner->pixels) {
+      // A popup lies where the core put it relative to its owner.
+      x = owner->x + Px((w.shown.col - owner->shown.col) * window::kCellW);
+      y = owner->y + Px((w.shown.row - owner->shown.row) * window::kCellH);
     } else {
       // A popup (a menu, a drop-down list) lies where the core put it over its owner's cells.
       const WindowLayout& o = owner->layout;
