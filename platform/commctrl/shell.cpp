@@ -60,8 +60,10 @@ HIMAGELIST SystemImageList(bool small) {
   if (list && IsImageList(list)) return list;
   const int size = small ? 16 : 32;
   list = ImageList_Create(size, size, ILC_COLOR8 | ILC_MASK, kIconCount, 4);
-  for (const ShellIconLook& look : kLooks) {
-    AddSymbolImage(list, look.symbol, look.large_top, look.large_bottom);
+  static_assert(sizeof kLooks / sizeof kLooks[0] == kIconCount);
+  for (int i = 0; i < kIconCount; ++i) {
+    const ShellIconLook& look = kLooks[i];
+    AddSymbolImage(list, look.symbol, look.large_top, look.large_bottom, ShellIconPixels(i, size));
   }
   // Opaque until a program asks for transparent drawing.
   ImageList_SetBkColor(list, GetSysColor(COLOR_WINDOW));

@@ -118,6 +118,11 @@ struct MouseInput {
   int row = 0;
   bool right = false;         // right button instead of the left one
   bool double_click = false;  // the second click of a double click
+  // The top-level window (its id) and pixel x,y in its surface, when a presentation of pixels
+  // reports the press; 0 when only the cell is known.
+  std::uintptr_t window = 0;
+  int x = 0, y = 0;
+  int wheel = 0;  // wheel notches, positive away from the user; 0 for a press
 };
 
 // One line of an action script, for the core to carry out (see docs/headless.md).
