@@ -108,6 +108,10 @@ class WindowPresentation final : public Presentation {
   bool Button(const XButtonEvent& ev, InputEvent* out);
   bool Key(XKeyEvent& ev, InputEvent* out);
   bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
+  // A press (or a wheel notch) on a window of pixels, at x,y of its surface.
+  bool PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out);
+  void PixelPress(const XWin& w, int x, int y, bool right, bool double_click, int wheel,
+                  InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
   bool WmSupports(Atom atom);
   // Counts a complete frame and shows the count on the window, for tools that wait for the
@@ -141,7 +145,7 @@ class WindowPresentation final : public Presentation {
   std::string program_;
   // The last click, for double clicks.
   ::Window last_click_window_ = 0;
-  int last_click_col_ = -1;
+  int last_click_col_ = -1;  // the cell, or the pixel on a window of pixels
   int last_click_row_ = -1;
   Time last_click_time_ = 0;
   unsigned int double_click_ms_ = 500;
@@ -661,9 +665,57 @@ bool WindowPresentation::Click(const XWin& w, int col, int row, bool right, bool
   return true;
 }
 
+void WindowPresentation::PixelPress(const XWin& w, int x, int y, bool right, bool double_click,
+                                    int wheel, InputEvent* out) {
+  out->kind = InputEvent::Kind::kMouse;
+  out->mouse = MouseInput{};
+  out->mouse.window = w.shown.id;
+  out->mouse.x = x;
+  out->mouse.y = y;
+  // The cell under it on the core's screen, for what counts in cells.
+  out->mouse.col = w.shown.col + x / window::kCellW;
+  out->mouse.row = w.shown.row + y / window::kCellH;
+  out->mouse.right = right;
+  out->mouse.double_click = double_click;
+  out->mouse.wheel = wheel;
+}
+
+bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out) {
+  const int x = static_cast<int>(ev.x / scale_);
+  const int y = static_cast<int>(ev.y / scale_);
+  if (ev.button == Button4 || ev.button == Button5) {
+    // The wheel goes to the window under the pointer, a notch at a time.
+    PixelPress(w, x, y, false, false, ev.button == Button4 ? 1 : -1, out);
+    return true;
+  }
+  if (ev.button != Button1 && ev.button != Button3) return false;
+  const SurfaceMetrics& m = pixel_metrics_;
+  // The caption bar drags the window; its system-menu and close boxes are the core's.
+  const bool caption = w.shown.captioned && !w.shown.iconic && y >= m.frame_y &&
+                       y < m.caption - 1 && x >= m.frame_x && x < w.layout.width - m.frame_x;
+  const bool boxes = w.shown.system_menu &&
+                     (x < m.frame_x + 2 + 16 || x >= w.layout.width - m.frame_x - 2 - 16 - 2);
+  if (ev.button == Button1 && caption && !boxes) {
+    StartMove(w, ev);
+    if (w.shown.id == active_) return false;
+    PixelPress(w, x, y, false, false, 0, out);  // activates it, as a click on a caption does
+    return true;
+  }
+  const bool dbl = ev.button == Button1 && last_click_window_ == ev.window &&
+                   std::abs(last_click_col_ - x) <= 2 && std::abs(last_click_row_ - y) <= 2 &&
+                   ev.time - last_click_time_ <= double_click_ms_;
+  last_click_window_ = dbl ? 0 : ev.window;
+  last_click_col_ = x;
+  last_click_row_ = y;
+  last_click_time_ = ev.time;
+  PixelPress(w, x, y, ev.button == Button3, dbl, 0, out);
+  return true;
+}
+
 bool WindowPresentation::Button(const XButtonEvent& ev, InputEvent* out) {
   XWin* w = FindX(ev.window);
   if (!w) return false;
+  if (w->pixels) return PixelButton(*w, ev, out);
   const int x = static_cast<int>(ev.x / scale_);
   const int y = static_cast<int>(ev.y / scale_);
   if (ev.button == Button4 || ev.button == Button5) {
@@ -881,6 +933,13 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
         // The window manager's close: the close box.
         if (XWin* w = FindX(ev.xclient.window);
             w && w->shown.system_menu && !w->shown.close_greyed) {
+          if (w->pixels) {
+            // The middle of the close box at the caption's right end.
+            const SurfaceMetrics& m = pixel_metrics_;
+            PixelPress(*w, w->layout.width - m.frame_x - 2 - 8, m.frame_y + 2 + 7, false, false, 0,
+                       out);
+            return true;
+          }
           return Click(*w, w->cells.cols() - 3, 0, false, false, out);
         }
       }
