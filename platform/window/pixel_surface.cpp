@@ -322,8 +322,13 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
   const int shown = max_width >= 0 ? std::min(width, max_width) : width;
   const CellAttr attr = run.attr;
   const int line = metrics_.line_height;
-  // The shadow of greyed text and glyphs reaching a little past the line are drawn too.
-  Touch(PixelRect{x - 1, y - 1, x + (max_width >= 0 ? shown : width) + 2, y + line + 2});
+  const bool caption = attr.role == CellRole::kCaption || attr.role == CellRole::kCaptionInactive;
+  // The shadow of greyed text and glyphs reaching a little past the line are drawn too; a
+  // caption's bold text is wider than measured, up to the clip.
+  Touch(PixelRect{
+      x - 1, y - 1,
+      caption && max_width < 0 ? clip_.right - origin_x_ : x + (max_width >= 0 ? shown : width) + 2,
+      y + line + 2});
   Begin();
   if (max_width >= 0) {
     cairo_rectangle(cr_, x, y, std::max(0, max_width), line);
@@ -347,7 +352,8 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
     }
     fg = on_highlight ? syscolor::kFace : syscolor::kGrayText;
   }
-  text_->Draw(cr_, x, y, line, utf8, fg);
+  // Captions are in the bold caption font.
+  text_->Draw(cr_, x, y, line, utf8, fg, -1, caption);
   if (run.mnemonic >= 0) {
     // The mnemonic's underline: one solid pixel under its character, below the baseline.
     std::vector<int> ends;
