@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cell_grid.h"
+#include "cell_surface.h"
+#include "drawing_surface.h"
 #include "presentation.h"
 #include "resource_table.h"
 #include "ui_control.h"
@@ -57,7 +59,7 @@ struct DialogState {
   int modal_depth = 0;  // > 0 while its modal loop runs
 };
 
-// Cells the frame of a top-level window takes on each side.
+// Cells (or pixels) the frame of a top-level window takes on each side.
 struct NonClient {
   int left = 0;
   int top = 0;
@@ -93,7 +95,8 @@ struct Window {
   bool destroying = false;
   bool placed = false;  // top-levels: positioned by the program rather than centred
   std::unique_ptr<DialogState> dialog;
-  std::unique_ptr<CellGrid> surface;  // top-levels: their cells, frame included
+  // Top-levels: what they are drawn on, frame included.
+  std::unique_ptr<DrawingSurface> surface;
   int screen_col = 0;
   int screen_row = 0;
 };
@@ -147,6 +150,9 @@ class Core {
 
   // ---- Layout ----
   NonClient NonClientOf(const Window* top) const;
+  // The frame of a top-level window in pixels of its surface: NonClientOf in cells on a surface
+  // of cells, else from the surface's metrics.
+  NonClient FramePixels(const Window* top) const;
   // Recomputes the surface size and screen position of a top-level window.
   void LayoutTopLevel(Window* top);
   void LayoutAll();
@@ -239,6 +245,18 @@ class Core {
 
 inline Window* W(HWND hwnd) {
   return Core::Get().Find(hwnd);
+}
+
+// The cells of a top-level window drawn on a surface of cells, else null.
+inline CellSurface* CellSurfaceOf(const Window* top) {
+  return top->surface ? dynamic_cast<CellSurface*>(top->surface.get()) : nullptr;
+}
+// A top-level window's size in screen cells.
+inline int SurfaceCols(const Window* top) {
+  return top->surface ? top->surface->width() / kCellWidth : 0;
+}
+inline int SurfaceRows(const Window* top) {
+  return top->surface ? top->surface->height() / kCellHeight : 0;
 }
 
 // Cells: the first cell whose centre lies at or after pixel `px` (columns and rows).

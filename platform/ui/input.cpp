@@ -73,8 +73,8 @@ void DispatchMouse(const MouseInput& mouse) {
   for (auto it = core.z_order().rbegin(); it != core.z_order().rend(); ++it) {
     Window* t = W(*it);
     if (!t || !(t->style & WS_VISIBLE)) continue;
-    if (mouse.col >= t->screen_col && mouse.col < t->screen_col + t->surface->cols() &&
-        mouse.row >= t->screen_row && mouse.row < t->screen_row + t->surface->rows()) {
+    if (mouse.col >= t->screen_col && mouse.col < t->screen_col + SurfaceCols(t) &&
+        mouse.row >= t->screen_row && mouse.row < t->screen_row + SurfaceRows(t)) {
       top = t;
       break;
     }
@@ -92,7 +92,7 @@ void DispatchMouse(const MouseInput& mouse) {
   const int row = mouse.row - top->screen_row;
   if (row < nc.top) {
     if ((top->style & WS_CAPTION) == WS_CAPTION && (top->style & WS_SYSMENU)) {
-      const int cols = top->surface->cols();
+      const int cols = SurfaceCols(top);
       if (col >= 1 && col <= 3) {
         SendMessageA(th, WM_SYSCOMMAND, SC_MOUSEMENU, 0);
       } else if (cols >= 9 && col >= cols - 4 && col <= cols - 2) {

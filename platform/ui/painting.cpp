@@ -69,6 +69,19 @@ NonClient Core::NonClientOf(const Window* top) const {
   return NonClient{};
 }
 
+NonClient Core::FramePixels(const Window* top) const {
+  const NonClient nc = NonClientOf(top);
+  const SurfaceMetrics& m = top->surface ? top->surface->Metrics() : CellMetrics();
+  if (m.cells) {
+    return NonClient{nc.left * kCellWidth, nc.top * kCellHeight, nc.right * kCellWidth,
+                     nc.bottom * kCellHeight};
+  }
+  if (top->iconic) return NonClient{0, 0, 0, m.caption};
+  if (nc.left == 0 && nc.top == 0) return NonClient{};
+  const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+  return NonClient{m.frame_x, captioned ? m.caption : m.frame_y, m.frame_x, m.frame_y};
+}
+
 void Core::LayoutTopLevel(Window* top) {
   int cols;
   int rows;
@@ -100,8 +113,8 @@ void Core::LayoutTopLevel(Window* top) {
   }
   top->rect = RECT{top->screen_col * kCellWidth, top->screen_row * kCellHeight,
                    (top->screen_col + cols) * kCellWidth, (top->screen_row + rows) * kCellHeight};
-  if (top->surface->cols() != cols || top->surface->rows() != rows) {
-    top->surface->Resize(cols, rows, Cell{U' ', Attr(CellRole::kFace), 1});
+  if (SurfaceCols(top) != cols || SurfaceRows(top) != rows) {
+    top->surface->Resize(cols * kCellWidth, rows * kCellHeight);
     Invalidate(top, true);
   }
 }
@@ -145,7 +158,9 @@ void Core::PaintPending(Window* w) {
 }
 
 void Core::PaintNonClient(Window* top) {
-  CellGrid& s = *top->surface;
+  CellSurface* cells = CellSurfaceOf(top);
+  if (!cells) return;
+  CellGrid& s = cells->grid();
   const bool active = active_ == top->handle;
   const CellAttr caption = Attr(active ? CellRole::kCaption : CellRole::kCaptionInactive);
   std::u32string text = AnsiToCells(top->text);
@@ -202,7 +217,9 @@ void Core::Compose() {
   for (HWND h : z_order_) {
     Window* t = Find(h);
     if (!t || !(t->style & WS_VISIBLE)) continue;
-    screen_.Blit(*t->surface, t->screen_col, t->screen_row);
+    if (const CellGrid* cells = t->surface->cells()) {
+      screen_.Blit(*cells, t->screen_col, t->screen_row);
+    }
   }
 }
 

@@ -79,7 +79,7 @@ std::vector<ShownWindow::Picture> PicturesOf(const CellGrid& cells) {
 
 void NotePicture(const Painter& painter, int col, int row, int cols, int rows, HICON icon) {
   if (!painter.valid() || cols <= 0 || rows <= 0) return;
-  auto& noted = Pictures()[painter.surface()];
+  auto& noted = Pictures()[painter.cells()];
   const int c = painter.SurfaceCol(col);
   const int r = painter.SurfaceRow(row);
   std::erase_if(noted, [&](const NotedPicture& p) { return p.col == c && p.row == r; });
@@ -97,7 +97,8 @@ std::vector<ShownWindow> DescribeShownWindows() {
     if (Window* o = t->owner ? core.Find(t->owner) : nullptr) {
       s.owner = reinterpret_cast<std::uintptr_t>(core.TopLevelOf(o)->handle);
     }
-    s.cells = t->surface.get();
+    s.surface = t->surface.get();
+    s.cells = t->surface->cells();
     s.col = t->screen_col;
     s.row = t->screen_row;
     s.caption = standin::AnsiToUtf8(t->text);
@@ -117,7 +118,13 @@ std::vector<ShownWindow> DescribeShownWindows() {
       s.icon_argb = IconArgb(icon, 16);
       if (!s.icon_argb.empty()) s.icon_size = 16;
     }
-    s.pictures = PicturesOf(*t->surface);
+    if (s.cells) s.pictures = PicturesOf(*s.cells);
+    if (CellSurface* cells = CellSurfaceOf(t)) {
+      for (CellSurface::ShownPicture& p : cells->Pictures()) {
+        s.pictures.push_back(
+            ShownWindow::Picture{p.col, p.row, p.cols, p.rows, p.size, std::move(p.argb)});
+      }
+    }
     shown.push_back(std::move(s));
   }
   return shown;

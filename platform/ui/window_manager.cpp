@@ -111,7 +111,8 @@ Window* Core::Create(const WindowClassEntry* cls, DWORD ex_style, DWORD style, s
   if (parent) {
     parent->children.push_back(raw);
   } else {
-    raw->surface = std::make_unique<CellGrid>();
+    Presentation* presentation = presentation_.get();
+    raw->surface = presentation ? presentation->NewSurface() : std::make_unique<CellSurface>();
     z_order_.push_back(raw->handle);
   }
   if (create_hook_) {

@@ -98,6 +98,7 @@ struct Picture {
   const std::uint32_t* argb = nullptr;  // width x height pixels, 0xAARRGGBB, null when none
   int system_icon = 0;                  // IDI_* ordinal of a system icon, 0 for others
   std::u32string_view symbol_rows[2];
+  CellAttr attr{CellRole::kIcon, 0};  // what a surface of cells draws the symbol rows in
 };
 
 struct PixelRect {

@@ -14,10 +14,15 @@
 #include <string_view>
 
 #include "cell_grid.h"
+#include "drawing_surface.h"
 #include "presentation.h"
 #include "resource_table.h"
 #include "ui_core.h"
 #include "win32_user.h"
+
+namespace refit::platform {
+class CellSurface;
+}
 
 namespace refit::platform::ui {
 
@@ -109,15 +114,37 @@ CellRect ScreenCells(HWND hwnd);
 
 // ---- Drawing ----
 
-// Draws into the cells of a window through a device context from BeginPaint or GetDC.
-// Coordinates are client cells; everything is clipped to the window and its parents.
+// The drawing context of a device context from BeginPaint or GetDC: the top-level window's
+// drawing surface with its viewport on the DC's window, so that pixel 0,0 is the top-left corner
+// of its client area and drawing is clipped to the window and its parents. Controls draw through
+// surface() in pixels and lay themselves out by metrics(); on a surface of cells every size in
+// the metrics is whole cells, so such a layout draws exactly the cells it always did.
+//
+// The cell methods (Fill, Put, Text, Label, Frame) draw in client cells; on a surface of pixels
+// they draw each cell as a box of the metrics' average character.
 class Painter {
  public:
   explicit Painter(HDC hdc);
   bool valid() const { return valid_; }
+
+  // The surface, its viewport set to this window (an empty surface when not valid()).
+  DrawingSurface& surface();
+  const SurfaceMetrics& metrics() const;
+  // The client area in pixels of the surface.
+  int width() const { return width_; }
+  int height() const { return height_; }
+  PixelRect client() const { return PixelRect{0, 0, width_, height_}; }
+  // A rectangle given to a GDI call (client pixels of the DC's window) in the surface's pixels:
+  // on a surface of cells it covers the cells whose centres lie inside it, as the cells of such
+  // a call always did; on a surface of pixels it is the rectangle itself.
+  PixelRect FromClient(const RECT& rect) const;
+  // The position of client pixel x,y on the surface (viewport pixels); snapped to its cell
+  // like FromClient on a surface of cells.
+  POINT PointFromClient(int x, int y) const;
+
+  // ---- Cells ----
   int cols() const { return cols_; }
   int rows() const { return rows_; }
-
   void Fill(const CellRect& rect, char32_t ch, CellAttr attr);
   void Put(int col, int row, char32_t ch, CellAttr attr);
   // Writes text from col, at most `max_cols` columns (-1: to the client's right edge); returns
@@ -127,20 +154,30 @@ class Painter {
   int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
   // A box of line characters around `rect`.
   void Frame(const CellRect& rect, CellAttr attr);
-  // The top-level window's cells drawn on, and where client cell col,row lies in them (for
-  // pictures a pixel presentation draws in their real pixels).
-  const void* surface() const { return surface_; }
+  // The top-level's cells, null on a surface of pixels.
+  const CellGrid* cells() const;
+  // Where client cell col,row lies in the top-level's cells.
   int SurfaceCol(int col) const { return origin_col_ + col; }
   int SurfaceRow(int row) const { return origin_row_ + row; }
 
  private:
-  void* surface_ = nullptr;
+  void Apply();
+  int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols,
+            bool mnemonics);
+
+  DrawingSurface* surface_ = nullptr;
+  CellSurface* cell_surface_ = nullptr;  // the same surface when it is one of cells
   bool valid_ = false;
+  int origin_x_ = 0;  // the client area's top-left corner in surface pixels
+  int origin_y_ = 0;
+  PixelRect clip_;  // in surface pixels
+  int width_ = 0;
+  int height_ = 0;
+  POINT client_offset_{0, 0};  // of the window's client area in its top-level's client area
   int origin_col_ = 0;
   int origin_row_ = 0;
   int cols_ = 0;
   int rows_ = 0;
-  CellRect clip_;  // in surface cells
 };
 
 // The attributes a control's cells start from: `role`, greyed when the window is disabled.
