@@ -1,5 +1,8 @@
-// Text for the cells: ANSI to code points, column counts, "&" mnemonics and line breaking.
+// Text for drawing: ANSI to code points, column counts, "&" mnemonics and line breaking (in
+// columns, or in pixels measured by a drawing surface).
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "core.h"
 #include "standin_system.h"
@@ -57,19 +60,16 @@ bool BreakBetween(char32_t a, char32_t b) {
   return CharWidth(a) == 2 || CharWidth(b) == 2;
 }
 
-}  // namespace
-
-std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
+// Breaks `text` into lines of at most `width`, each character taking width_of(ch) (not called
+// for combining marks, which take none).
+template <typename WidthOf>
+std::vector<std::u32string> Wrap(std::u32string_view text, int width, const WidthOf& width_of) {
   if (width < 1) width = 1;
   std::vector<std::u32string> lines;
   std::u32string line;
   int cols = 0;
   // Index in `line` after which the line may break (-1: nowhere yet).
   int break_at = -1;
-  auto width_of = [](char32_t ch) {
-    const int w = CharWidth(ch);
-    return (w == 0 && ch < 0x20) ? 1 : w;
-  };
   auto finish = [&](std::u32string rest) {
     while (!line.empty() && IsBlank(line.back())) line.pop_back();
     lines.push_back(line);
@@ -122,6 +122,30 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
   while (!line.empty() && IsBlank(line.back())) line.pop_back();
   lines.push_back(line);
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
+  return Wrap(text, width, [](char32_t ch) {
+    const int w = CharWidth(ch);
+    return (w == 0 && ch < 0x20) ? 1 : w;
+  });
+}
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int width,
+                                     const DrawingSurface& surface) {
+  // Each character is measured once: a surface of pixels measures through its font.
+  std::unordered_map<char32_t, int> widths;
+  return Wrap(text, width, [&](char32_t ch) {
+    auto [it, added] = widths.try_emplace(ch, 0);
+    if (added) {
+      // Control characters take the room of a blank, as they are drawn.
+      const char32_t shown = ch < 0x20 ? U' ' : ch;
+      it->second = std::max(1, surface.TextWidth(std::u32string_view(&shown, 1)));
+    }
+    return it->second;
+  });
 }
 
 }  // namespace refit::platform::ui

@@ -199,6 +199,9 @@ char32_t MnemonicOf(std::string_view ansi_label);
 // Breaks text into lines of at most `width` columns: at blanks where there are some, between
 // any two wide characters, and inside a word longer than a line; "\n" and "\r\n" end lines.
 std::vector<std::u32string> WrapText(std::u32string_view text, int width);
+// The same, at most `width` pixels of `surface` to a line, each character measured there.
+std::vector<std::u32string> WrapText(std::u32string_view text, int width,
+                                     const DrawingSurface& surface);
 
 // ---- Icons ----
 
