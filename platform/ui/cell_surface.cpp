@@ -282,7 +282,10 @@ void CellSurface::DrawPicture(const PixelRect& rect, const Picture& picture) {
   if (max_cols <= 0 || max_rows <= 0) return;
   const int w = picture.width;
   const int h = picture.height;
-  if (!picture.argb || w <= 0 || h <= 0) {
+  // Symbol rows where the picture has them (the shell's icons and the system icons), else its
+  // pixels as half blocks.
+  const bool symbols = !picture.symbol_rows[0].empty() || !picture.symbol_rows[1].empty();
+  if (symbols || !picture.argb || w <= 0 || h <= 0) {
     for (int r = 0; r < 2 && r < max_rows; ++r) {
       if (picture.symbol_rows[r].empty()) continue;
       DrawText(s.col0 * kCellW - origin_x_, (s.row0 + r) * kCellH - origin_y_,

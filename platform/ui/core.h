@@ -114,6 +114,10 @@ struct IconRecord {
   const res::IconResource* resource = nullptr;
   int system_id = 0;  // IDI_* ordinal for the system icons
   std::u32string rows[2];
+  // Its pixels at their own size, 0xAARRGGBB (empty for symbol and system icons).
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
   bool shared = true;  // loaded icons are shared and never destroyed
 };
 

@@ -1,8 +1,5 @@
-// Text for drawing: ANSI to code points, column counts, "&" mnemonics and line breaking (in
-// columns, or in pixels measured by a drawing surface).
-#include <algorithm>
+// Text for the cells: ANSI to code points, column counts, "&" mnemonics and line breaking.
 #include <string>
-#include <unordered_map>
 
 #include "core.h"
 #include "standin_system.h"
@@ -60,8 +57,7 @@ bool BreakBetween(char32_t a, char32_t b) {
   return CharWidth(a) == 2 || CharWidth(b) == 2;
 }
 
-// Breaks `text` into lines of at most `width`, each character taking width_of(ch) (not called
-// for combining marks, which take none).
+// Breaks text into lines of at most `width`, measuring each character with `width_of`.
 template <typename WidthOf>
 std::vector<std::u32string> Wrap(std::u32string_view text, int width, const WidthOf& width_of) {
   if (width < 1) width = 1;
@@ -135,16 +131,10 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
 
 std::vector<std::u32string> WrapText(std::u32string_view text, int width,
                                      const DrawingSurface& surface) {
-  // Each character is measured once: a surface of pixels measures through its font.
-  std::unordered_map<char32_t, int> widths;
-  return Wrap(text, width, [&](char32_t ch) {
-    auto [it, added] = widths.try_emplace(ch, 0);
-    if (added) {
-      // Control characters take the room of a blank, as they are drawn.
-      const char32_t shown = ch < 0x20 ? U' ' : ch;
-      it->second = std::max(1, surface.TextWidth(std::u32string_view(&shown, 1)));
-    }
-    return it->second;
+  return Wrap(text, width, [&surface](char32_t ch) {
+    // A control character takes the room of a blank.
+    if (ch < 0x20) ch = U' ';
+    return surface.TextWidth(std::u32string_view(&ch, 1));
   });
 }
 

@@ -90,8 +90,8 @@ struct TextRun {
 };
 
 // A picture in its own pixels (an icon, an image list entry), with what a surface of cells
-// shows for it: `symbol` rows (two rows of characters for a system icon) when there are no
-// pixels.
+// shows for it: its `symbol_rows` when it has any (the shell's icons, the system icons), else its
+// pixels as half blocks.
 struct Picture {
   int width = 0;
   int height = 0;
