@@ -237,6 +237,73 @@ void PixelSurface::DrawEdge(const PixelRect& r, EdgeKind edge, CellAttr) {
   End();
 }
 
+void PixelSurface::DrawEdgeSides(const PixelRect& r, EdgeKind edge, std::uint8_t sides,
+                                 CellAttr attr) {
+  if ((sides & kEdgeAllSides) == kEdgeAllSides) {
+    DrawEdge(r, edge, attr);
+    return;
+  }
+  if (!cr_ || r.empty()) return;
+  // The rings' colours: outer and inner top-left, inner and outer bottom-right (0 for none).
+  struct Rings {
+    std::uint32_t outer_tl, inner_tl, inner_br, outer_br;
+    bool inner;
+  };
+  Rings c{syscolor::kShadow, syscolor::kDarkShadow, syscolor::kFace, syscolor::kHighlight, true};
+  switch (edge) {
+    case EdgeKind::kSunken:
+      break;
+    case EdgeKind::kRaised:
+      c = {syscolor::kFace, syscolor::kHighlight, syscolor::kShadow, syscolor::kDarkShadow, true};
+      break;
+    case EdgeKind::kEtched:
+      c = {syscolor::kShadow, syscolor::kHighlight, syscolor::kShadow, syscolor::kHighlight, true};
+      break;
+    case EdgeKind::kThinSunken:
+      c = {syscolor::kShadow, 0, 0, syscolor::kHighlight, false};
+      break;
+    case EdgeKind::kFlat:
+      c = {syscolor::kWindowFrame, 0, 0, syscolor::kWindowFrame, false};
+      break;
+  }
+  Touch(r);
+  Begin();
+  const double x0 = r.left;
+  const double y0 = r.top;
+  const double x1 = r.right;
+  const double y1 = r.bottom;
+  if (sides & kEdgeTop) {
+    HLine(cr_, x0, x1, y0, c.outer_tl);
+    if (c.inner) HLine(cr_, x0, x1, y0 + 1, c.inner_tl);
+  }
+  if (sides & kEdgeLeft) {
+    VLine(cr_, x0, y0, y1, c.outer_tl);
+    if (c.inner) VLine(cr_, x0 + 1, y0, y1, c.inner_tl);
+  }
+  if (sides & kEdgeBottom) {
+    HLine(cr_, x0, x1, y1 - 1, c.outer_br);
+    if (c.inner) HLine(cr_, x0, x1, y1 - 2, c.inner_br);
+  }
+  if (sides & kEdgeRight) {
+    VLine(cr_, x1 - 1, y0, y1, c.outer_br);
+    if (c.inner) VLine(cr_, x1 - 2, y0, y1, c.inner_br);
+  }
+  End();
+}
+
+void PixelSurface::FillSolid(const PixelRect& r, CellAttr attr) {
+  if (attr.role != CellRole::kFrame) {
+    FillRect(r, attr);
+    return;
+  }
+  if (!cr_ || r.empty()) return;
+  // The frame colour: SS_BLACKRECT and SS_GRAYRECT.
+  Touch(r);
+  Begin();
+  Fill(cr_, r.left, r.top, r.width(), r.height(), syscolor::kWindowFrame);
+  End();
+}
+
 void PixelSurface::DrawFrameControl(const PixelRect& r, FrameKind kind, std::uint8_t state,
                                     CellAttr) {
   if (!cr_ || r.empty()) return;
@@ -258,11 +325,8 @@ void PixelSurface::DrawFrameControl(const PixelRect& r, FrameKind kind, std::uin
   Begin();
   switch (kind) {
     case FrameKind::kPushButton: {
-      double inner[4];
-      DrawPushButton(cr_, x, y, w, h, state & kFrameDefault, pushed, inner);
-      if (state & kFrameFocused) {
-        FocusRect(cr_, inner[0] + 3, inner[1] + 3, inner[2] - 6, inner[3] - 6);
-      }
+      // The focus rectangle is the control's to draw (DrawFocusRect), as on Windows.
+      DrawPushButton(cr_, x, y, w, h, state & kFrameDefault, pushed);
       break;
     }
     case FrameKind::kCheckBox:

@@ -13,6 +13,11 @@
 #include <string_view>
 
 #include "classic_look.h"
+// X.h names a GC fill style FillSolid; it would rename the surface op of that name in files
+// that include the X headers first (the window presentation, its benchmark).
+#ifdef FillSolid
+#undef FillSolid
+#endif
 #include "drawing_surface.h"
 
 namespace refit::platform::window {
@@ -48,6 +53,9 @@ class PixelSurface final : public DrawingSurface {
   int DrawText(int x, int y, const TextRun& run, int max_width = -1) override;
   void DrawTreeLines(const PixelRect& rect, std::uint8_t lines, CellAttr attr) override;
   void DrawPicture(const PixelRect& rect, const Picture& picture) override;
+  void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
+                     CellAttr attr) override;
+  void FillSolid(const PixelRect& rect, CellAttr attr) override;
 
   double scale() const { return scale_; }
   // What was drawn since the last call (surface pixels), and forgets it: the part of the image

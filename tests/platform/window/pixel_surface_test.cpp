@@ -233,17 +233,9 @@ TEST_P(PixelSurfaceTest, PushButtonsDefaultPressedAndFocused) {
   s_.DrawFrameControl(r, FrameKind::kPushButton, kFramePushed, Role(CellRole::kButton));
   EXPECT_EQ(At(s_, 30, 10), kShadow);
   EXPECT_EQ(At(s_, 30, 32), kShadow);
-  // The focus: a dotted rectangle three pixels inside the border.
+  // The focus is not the frame control's: DrawFocusRect draws it.
   s_.DrawFrameControl(r, FrameKind::kPushButton, kFrameFocused, Role(CellRole::kButton));
-  EXPECT_EQ(At(s_, 13, 13), kBlack);
-  EXPECT_EQ(At(s_, 14, 13), kFace);
-  EXPECT_EQ(At(s_, 15, 13), kBlack);
-  EXPECT_EQ(At(s_, 13, 29), kBlack);
-  // Focus on a default button: inside its black line.
-  s_.DrawFrameControl(r, FrameKind::kPushButton, kFrameFocused | kFrameDefault,
-                      Role(CellRole::kButton));
-  EXPECT_EQ(At(s_, 14, 14), kBlack);
-  EXPECT_EQ(At(s_, 13, 13), kFace);
+  EXPECT_EQ(Count(s_, 12, 12, 83, 31, IsDark), 0);
 }
 
 TEST_P(PixelSurfaceTest, CheckAndRadioGlyphs) {

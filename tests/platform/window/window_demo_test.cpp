@@ -302,5 +302,94 @@ TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// ---- Windows drawn on surfaces of pixels (TTFREFIT_WINDOW_SURFACE=pixels) ----
+
+// The default push button of a window's image: the black line round its raised edge (a
+// horizontal black run at least 30 pixels long (times the scale), black down from both its ends,
+// the raised edge inside it). Empty when there is none.
+XRect DefaultButton(cairo_surface_t* image, int scale = 1) {
+  const int min_width = 30 * scale;
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  for (int y = 0; y + 1 < height; ++y) {
+    for (int x = 0; x < width;) {
+      if (PixelAt(image, x, y) != 0) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < width && PixelAt(image, end, y) == 0) ++end;
+      const int right = end - 1;
+      int bottom = y;
+      while (bottom + 1 < height && PixelAt(image, x, bottom + 1) == 0 &&
+             PixelAt(image, right, bottom + 1) == 0) {
+        ++bottom;
+      }
+      // Inside the black line: the raised edge (highlight and face at the top left, dark
+      // shadow at the bottom), not a field's white as inside a list box's border.
+      const int k = scale;
+      if (end - x >= min_width && bottom - y >= 10 * k &&
+          PixelAt(image, x + k, y + k) == 0xFFFFFF &&
+          PixelAt(image, x + 2 * k, y + 2 * k) == 0xD4D0C8 &&
+          PixelAt(image, x + 2 * k, bottom - k) == 0x404040) {
+        return XRect{x, y, end - x, bottom - y + 1};
+      }
+      x = end;
+    }
+  }
+  return XRect{};
+}
+
+class WindowPixels : public WindowDemo {
+ protected:
+  ::Window StartPixels(std::vector<std::string> env = {}) {
+    env.push_back("TTFREFIT_WINDOW_SURFACE=pixels");
+    return StartDemo(env);
+  }
+};
+
+// The main dialog drawn through its surface of pixels: the classic default button is there
+// and takes a click, which the core hit-tests in the surface's pixels.
+TEST_F(WindowPixels, MainDialogTakesAClickOnItsDefaultButton) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* image = x_.Grab(w);
+  KeepShot(image, "pixels_main");
+  const XRect ok = DefaultButton(image);
+  cairo_surface_destroy(image);
+  ASSERT_GT(ok.width, 0) << "no default push button in the window";
+  const XRect d = x_.Geometry(w);
+  x_.Click(d.x + ok.x + ok.width / 2, d.y + ok.y + ok.height / 2);
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("closed\t200\t1\n"), std::string::npos) << Transcript();
+}
+
+// At a scale of 2 the window keeps its layout: twice the size, the default button where it
+// was, twice as large.
+TEST_F(WindowPixels, ScaleTwoKeepsTheLayout) {
+  ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* one = x_.Grab(w);
+  const XRect ok1 = DefaultButton(one);
+  x_.Key("Escape");
+  ASSERT_EQ(Finish(), 0);
+  w = StartPixels({"TTFREFIT_SCALE=2"});
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* two = x_.Grab(w);
+  KeepShot(two, "pixels_scale2");
+  const XRect ok2 = DefaultButton(two, 2);
+  EXPECT_NEAR(cairo_image_surface_get_width(two), 2 * cairo_image_surface_get_width(one), 1);
+  EXPECT_NEAR(cairo_image_surface_get_height(two), 2 * cairo_image_surface_get_height(one), 1);
+  ASSERT_GT(ok1.width, 0);
+  ASSERT_GT(ok2.width, 0);
+  EXPECT_NEAR(ok2.x, 2 * ok1.x, 1);
+  EXPECT_NEAR(ok2.y, 2 * ok1.y, 1);
+  EXPECT_NEAR(ok2.width, 2 * ok1.width, 2);
+  cairo_surface_destroy(one);
+  cairo_surface_destroy(two);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
 }  // namespace
 }  // namespace refit::test
