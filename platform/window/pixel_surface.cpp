@@ -48,12 +48,13 @@ SurfaceMetrics PixelMetrics(TextPainter& text, double scale) {
   m.char_width = std::max(1, (letters / 26 + 1) / 2);
   text.LineMetrics(cr, &m.line_height, &m.ascent);
   m.line_height = std::max(m.line_height, 1);
-  m.scroll_size = 16;  // SM_CXVSCROLL
-  m.edge_x = 2;        // SM_CXEDGE
+  m.scroll_size = 16;   // SM_CXVSCROLL
+  m.hscroll_size = 16;  // SM_CYHSCROLL
+  m.edge_x = 2;         // SM_CXEDGE
   m.edge_y = 2;
   m.frame_x = 3;  // SM_CXDLGFRAME
   m.frame_y = 3;
-  m.caption = 3 + 18 + 1;  // the frame's top, the caption bar and the line under it
+  m.caption = 3 + 18;  // the frame's top and the caption bar
   m.check_size = 13;
   m.check_gap = 4;
   m.icon_size = 32;
@@ -288,6 +289,17 @@ void PixelSurface::DrawEdgeSides(const PixelRect& r, EdgeKind edge, std::uint8_t
     VLine(cr_, x1 - 1, y0, y1, c.outer_br);
     if (c.inner) VLine(cr_, x1 - 2, y0, y1, c.inner_br);
   }
+  End();
+}
+
+void PixelSurface::DrawSeparator(const PixelRect& r, CellAttr) {
+  if (!cr_ || r.empty()) return;
+  Touch(r);
+  Begin();
+  // An etched line through the middle: shadow over highlight.
+  const int middle = r.top + r.height() / 2;
+  HLine(cr_, r.left, r.right, middle - 1, syscolor::kShadow);
+  HLine(cr_, r.left, r.right, middle, syscolor::kHighlight);
   End();
 }
 

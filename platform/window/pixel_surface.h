@@ -56,6 +56,7 @@ class PixelSurface final : public DrawingSurface {
   void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
                      CellAttr attr) override;
   void FillSolid(const PixelRect& rect, CellAttr attr) override;
+  void DrawSeparator(const PixelRect& rect, CellAttr attr) override;
 
   double scale() const { return scale_; }
   // What was drawn since the last call (surface pixels), and forgets it: the part of the image

@@ -476,9 +476,9 @@ void WindowPresentation::Place(XWin& w) {
       x = owner->x + (ow - width) / 2;
       y = owner->y + (oh - height) / 2;
     } else if (w.pixels || owner->pixels) {
-      // A popup lies where the core put it relative to its owner.
-      x = owner->x + Px((w.shown.col - owner->shown.col) * window::kCellW);
-      y = owner->y + Px((w.shown.row - owner->shown.row) * window::kCellH);
+      // A popup lies where the core put it relative to its owner, in its pixels.
+      x = owner->x + Px(w.shown.x - owner->shown.x);
+      y = owner->y + Px(w.shown.y - owner->shown.y);
     } else {
       // A popup (a menu, a drop-down list) lies where the core put it over its owner's cells.
       const WindowLayout& o = owner->layout;

@@ -216,6 +216,32 @@ TEST_P(PixelSurfaceTest, EdgesAreTheirRings) {
   EXPECT_EQ(At(s_, 70, 11), kWhite);
 }
 
+// The etched lines of static controls and menu separators, one side at a time.
+TEST_P(PixelSurfaceTest, EdgeSidesAndSeparators) {
+  s_.FillRect(Rect(0, 0, 200, 120), Role(CellRole::kField));
+  s_.DrawEdgeSides(Rect(10, 10, 50, 20), EdgeKind::kEtched, kEdgeTop, Role(CellRole::kFace));
+  EXPECT_EQ(At(s_, 30, 10), kShadow);
+  EXPECT_EQ(At(s_, 30, 11), kWhite);
+  EXPECT_EQ(At(s_, 30, 12), kWhite);  // the rest is left alone
+  EXPECT_EQ(At(s_, 10, 20), kWhite);
+  EXPECT_EQ(At(s_, 30, 29), kWhite);
+  s_.DrawEdgeSides(Rect(10, 40, 20, 50), EdgeKind::kSunken, kEdgeLeft | kEdgeBottom,
+                   Role(CellRole::kFace));
+  EXPECT_EQ(At(s_, 10, 60), kShadow);
+  EXPECT_EQ(At(s_, 11, 60), kDark);
+  EXPECT_EQ(At(s_, 20, 89), kWhite);
+  EXPECT_EQ(At(s_, 20, 88), kFace);
+  EXPECT_EQ(At(s_, 29, 60), kWhite);  // no right side
+  s_.FillRect(Rect(0, 0, 200, 120), Role(CellRole::kMenu));
+  s_.DrawSeparator(Rect(100, 10, 80, 8), Role(CellRole::kMenu));
+  EXPECT_EQ(At(s_, 120, 13), kShadow);
+  EXPECT_EQ(At(s_, 120, 14), kWhite);
+  EXPECT_EQ(At(s_, 120, 12), kFace);
+  EXPECT_EQ(At(s_, 120, 15), kFace);
+  s_.FillSolid(Rect(100, 40, 10, 10), Role(CellRole::kFrame));
+  EXPECT_EQ(At(s_, 105, 45), kBlack);
+}
+
 TEST_P(PixelSurfaceTest, PushButtonsDefaultPressedAndFocused) {
   const PixelRect r = Rect(10, 10, 75, 23);
   s_.DrawFrameControl(r, FrameKind::kPushButton, 0, Role(CellRole::kButton));
