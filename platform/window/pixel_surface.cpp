@@ -94,6 +94,7 @@ void PixelSurface::Resize(int width, int height) {
   }
   SetViewport(0, 0, PixelRect{0, 0, width_, height_});
   damage_ = PixelRect{};
+  texts_.clear();
   Touch(PixelRect{0, 0, width_, height_});
 }
 
@@ -116,18 +117,30 @@ void PixelSurface::End() {
   cairo_restore(cr_);
 }
 
-void PixelSurface::Touch(const PixelRect& rect) {
+PixelRect PixelSurface::Touch(const PixelRect& rect) {
   const PixelRect r{std::max(clip_.left, rect.left + origin_x_),
                     std::max(clip_.top, rect.top + origin_y_),
                     std::min(clip_.right, rect.right + origin_x_),
                     std::min(clip_.bottom, rect.bottom + origin_y_)};
-  if (r.empty()) return;
+  if (r.empty()) return PixelRect{};
   if (damage_.empty()) {
     damage_ = r;
-    return;
+  } else {
+    damage_ = PixelRect{std::min(damage_.left, r.left), std::min(damage_.top, r.top),
+                        std::max(damage_.right, r.right), std::max(damage_.bottom, r.bottom)};
   }
-  damage_ = PixelRect{std::min(damage_.left, r.left), std::min(damage_.top, r.top),
-                      std::max(damage_.right, r.right), std::max(damage_.bottom, r.bottom)};
+  return r;
+}
+
+void PixelSurface::Cover(const PixelRect& c, bool whole_only) {
+  if (!keep_texts_ || c.empty()) return;
+  std::erase_if(texts_, [&](const ShownText& t) {
+    const PixelRect& r = t.rect;
+    if (whole_only) {
+      return r.left >= c.left && r.top >= c.top && r.right <= c.right && r.bottom <= c.bottom;
+    }
+    return r.left < c.right && c.left < r.right && r.top < c.bottom && c.top < r.bottom;
+  });
 }
 
 PixelRect PixelSurface::TakeDamage() {
@@ -193,7 +206,7 @@ int PixelSurface::FitText(std::u32string_view text, int width) const {
 
 void PixelSurface::FillRect(const PixelRect& r, CellAttr attr) {
   if (!cr_ || r.empty()) return;
-  Touch(r);
+  Cover(Touch(r), true);
   Begin();
   if (attr.role == CellRole::kCaption || attr.role == CellRole::kCaptionInactive) {
     DrawCaptionBar(cr_, r.left, r.top, r.width(), r.height(), attr.role == CellRole::kCaption);
@@ -333,7 +346,8 @@ void PixelSurface::DrawFrameControl(const PixelRect& r, FrameKind kind, std::uin
   };
   double gx = 0;
   double gy = 0;
-  Touch(r);
+  const PixelRect drawn = Touch(r);
+  if (kind == FrameKind::kPushButton) Cover(drawn, true);  // its face hides the old label
   Begin();
   switch (kind) {
     case FrameKind::kPushButton: {
@@ -405,6 +419,15 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
       x - 1, y - 1,
       caption && max_width < 0 ? clip_.right - origin_x_ : x + (max_width >= 0 ? shown : width) + 2,
       y + line + 2});
+  if (keep_texts_) {
+    const PixelRect at{std::max(clip_.left, x + origin_x_), std::max(clip_.top, y + origin_y_),
+                       std::min(clip_.right, x + shown + origin_x_),
+                       std::min(clip_.bottom, y + line + origin_y_)};
+    if (!at.empty()) {
+      Cover(at, false);
+      texts_.push_back(ShownText{at, std::u32string(run.text)});
+    }
+  }
   Begin();
   if (max_width >= 0) {
     cairo_rectangle(cr_, x, y, std::max(0, max_width), line);

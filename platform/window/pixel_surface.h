@@ -10,7 +10,9 @@
 #include <cairo.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "classic_look.h"
 // X.h names a GC fill style FillSolid; it would rename the surface op of that name in files
@@ -65,6 +67,15 @@ class PixelSurface final : public DrawingSurface {
   // The image in device pixels (width() x height() times the scale, rounded up); flushed.
   cairo_surface_t* image();
 
+  // Where the text now shown lies, for tools that look for a label in the window (the tests):
+  // kept only after KeepTexts(true). A text drawn over, or covered by a fill, is dropped.
+  struct ShownText {
+    PixelRect rect;  // surface pixels
+    std::u32string text;
+  };
+  void KeepTexts(bool keep) { keep_texts_ = keep; }
+  const std::vector<ShownText>& texts() const { return texts_; }
+
   // The colours a role stands for.
   static std::uint32_t Background(CellRole role);
   static std::uint32_t Foreground(CellRole role);
@@ -72,8 +83,11 @@ class PixelSurface final : public DrawingSurface {
  private:
   void Begin();  // a fresh context with the scale, the viewport's origin and clip
   void End();
-  // Notes `rect` (viewport pixels) as drawn, as far as the clip lets it.
-  void Touch(const PixelRect& rect);
+  // Notes `rect` (viewport pixels) as drawn, as far as the clip lets it; returns that part
+  // in surface pixels.
+  PixelRect Touch(const PixelRect& rect);
+  // Forgets the kept texts that `covered` (surface pixels) hides.
+  void Cover(const PixelRect& covered, bool whole_only);
 
   double scale_;
   int width_ = 0;
@@ -82,6 +96,8 @@ class PixelSurface final : public DrawingSurface {
   int origin_y_ = 0;
   PixelRect clip_;
   PixelRect damage_;
+  bool keep_texts_ = false;
+  std::vector<ShownText> texts_;
   cairo_surface_t* image_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<TextPainter> text_;

@@ -135,6 +135,9 @@ class WindowPresentation final : public Presentation {
   // than on cells painted in the classic look.
   bool pixels_ = false;
   SurfaceMetrics pixel_metrics_;
+  // Where each window's texts lie, published on the window for tools that look for a label
+  // (TTFREFIT_WINDOW_TEXTS=1, the tests).
+  bool publish_texts_ = false;
   XIM im_ = nullptr;
   Cursor busy_cursor_ = 0;
   bool busy_ = false;
@@ -158,7 +161,7 @@ class WindowPresentation final : public Presentation {
   GridSize last_screen_{};
   struct {
     Atom protocols, delete_window, motif_hints, net_wm_name, utf8, net_wm_icon, moveresize,
-        supported, window_type, type_dialog, pid, frames;
+        supported, window_type, type_dialog, pid, frames, texts;
   } atoms_{};
 };
 
@@ -185,6 +188,7 @@ bool WindowPresentation::Start(std::string* error) {
   };
   scale_ = window::ScaleFactor(env("TTFREFIT_SCALE"), env("GDK_SCALE"), xft_dpi ? xft_dpi : "");
   pixels_ = env("TTFREFIT_WINDOW_SURFACE") == "pixels";
+  publish_texts_ = !env("TTFREFIT_WINDOW_TEXTS").empty() && env("TTFREFIT_WINDOW_TEXTS") != "0";
   if (pixels_) {
     window::TextPainter dialog_font(window::kDialogFontPixels);
     pixel_metrics_ = window::PixelMetrics(dialog_font, scale_);
@@ -206,6 +210,7 @@ bool WindowPresentation::Start(std::string* error) {
   atoms_.type_dialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   atoms_.pid = atom("_NET_WM_PID");
   atoms_.frames = atom("_TTFREFIT_FRAMES");
+  atoms_.texts = atom("_TTFREFIT_TEXTS");
   if (XSupportsLocale()) {
     XSetLocaleModifiers("");
     im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
@@ -247,7 +252,9 @@ XWin* WindowPresentation::Find(std::uintptr_t id) {
 
 std::unique_ptr<DrawingSurface> WindowPresentation::NewSurface() {
   if (!pixels_) return Presentation::NewSurface();
-  return std::make_unique<window::PixelSurface>(scale_);
+  auto surface = std::make_unique<window::PixelSurface>(scale_);
+  surface->KeepTexts(publish_texts_);
+  return surface;
 }
 
 SurfaceMetrics WindowPresentation::Metrics() {
@@ -385,6 +392,18 @@ void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::Pixel
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(w.image);
+  if (publish_texts_) {
+    // One line a text: left top right bottom (surface pixels) and the text (UTF-8).
+    std::string lines;
+    for (const window::PixelSurface::ShownText& t : surface.texts()) {
+      lines += std::to_string(t.rect.left) + " " + std::to_string(t.rect.top) + " " +
+               std::to_string(t.rect.right) + " " + std::to_string(t.rect.bottom) + " " +
+               EncodeUtf8(t.text) + "\n";
+    }
+    XChangeProperty(dpy_, w.xid, atoms_.texts, atoms_.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(lines.data()),
+                    static_cast<int>(lines.size()));
+  }
   if (!w.dirty) {
     w.damage_top = top;
     w.damage_bottom = bottom;

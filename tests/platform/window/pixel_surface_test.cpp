@@ -183,6 +183,31 @@ TEST_P(PixelSurfaceTest, DamageIsWhatWasDrawn) {
   EXPECT_TRUE(s_.TakeDamage().empty());
 }
 
+// Texts kept for the tests' look-ups: where each shown text lies; drawn over or covered, gone.
+TEST_P(PixelSurfaceTest, KeptTextsAreTheOnesShown) {
+  EXPECT_TRUE(s_.texts().empty());  // not kept unless asked
+  s_.DrawText(1, 1, TextRun{U"x", Role(CellRole::kFace), -1});
+  EXPECT_TRUE(s_.texts().empty());
+  s_.KeepTexts(true);
+  s_.SetViewport(10, 20, Rect(10, 20, 150, 80));
+  s_.DrawText(5, 5, TextRun{U"添加", Role(CellRole::kFace), -1});
+  s_.DrawText(5, 40, TextRun{U"OK", Role(CellRole::kButton), -1});
+  ASSERT_EQ(s_.texts().size(), 2u);
+  EXPECT_EQ(s_.texts()[0].text, U"添加");
+  EXPECT_EQ(s_.texts()[0].rect.left, 15);
+  EXPECT_EQ(s_.texts()[0].rect.top, 25);
+  EXPECT_EQ(s_.texts()[0].rect.right, 15 + s_.TextWidth(U"添加"));
+  EXPECT_EQ(s_.texts()[0].rect.bottom, 25 + s_.Metrics().line_height);
+  // Drawn again over the first: replaced; a fill over the second: gone.
+  s_.DrawText(5, 5, TextRun{U"取消", Role(CellRole::kFace), -1});
+  s_.FillRect(Rect(0, 30, 100, 40), Role(CellRole::kFace));
+  ASSERT_EQ(s_.texts().size(), 1u);
+  EXPECT_EQ(s_.texts()[0].text, U"取消");
+  // A fill that covers only part of a text leaves it.
+  s_.FillRect(Rect(0, 0, 6, 6), Role(CellRole::kFace));
+  EXPECT_EQ(s_.texts().size(), 1u);
+}
+
 TEST_P(PixelSurfaceTest, EdgesAreTheirRings) {
   // Outer top-left, inner top-left, inner bottom-right, outer bottom-right.
   const struct {

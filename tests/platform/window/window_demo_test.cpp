@@ -4,6 +4,7 @@
 // depend on the fonts).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <X11/Xutil.h>
 
@@ -344,7 +345,42 @@ class WindowPixels : public WindowDemo {
  protected:
   ::Window StartPixels(std::vector<std::string> env = {}) {
     env.push_back("TTFREFIT_WINDOW_SURFACE=pixels");
+    env.push_back("TTFREFIT_WINDOW_TEXTS=1");
     return StartDemo(env);
+  }
+  // A click in the middle of where window `w` shows `text`; false when it shows none.
+  bool ClickText(::Window w, const std::string& text, int nth = 0) {
+    const XRect t = x_.FindText(w, text, nth);
+    if (t.width <= 0) return false;
+    const XRect g = x_.Geometry(w);
+    x_.Click(g.x + t.x + t.width / 2, g.y + t.y + t.height / 2);
+    return true;
+  }
+  // Waits until window `w` shows `text`.
+  bool WaitText(::Window w, const std::string& text, int timeout_ms = 5000) {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+      if (x_.FindText(w, text).width > 0) return true;
+      usleep(20 * 1000);
+    }
+    return false;
+  }
+  // The top-most viewable window the window manager does not manage (an open menu).
+  ::Window Popup() {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    ::Window found = 0;
+    if (XQueryTree(x_.dpy(), DefaultRootWindow(x_.dpy()), &root, &parent, &children, &n)) {
+      for (unsigned int i = n; i-- > 0 && !found;) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x_.dpy(), children[i], &a) && a.map_state == IsViewable &&
+            a.override_redirect) {
+          found = children[i];
+        }
+      }
+      if (children) XFree(children);
+    }
+    return found;
   }
 };
 
@@ -387,6 +423,109 @@ TEST_F(WindowPixels, ScaleTwoKeepsTheLayout) {
   EXPECT_NEAR(ok2.width, 2 * ok1.width, 2);
   cairo_surface_destroy(one);
   cairo_surface_destroy(two);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The system menu by mouse on a window of pixels: a click on the caption's icon opens it just
+// under the caption, a click on the program's item opens the About box, whose own close box
+// ends it; the main dialog's close box ends the program.
+TEST_F(WindowPixels, SystemMenuByMouseOpensTheAboutBox) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  const XRect d = x_.Geometry(w);
+  x_.Click(d.x + 12, d.y + 12);
+  ::Window menu = 0;
+  for (int i = 0; i < 250 && !menu; ++i) {
+    menu = Popup();
+    if (!menu) usleep(20 * 1000);
+  }
+  ASSERT_NE(menu, 0u) << Transcript();
+  x_.WaitIdle(menu);
+  const XRect m = x_.Geometry(menu);
+  EXPECT_NEAR(m.x, d.x, 4);
+  EXPECT_NEAR(m.y, d.y + 21, 4);  // under the frame and the caption bar
+  cairo_surface_t* image = x_.Grab(menu);
+  KeepShot(image, "pixels_sysmenu");
+  cairo_surface_destroy(image);
+  ASSERT_TRUE(WaitText(menu, "关于 demo")) << "the menu shows no About item";
+  ASSERT_TRUE(ClickText(menu, "关于 demo"));
+  const ::Window about = x_.WaitForWindow("关于 demo", 5000);
+  ASSERT_NE(about, 0u) << Transcript();
+  x_.WaitIdle(about);
+  const XRect a = x_.Geometry(about);
+  // The close box at the right of the caption.
+  x_.Click(a.x + a.width - 3 - 2 - 8, a.y + 3 + 2 + 7);
+  EXPECT_TRUE(x_.WaitGone(about, 5000));
+  x_.WaitIdle(w);
+  x_.Click(d.x + d.width - 3 - 2 - 8, d.y + 3 + 2 + 7);
+  EXPECT_EQ(Finish(), 0);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("dialog\t100\t关于 demo\nclosed\t100\t2\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("closed\t200\t2\n"), std::string::npos) << t;
+}
+
+// The message box of a window of pixels: transient for its owner and centred on it, its
+// question icon drawn in pixels, its buttons pressed by the mouse where their labels are.
+TEST_F(WindowPixels, MessageBoxIconAndButtonsInPixels) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  x_.Key("q", false, false, true);
+  const ::Window box = x_.WaitForWindow("demo", 5000);
+  ASSERT_NE(box, 0u) << Transcript();
+  x_.WaitIdle(box);
+  ::Window owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(x_.dpy(), box, &owner));
+  EXPECT_EQ(owner, w);
+  const XRect d = x_.Geometry(w);
+  const XRect b = x_.Geometry(box);
+  EXPECT_LE(std::abs((b.x + b.width / 2) - (d.x + d.width / 2)), 1);
+  EXPECT_LE(std::abs((b.y + b.height / 2) - (d.y + d.height / 2)), 1);
+  cairo_surface_t* image = x_.Grab(box);
+  KeepShot(image, "pixels_question");
+  // The question icon: a white bubble with a blue mark, left of the text.
+  int blue = 0;
+  for (int y = 21; y < std::min(b.height, 21 + 60); ++y) {
+    for (int x = 0; x < std::min(b.width, 60); ++x) blue += PixelAt(image, x, y) == 0x0000FF;
+  }
+  EXPECT_GT(blue, 20);
+  cairo_surface_destroy(image);
+  ASSERT_TRUE(ClickText(box, "否")) << "no 否 button";
+  EXPECT_TRUE(x_.WaitGone(box, 5000));
+  EXPECT_TRUE(WaitText(w, "回答：否"));
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("message-closed\t7\n"), std::string::npos) << Transcript();
+}
+
+// A list box of a window of pixels: entries clicked where they are drawn, the wheel scrolls
+// the list under the pointer.
+TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  // Twice five entries: more than the list shows.
+  ASSERT_TRUE(ClickText(w, "添加"));
+  ASSERT_TRUE(WaitText(w, "共 5 项"));
+  ASSERT_TRUE(ClickText(w, "添加"));
+  ASSERT_TRUE(WaitText(w, "共 10 项"));
+  x_.WaitIdle(w);
+  const XRect first = x_.FindText(w, "_x.ttf");
+  ASSERT_GT(first.width, 0);
+  EXPECT_EQ(x_.FindText(w, "乙.ttf").width, 0) << "the last entries are out of sight";
+  cairo_surface_t* before = x_.Grab(w);
+  const XRect g = x_.Geometry(w);
+  // Two notches towards the user scroll six lines down.
+  x_.Click(g.x + first.x + 5, g.y + first.y + 5, 5);
+  x_.Click(g.x + first.x + 5, g.y + first.y + 5, 5);
+  ASSERT_TRUE(WaitText(w, "乙.ttf")) << "the wheel did not scroll the list";
+  x_.WaitIdle(w);
+  cairo_surface_t* after = x_.Grab(w);
+  KeepShot(after, "pixels_list");
+  EXPECT_GT(DifferentShare(before, after, 0), 0.0);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+  ASSERT_TRUE(ClickText(w, "乙.ttf"));
+  EXPECT_TRUE(WaitText(w, "选中：乙.ttf"));
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }
