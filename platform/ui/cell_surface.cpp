@@ -411,6 +411,14 @@ void CellSurface::DrawPicture(const PixelRect& rect, const Picture& picture) {
   if (shown.size > 0) pictures_.push_back(std::move(shown));
 }
 
+void CellSurface::DrawSeparator(const PixelRect& rect, CellAttr attr) {
+  const CellSpan s = CellsOf(rect);
+  if (s.col1 <= s.col0 || s.row1 <= s.row0) return;
+  PutSurface(s.col0, s.row0, U'├', attr);
+  for (int c = s.col0 + 1; c < s.col1 - 1; ++c) PutSurface(c, s.row0, U'─', attr);
+  if (s.col1 - s.col0 >= 2) PutSurface(s.col1 - 1, s.row0, U'┤', attr);
+}
+
 std::vector<CellSurface::ShownPicture> CellSurface::Pictures() {
   std::erase_if(pictures_, [&](const ShownPicture& p) {
     for (int r = p.row; r < p.row + p.rows; ++r) {

@@ -620,8 +620,11 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
                      format & ~DT_MODIFYSTRING, nullptr);
 }
 
+// Sizes from the presentation's metrics (on cells: a scroll bar is a column wide, a caption a
+// row high, a dialog frame a cell on each side).
 int GetSystemMetrics(int index) {
   const refit::platform::GridSize s = Core::Get().screen_size();
+  const refit::platform::SurfaceMetrics& m = Core::Get().metrics();
   switch (index) {
     case SM_CXSCREEN:
       return s.cols * refit::platform::ui::kCellWidth;
@@ -629,21 +632,25 @@ int GetSystemMetrics(int index) {
       return s.rows * refit::platform::ui::kCellHeight;
     case SM_CXICON:
     case SM_CYICON:
+      return m.icon_size;
     case SM_CXCURSOR:
     case SM_CYCURSOR:
       return 32;
     case SM_CXSMICON:
     case SM_CYSMICON:
-      return 16;
+      return m.icon_size / 2;
     case SM_CYCAPTION:
+      return m.caption;
     case SM_CYMENU:
+      return m.line_height;
     case SM_CYHSCROLL:
-      return 16;
+      return m.hscroll_size;
     case SM_CXVSCROLL:
+      return m.scroll_size;
     case SM_CXDLGFRAME:
-      return 8;
+      return m.frame_x;
     case SM_CYDLGFRAME:
-      return 16;
+      return m.frame_y;
     case SM_CXBORDER:
     case SM_CYBORDER:
       return 1;

@@ -42,6 +42,7 @@ class CellSurface final : public DrawingSurface {
   void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
                      CellAttr attr) override;
   void FillSolid(const PixelRect& rect, CellAttr attr) override;
+  void DrawSeparator(const PixelRect& rect, CellAttr attr) override;
 
   const CellGrid* cells() const override { return &grid_; }
   CellGrid& grid() { return grid_; }

@@ -28,7 +28,8 @@ struct SurfaceMetrics {
   int char_width = 8;    // average width of the dialog font's letters (dialog base unit x)
   int line_height = 16;  // height of a line of text: list, tree and menu items, edit fields
   int ascent = 12;       // the font's ascent, for text drawn on a baseline
-  int scroll_size = 8;   // width of a vertical scroll bar and height of a horizontal one
+  int scroll_size = 8;   // width of a vertical scroll bar
+  int hscroll_size = 16;  // height of a horizontal scroll bar (one row of cells)
   int edge_x = 8;        // a sunken or raised border of a control: left and right
   int edge_y = 16;       // top and bottom
   int frame_x = 8;       // a top-level window's frame: left and right
@@ -152,6 +153,12 @@ class DrawingSurface {
   virtual int DrawText(int x, int y, const TextRun& run, int max_width = -1) = 0;
   virtual void DrawTreeLines(const PixelRect& rect, std::uint8_t lines, CellAttr attr) = 0;
   virtual void DrawPicture(const PixelRect& rect, const Picture& picture) = 0;
+  // A separator across `rect`, e.g. a menu's separator item: an etched line through its middle
+  // (on cells "├───┤", joining the menu's frame at both ends).
+  virtual void DrawSeparator(const PixelRect& rect, CellAttr attr) {
+    const int middle = rect.top + rect.height() / 2;
+    DrawEdge(PixelRect{rect.left, middle - 1, rect.right, middle + 1}, EdgeKind::kEtched, attr);
+  }
 
   // Some sides of an edge (EdgeSide bits): the etched lines of static controls. By default each
   // side is an edge of its own, edge_x or edge_y pixels thick, along that side.

@@ -243,6 +243,9 @@ LRESULT NotifyParent(HWND control, NMHDR* header);
 void RunInputLoop(const std::function<bool()>& done,
                   const std::function<bool(const InputEvent&)>& handler);
 void PutBackEvent(InputEvent event);
+// Whether a mouse event lies in the client area of `hwnd`, and where (client pixels), for a
+// nested loop that hit-tests its own window: the same for clicks at cells and at pixels.
+bool MouseInWindow(const MouseInput& mouse, HWND hwnd, POINT* client);
 // Handles one event as the top-level loop would (keys to the focus, clicks hit-tested).
 void DispatchInput(const InputEvent& event);
 

@@ -49,6 +49,9 @@ inline constexpr int GET_X_LPARAM(LPARAM lp) {
 inline constexpr int GET_Y_LPARAM(LPARAM lp) {
   return static_cast<SHORT>(HIWORD(lp));
 }
+inline constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) {
+  return static_cast<SHORT>(HIWORD(wp));
+}
 
 // ---- Window messages ----
 inline constexpr UINT WM_NULL = 0x0000;
@@ -119,6 +122,9 @@ inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// WM_MOUSEWHEEL: the high word of wParam is the turn in multiples of WHEEL_DELTA, positive away
+// from the user; lParam the pointer's screen position.
+inline constexpr int WHEEL_DELTA = 120;
 inline constexpr UINT WM_PARENTNOTIFY = 0x0210;
 inline constexpr UINT WM_ENTERMENULOOP = 0x0211;
 inline constexpr UINT WM_EXITMENULOOP = 0x0212;
