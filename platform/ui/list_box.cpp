@@ -98,9 +98,10 @@ struct Layout {
   bool scroll = false;
 };
 
-// The height of a scroll arrow: square on pixels, one row on cells.
+// The height of a vertical scroll bar's arrow: the thickness of a horizontal bar
+// (SM_CYVSCROLL), square on pixels, one row on cells.
 int ArrowHeight(const SurfaceMetrics& m) {
-  return std::max(m.scroll_size, m.line_height);
+  return m.hscroll_size;
 }
 
 Layout LayoutOf(HWND hwnd, const ListData& d) {

@@ -140,11 +140,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const std::vector<ButtonSpec> buttons = ButtonsOf(type);
   const int icon_id = IconIdOf(type);
   // The box is laid out in pixels of the surfaces the presentation draws on, by their metrics
-  // and measured text: on cells every size is whole cells.
+  // and text measured on one of them: on cells every size is whole cells.
   refit::platform::Presentation* presentation = core.presentation();
   const std::unique_ptr<refit::platform::DrawingSurface> measure =
       presentation ? presentation->NewSurface() : std::make_unique<refit::platform::CellSurface>();
-  const refit::platform::SurfaceMetrics& m = measure->Metrics();
+  const refit::platform::SurfaceMetrics& m = core.metrics();
   const int cw = m.char_width;
   const int lh = m.line_height;
   const refit::platform::GridSize screen = core.screen_size();
