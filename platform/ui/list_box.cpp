@@ -544,11 +544,10 @@ LRESULT OnLButtonDown(HWND hwnd, UINT message, LPARAM lparam) {
 // The wheel scrolls the entries (three a notch, no more than a page), not the selection.
 LRESULT OnMouseWheel(HWND hwnd, WPARAM wparam) {
   ListData* d = Data(hwnd);
-  constexpr int kWheelDelta = 120;
-  d->wheel += static_cast<short>(HIWORD(wparam));
-  const int notches = d->wheel / kWheelDelta;
+  d->wheel += GET_WHEEL_DELTA_WPARAM(wparam);
+  const int notches = d->wheel / WHEEL_DELTA;
   if (notches == 0) return 0;
-  d->wheel -= notches * kWheelDelta;
+  d->wheel -= notches * WHEEL_DELTA;
   const int step = std::min(3, LayoutOf(hwnd, *d).rows);
   const int before = d->top;
   d->top -= notches * step;
