@@ -38,6 +38,7 @@ struct SurfaceMetrics {
   int check_size = 24;    // the box of a check box or radio button
   int check_gap = 8;      // from the box to its label
   int icon_size = 32;     // a large icon (SM_CXICON); small icons are half of it
+  int button = 16;        // height of a push button of one line (a message box's buttons)
 };
 
 // Borders drawn by DrawEdge.
