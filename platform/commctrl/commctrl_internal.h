@@ -32,8 +32,9 @@ class WindowSurface {
   ui::Painter& painter() { return *painter_; }
   const SurfaceMetrics& metrics() const { return painter_->metrics(); }
   int TextWidth(std::u32string_view text) { return painter_->surface().TextWidth(text); }
-  // Client pixel `pt` as a position of the painter's surface (viewport pixels).
-  POINT FromClient(POINT pt) const { return painter_->PointFromClient(pt.x, pt.y); }
+  // Client pixel `pt` as a position of the painter's surface (viewport pixels): on a surface of
+  // cells the top-left pixel of the cell that holds it.
+  POINT FromClient(POINT pt) const;
 
  private:
   HWND hwnd_;

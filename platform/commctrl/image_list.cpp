@@ -111,7 +111,9 @@ int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int x, int y, C
     }
     return width;
   }
-  ui::PaintIcon(painter, x, y, image.icon, width, height);
+  const int lh = std::max(1, m.line_height);
+  ui::PaintIcon(painter, x / std::max(1, m.char_width), y / lh, image.icon,
+                width / std::max(1, m.char_width), (height + lh - 1) / lh);
   return width;
 }
 
