@@ -282,7 +282,10 @@ void CellSurface::DrawPicture(const PixelRect& rect, const Picture& picture) {
   if (max_cols <= 0 || max_rows <= 0) return;
   const int w = picture.width;
   const int h = picture.height;
-  if (!picture.argb || w <= 0 || h <= 0) {
+  // Symbol rows where the picture has them (the shell's icons and the system icons), else its
+  // pixels as half blocks.
+  const bool symbols = !picture.symbol_rows[0].empty() || !picture.symbol_rows[1].empty();
+  if (symbols || !picture.argb || w <= 0 || h <= 0) {
     for (int r = 0; r < 2 && r < max_rows; ++r) {
       if (picture.symbol_rows[r].empty()) continue;
       DrawText(s.col0 * kCellW - origin_x_, (s.row0 + r) * kCellH - origin_y_,
@@ -370,6 +373,14 @@ void CellSurface::DrawPicture(const PixelRect& rect, const Picture& picture) {
   std::erase_if(pictures_,
                 [&](const ShownPicture& p) { return p.col == shown.col && p.row == shown.row; });
   if (shown.size > 0) pictures_.push_back(std::move(shown));
+}
+
+void CellSurface::DrawSeparator(const PixelRect& rect, CellAttr attr) {
+  const CellSpan s = CellsOf(rect);
+  if (s.col1 <= s.col0 || s.row1 <= s.row0) return;
+  PutSurface(s.col0, s.row0, U'├', attr);
+  for (int c = s.col0 + 1; c < s.col1 - 1; ++c) PutSurface(c, s.row0, U'─', attr);
+  if (s.col1 - s.col0 >= 2) PutSurface(s.col1 - 1, s.row0, U'┤', attr);
 }
 
 std::vector<CellSurface::ShownPicture> CellSurface::Pictures() {

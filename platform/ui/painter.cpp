@@ -148,6 +148,10 @@ DrawingSurface& Painter::surface() {
   return *surface_;
 }
 
+const DrawingSurface& Painter::measurer() const {
+  return surface_ ? *surface_ : EmptySurface();
+}
+
 const CellGrid* Painter::cells() const {
   return surface_ ? surface_->cells() : nullptr;
 }
@@ -157,7 +161,8 @@ const SurfaceMetrics& Painter::metrics() const {
 }
 
 PixelRect Painter::FromClient(const RECT& r) const {
-  if (cell_surface_ || !surface_) {
+  if (!surface_) return PixelRect{};
+  if (cell_surface_) {
     // The cells whose centres lie inside the rectangle, counted from the client's first cell.
     const int c0 = CellColAt(client_offset_.x + r.left);
     const int c1 = CellColAt(client_offset_.x + r.right);

@@ -420,6 +420,16 @@ void ClickAt(const ScriptAction& a) {
   DispatchInput(ev);
 }
 
+void WheelAt(const ScriptAction& a) {
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::kMouse;
+  ev.mouse.col = static_cast<int>(IntArg(a, 0, "a column"));
+  ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
+  ev.mouse.wheel = static_cast<int>(IntArg(a, 2, "a number of notches"));
+  if (ev.mouse.wheel == 0) Fail(a, "expects a number of notches other than 0");
+  DispatchInput(ev);
+}
+
 void UnknownKey(const ScriptAction& a) {
   Fail(a, "unknown key \"" + a.rest + "\"");
 }
@@ -463,6 +473,7 @@ constexpr VerbEntry kCoreVerbs[] = {
     {"clickat", ClickAt},
     {"dblclickat", ClickAt},
     {"rclickat", ClickAt},
+    {"wheelat", WheelAt},
     {"key", UnknownKey},
 };
 

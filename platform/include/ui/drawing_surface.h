@@ -28,7 +28,8 @@ struct SurfaceMetrics {
   int char_width = 8;    // average width of the dialog font's letters (dialog base unit x)
   int line_height = 16;  // height of a line of text: list, tree and menu items, edit fields
   int ascent = 12;       // the font's ascent, for text drawn on a baseline
-  int scroll_size = 8;   // width of a vertical scroll bar and height of a horizontal one
+  int scroll_size = 8;   // width of a vertical scroll bar
+  int hscroll_size = 16;  // height of a horizontal scroll bar (one row of cells)
   int edge_x = 8;        // a sunken or raised border of a control: left and right
   int edge_y = 16;       // top and bottom
   int frame_x = 8;       // a top-level window's frame: left and right
@@ -90,8 +91,8 @@ struct TextRun {
 };
 
 // A picture in its own pixels (an icon, an image list entry), with what a surface of cells
-// shows for it: `symbol` rows (two rows of characters for a system icon) when there are no
-// pixels.
+// shows for it: its `symbol_rows` when it has any (the shell's icons, the system icons), else its
+// pixels as half blocks.
 struct Picture {
   int width = 0;
   int height = 0;
@@ -142,6 +143,12 @@ class DrawingSurface {
   virtual int DrawText(int x, int y, const TextRun& run, int max_width = -1) = 0;
   virtual void DrawTreeLines(const PixelRect& rect, std::uint8_t lines, CellAttr attr) = 0;
   virtual void DrawPicture(const PixelRect& rect, const Picture& picture) = 0;
+  // A separator across `rect`, e.g. a menu's separator item: an etched line through its middle
+  // (on cells "├───┤", joining the menu's frame at both ends).
+  virtual void DrawSeparator(const PixelRect& rect, CellAttr attr) {
+    const int middle = rect.top + rect.height() / 2;
+    DrawEdge(PixelRect{rect.left, middle - 1, rect.right, middle + 1}, EdgeKind::kEtched, attr);
+  }
 
   // The cells of a surface of cells, null for a surface of pixels.
   virtual const CellGrid* cells() const { return nullptr; }

@@ -114,15 +114,17 @@ struct KeyInput {
 };
 
 struct MouseInput {
-  int col = 0;  // screen cell
+  int col = 0;  // screen cell (when `window` is 0)
   int row = 0;
   bool right = false;         // right button instead of the left one
   bool double_click = false;  // the second click of a double click
-  // The top-level window (its id) and pixel x,y in its surface, when a presentation of pixels
-  // reports the press; 0 when only the cell is known.
+  // A presentation of pixels says where the pointer is in its own terms: the ShownWindow id of
+  // the top-level window and the pixel x,y in that window's surface (frame included).
   std::uintptr_t window = 0;
-  int x = 0, y = 0;
-  int wheel = 0;  // wheel notches, positive away from the user; 0 for a press
+  int x = 0;
+  int y = 0;
+  // Notches the wheel turned (positive away from the user); a wheel event clicks nothing.
+  int wheel = 0;
 };
 
 // One line of an action script, for the core to carry out (see docs/headless.md).

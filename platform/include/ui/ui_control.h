@@ -130,6 +130,9 @@ class Painter {
   // The surface, its viewport set to this window (an empty surface when not valid()).
   DrawingSurface& surface();
   const SurfaceMetrics& metrics() const;
+  // The surface for measuring text, also when not valid() (a minimised window's controls): the
+  // window's surface, else an empty surface of cells.
+  const DrawingSurface& measurer() const;
   // The client area in pixels of the surface.
   int width() const { return width_; }
   int height() const { return height_; }
@@ -199,6 +202,9 @@ char32_t MnemonicOf(std::string_view ansi_label);
 // Breaks text into lines of at most `width` columns: at blanks where there are some, between
 // any two wide characters, and inside a word longer than a line; "\n" and "\r\n" end lines.
 std::vector<std::u32string> WrapText(std::u32string_view text, int width);
+// The same in `width` pixels, each character measured by `surface`.
+std::vector<std::u32string> WrapText(std::u32string_view text, int width,
+                                     const DrawingSurface& surface);
 
 // ---- Icons ----
 
@@ -207,8 +213,17 @@ HICON IconFromResource(const res::IconResource* icon);
 // An icon drawn as up to two rows of symbols (for the shell's icons and the system icons);
 // destroyed with DestroyIcon.
 HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row = {});
+// An icon with pixels of its own (width x height ARGB, 0xAARRGGBB) that a surface of cells
+// shows as up to two rows of symbols; destroyed with DestroyIcon.
+HICON CreatePictureIcon(int width, int height, const std::uint32_t* argb,
+                        std::u32string_view top_row, std::u32string_view bottom_row = {});
 // The resource id of an icon made from a resource (0 for any other icon).
 int IconResourceId(HICON icon);
+// What an icon shows: its pixels and its symbol rows, valid while the icon lives (an empty
+// picture for a handle that names no icon).
+Picture IconPicture(HICON icon);
+// Draws an icon into `rect` (pixels of the painter's viewport).
+void DrawIconIn(Painter& painter, const PixelRect& rect, HICON icon);
 // Draws an icon with its top-left corner at client cell col,row (4 x 2 cells for 32 x 32).
 void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols = 4, int max_rows = 2);
 
@@ -228,6 +243,9 @@ LRESULT NotifyParent(HWND control, NMHDR* header);
 void RunInputLoop(const std::function<bool()>& done,
                   const std::function<bool(const InputEvent&)>& handler);
 void PutBackEvent(InputEvent event);
+// Whether a mouse event lies in the client area of `hwnd`, and where (client pixels), for a
+// nested loop that hit-tests its own window: the same for clicks at cells and at pixels.
+bool MouseInWindow(const MouseInput& mouse, HWND hwnd, POINT* client);
 // Handles one event as the top-level loop would (keys to the focus, clicks hit-tested).
 void DispatchInput(const InputEvent& event);
 
