@@ -25,11 +25,11 @@ POINT WindowSurface::FromClient(POINT pt) const {
 }
 
 int ScrollArrow(const SurfaceMetrics& m, bool vertical) {
-  return vertical && m.cells ? m.line_height : m.scroll_size;
+  return vertical ? m.hscroll_size : m.scroll_size;
 }
 
 int HScrollHeight(const SurfaceMetrics& m) {
-  return m.cells ? m.line_height : m.scroll_size;
+  return m.hscroll_size;
 }
 
 PixelRect ScrollThumb(const SurfaceMetrics& m, const PixelRect& bar, bool vertical, int pos,

@@ -226,7 +226,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_LBUTTONDBLCLK:
       return OnLButtonDown(hwnd, d, message, lparam);
     case WM_MOUSEWHEEL:
-      Wheel(hwnd, *d, static_cast<short>(HIWORD(wparam)));
+      Wheel(hwnd, *d, GET_WHEEL_DELTA_WPARAM(wparam));
       return 0;
     default:
       return DefWindowProcA(hwnd, message, wparam, lparam);
