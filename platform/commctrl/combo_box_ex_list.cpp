@@ -1,6 +1,6 @@
 // The extended combo box's field and its drop-down list ("ComboLBox", a popup under the field):
-// painting both on their surfaces in pixels, opening the list and running it until the user takes an entry or closes it,
-// and the keys of the closed field.
+// painting both on their surfaces in pixels, opening the list and running it until the user takes
+// an entry or closes it, and the keys of the closed field.
 #include "combo_box_ex_internal.h"
 
 #include <algorithm>
@@ -27,8 +27,7 @@ void PaintEntry(Painter& p, const ComboData& d, const Entry& e, bool selected_im
   if (x >= end) return;
   const std::u32string text = ui::AnsiToCells(e.text);
   const int margin = Gap(m, 2);
-  const PixelRect mark{x, area.top, std::min(end, x + s.TextWidth(text) + 2 * margin),
-                       area.bottom};
+  const PixelRect mark{x, area.top, std::min(end, x + s.TextWidth(text) + 2 * margin), area.bottom};
   s.FillRect(mark, attr);
   if (focus) s.DrawFocusRect(mark);
   s.DrawText(x + margin, area.top + (area.height() - m.line_height) / 2, TextRun{text, attr},
@@ -158,9 +157,10 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   const int height = ListRows(hwnd, *d) * EntryHeight(*d, m) + 2 * m.edge_y;
   int y = field.bottom;
   if (y + height > screen && field.top - height >= 0) y = field.top - height;
-  HWND popup = CreateWindowExA(0, kDropListClass, "", WS_POPUP, field.left, y,
-                               std::max(4 * m.char_width, static_cast<int>(field.right - field.left)),
-                               height, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, nullptr);
+  HWND popup =
+      CreateWindowExA(0, kDropListClass, "", WS_POPUP, field.left, y,
+                      std::max(4 * m.char_width, static_cast<int>(field.right - field.left)),
+                      height, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, nullptr);
   if (!popup) return;
   auto link = std::make_shared<DropListData>();
   link->combo = hwnd;
@@ -206,8 +206,8 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
             if (ev.mouse.wheel != 0) {
               // Scrolls the list, three entries a notch; the marked entry stays.
               constexpr int kEntriesPerNotch = 3;
-              d->top = std::clamp(d->top - ev.mouse.wheel * kEntriesPerNotch, 0,
-                                  std::max(0, n - rows));
+              d->top =
+                  std::clamp(d->top - ev.mouse.wheel * kEntriesPerNotch, 0, std::max(0, n - rows));
               InvalidateRect(popup, nullptr, TRUE);
               return true;
             }
@@ -232,8 +232,8 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
               y = (ev.mouse.row - r.row) * m.line_height;
             }
             const int item = EntryHeight(*d, m);
-            const bool inside = on_list && x >= m.edge_x && x < width - m.edge_x &&
-                                y >= m.edge_y && y < height - m.edge_y;
+            const bool inside = on_list && x >= m.edge_x && x < width - m.edge_x && y >= m.edge_y &&
+                                y < height - m.edge_y;
             const bool scroll = n > rows && width > 2 * m.edge_x + m.scroll_size;
             const PixelRect bar{width - m.edge_x - m.scroll_size, m.edge_y, width - m.edge_x,
                                 m.edge_y + rows * item};

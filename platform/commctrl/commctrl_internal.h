@@ -32,8 +32,9 @@ class WindowSurface {
   ui::Painter& painter() { return *painter_; }
   const SurfaceMetrics& metrics() const { return painter_->metrics(); }
   int TextWidth(std::u32string_view text) { return painter_->surface().TextWidth(text); }
-  // Client pixel `pt` as a position of the painter's surface (viewport pixels).
-  POINT FromClient(POINT pt) const { return painter_->PointFromClient(pt.x, pt.y); }
+  // Client pixel `pt` as a position of the painter's surface (viewport pixels): on a surface of
+  // cells the top-left pixel of the cell that holds it.
+  POINT FromClient(POINT pt) const;
 
  private:
   HWND hwnd_;
@@ -49,10 +50,10 @@ inline int Gap(const SurfaceMetrics& m, int pixels) {
 
 // ---- Scroll bars drawn by the controls themselves ----
 
-// The length of a scroll arrow along its bar: as long as the bar is thick, and on a surface of
-// cells a vertical bar's arrow is a row.
+// The length of a scroll arrow along its bar: a vertical bar's arrow is as tall as a horizontal
+// bar, a horizontal bar's as wide as a vertical bar (on a surface of cells a row and a column).
 int ScrollArrow(const SurfaceMetrics& m, bool vertical);
-// The height of a horizontal scroll bar (on a surface of cells a row).
+// The height of a horizontal scroll bar.
 int HScrollHeight(const SurfaceMetrics& m);
 // The thumb of a bar at `pos` of 0..max_pos, showing `page` of max_pos + page: on a surface of
 // cells one arrow long, on a row or column of its own; else in proportion to the page. Empty
@@ -78,9 +79,9 @@ int AddSymbolImage(HIMAGELIST himl, std::u32string_view symbol, std::u32string_v
 bool IsImageList(HIMAGELIST himl);
 
 // Draws image `index` with its top-left corner at x,y (the painter's pixels), at most
-// `max_width` x `max_height` pixels. On a surface of cells a symbol image is its symbol: a list
-// whose background colour is CLR_NONE draws it transparently, in `under` (the attributes of the
-// cells it is drawn on), otherwise in the icon role; on a surface of pixels it is its picture.
+// `max_width` x `max_height` pixels: its picture on a surface of pixels. On a surface of cells a
+// symbol image is its symbol: a list whose background colour is CLR_NONE draws it transparently,
+// in `under` (the attributes of the cells it is drawn on), otherwise in the icon role.
 // Nothing is drawn for a missing list or index. Returns the width the image takes, also when
 // nothing was drawn.
 int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int x, int y, CellAttr under,

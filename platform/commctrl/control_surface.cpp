@@ -15,12 +15,21 @@ WindowSurface::~WindowSurface() {
   if (hdc_) ReleaseDC(hwnd_, hdc_);
 }
 
+POINT WindowSurface::FromClient(POINT pt) const {
+  const SurfaceMetrics& m = metrics();
+  if (!m.cells) return painter_->PointFromClient(pt.x, pt.y);
+  int col = 0;
+  int row = 0;
+  ui::PointToCell(hwnd_, pt, &col, &row);
+  return POINT{col * m.char_width, row * m.line_height};
+}
+
 int ScrollArrow(const SurfaceMetrics& m, bool vertical) {
-  return vertical && m.cells ? m.line_height : m.scroll_size;
+  return vertical ? m.hscroll_size : m.scroll_size;
 }
 
 int HScrollHeight(const SurfaceMetrics& m) {
-  return m.cells ? m.line_height : m.scroll_size;
+  return m.hscroll_size;
 }
 
 PixelRect ScrollThumb(const SurfaceMetrics& m, const PixelRect& bar, bool vertical, int pos,

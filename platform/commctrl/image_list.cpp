@@ -15,9 +15,8 @@ namespace refit::platform::commctrl {
 namespace {
 
 struct Image {
-  HICON icon = nullptr;
-  std::u32string symbol;            // empty: drawn as its icon
-  std::vector<std::uint32_t> argb;  // a symbol image's pixels, the list's size; may be empty
+  HICON icon = nullptr;   // with the picture's pixels and symbol rows
+  std::u32string symbol;  // a small symbol image's symbol, drawn in the cells' own colours
 };
 
 struct ImageListRecord {
@@ -61,11 +60,12 @@ int AddSymbolImage(HIMAGELIST himl, std::u32string_view symbol, std::u32string_v
   if (!list) return -1;
   const bool small = list->cy <= ui::kCellHeight;
   Image image;
-  image.icon = small ? ui::CreateSymbolIcon(symbol) : ui::CreateSymbolIcon(large_top, large_bottom);
+  const bool has_pixels =
+      argb.size() == static_cast<std::size_t>(list->cx) * static_cast<std::size_t>(list->cy);
+  const std::uint32_t* pixels = has_pixels ? argb.data() : nullptr;
+  image.icon = small ? ui::CreatePictureIcon(list->cx, list->cy, pixels, symbol)
+                     : ui::CreatePictureIcon(list->cx, list->cy, pixels, large_top, large_bottom);
   if (small) image.symbol = std::u32string(symbol);
-  if (argb.size() == static_cast<std::size_t>(list->cx) * static_cast<std::size_t>(list->cy)) {
-    image.argb = argb;
-  }
   list->images.push_back(std::move(image));
   return static_cast<int>(list->images.size()) - 1;
 }
@@ -93,25 +93,12 @@ int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int x, int y, C
     return width;
   }
   const Image& image = list->images[static_cast<std::size_t>(index)];
-  DrawingSurface& surface = painter.surface();
+  Picture picture = ui::IconPicture(image.icon);
   if (!image.symbol.empty()) {
-    CellAttr attr = under;
-    if (list->background != CLR_NONE) attr.role = CellRole::kIcon;
-    if (m.cells || image.argb.empty()) {
-      // A surface of cells shows the symbol, not half blocks of the pixels.
-      surface.DrawText(x, y, TextRun{image.symbol, attr}, width);
-    } else {
-      Picture picture;
-      picture.width = list->cx;
-      picture.height = list->cy;
-      picture.argb = image.argb.data();
-      picture.symbol_rows[0] = image.symbol;
-      picture.attr = attr;
-      surface.DrawPicture(PixelRect{x, y, x + width, y + height}, picture);
-    }
-    return width;
+    picture.attr = under;
+    if (list->background != CLR_NONE) picture.attr.role = CellRole::kIcon;
   }
-  ui::PaintIcon(painter, x, y, image.icon, width, height);
+  painter.surface().DrawPicture(PixelRect{x, y, x + width, y + height}, picture);
   return width;
 }
 

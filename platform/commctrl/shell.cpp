@@ -1,9 +1,11 @@
 // The shell's answers about drives, folders and files (SHGetFileInfoA): the process's system
 // image lists of small and large icons, icon indices, display names and type names. The icon
 // set and the names are listed in docs/folder-picker.md.
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "afx_string.h"
 #include "commctrl_internal.h"
@@ -285,8 +287,12 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, 
   if (flags & (SHGFI_SYSICONINDEX | SHGFI_ICON)) info->iIcon = icon;
   if (flags & SHGFI_ICON) {
     const cc::ShellIconLook& look = cc::kLooks[icon];
-    info->hIcon = small ? refit::platform::ui::CreateSymbolIcon(look.symbol)
-                        : refit::platform::ui::CreateSymbolIcon(look.large_top, look.large_bottom);
+    const int size = small ? 16 : 32;
+    const std::vector<std::uint32_t> pixels = cc::ShellIconPixels(icon, size);
+    info->hIcon =
+        small ? refit::platform::ui::CreatePictureIcon(size, size, pixels.data(), look.symbol)
+              : refit::platform::ui::CreatePictureIcon(size, size, pixels.data(), look.large_top,
+                                                       look.large_bottom);
   }
   if (flags & SHGFI_DISPLAYNAME) {
     cc::CopyField(info->szDisplayName, sizeof info->szDisplayName, cc::DisplayName(*object));

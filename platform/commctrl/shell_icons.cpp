@@ -251,18 +251,18 @@ struct ShellPicture {
 
 // In system image list order (shell.cpp's ShellIcon).
 constexpr ShellPicture kPictures[] = {
-    {&kDocumentArt, nullptr},     // document
-    {&kFolderArt, nullptr},       // folder
-    {&kFolderOpenArt, nullptr},   // open folder
-    {&kFloppyArt, nullptr},       // floppy drive
+    {&kDocumentArt, nullptr},       // document
+    {&kFolderArt, nullptr},         // folder
+    {&kFolderOpenArt, nullptr},     // open folder
+    {&kFloppyArt, nullptr},         // floppy drive
     {&kDriveArt, &kRemovableMark},  // removable drive
-    {&kDriveArt, nullptr},        // fixed drive
-    {&kDriveArt, &kCdromMark},    // CD-ROM drive
-    {&kDriveArt, &kRemoteMark},   // network drive
-    {&kDriveArt, &kRamMark},      // RAM disk
-    {&kDocumentArt, &kFontMark},  // font file
-    {&kDocumentArt, &kTextMark},  // text file
-    {&kProgramArt, nullptr},      // program
+    {&kDriveArt, nullptr},          // fixed drive
+    {&kDriveArt, &kCdromMark},      // CD-ROM drive
+    {&kDriveArt, &kRemoteMark},     // network drive
+    {&kDriveArt, &kRamMark},        // RAM disk
+    {&kDocumentArt, &kFontMark},    // font file
+    {&kDocumentArt, &kTextMark},    // text file
+    {&kProgramArt, nullptr},        // program
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 // hierarchy; expansion with the first-expansion rule of TVM_EXPAND; selection; notifications to
 // the parent, delivered synchronously, so that handlers run inside the operation that caused
 // them; drawing on its surface in pixels with lines, buttons and the image list's pictures;
-// keyboard, mouse (the wheel too) and script actions. Item handles are never reused, so a deleted item's handle stays invalid.
+// keyboard, mouse (the wheel too) and script actions. Item handles are never reused, so a deleted
+// item's handle stays invalid.
 //
 // This file is the window procedure, one handler per message; the items and their operations
 // are in tree_view_items.cpp, the geometry and hit testing in tree_view_geometry.cpp, the
@@ -225,7 +226,7 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_LBUTTONDBLCLK:
       return OnLButtonDown(hwnd, d, message, lparam);
     case WM_MOUSEWHEEL:
-      Wheel(hwnd, *d, static_cast<short>(HIWORD(wparam)));
+      Wheel(hwnd, *d, GET_WHEEL_DELTA_WPARAM(wparam));
       return 0;
     default:
       return DefWindowProcA(hwnd, message, wparam, lparam);

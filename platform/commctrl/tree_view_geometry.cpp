@@ -45,8 +45,7 @@ RowParts PartsOf(HWND hwnd, WindowSurface& surface, const Layout& l, TreeData& d
   }
   parts.image = level * l.indent;
   parts.text = parts.image + (d.normal ? ImageWidth(d.normal, l.m) + Gap(l.m, 1) : 0);
-  parts.text_end =
-      parts.text + TextPx(surface, const_cast<TreeItem&>(item)) + 2 * LabelMargin(l.m);
+  parts.text_end = parts.text + TextPx(surface, const_cast<TreeItem&>(item)) + 2 * LabelMargin(l.m);
   return parts;
 }
 
@@ -56,8 +55,7 @@ Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows) 
   const SurfaceMetrics& m = l.m;
   const ui::Painter& p = surface.painter();
   const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-  const bool border =
-      (style & WS_BORDER) && p.width() > 2 * m.edge_x && p.height() > 2 * m.edge_y;
+  const bool border = (style & WS_BORDER) && p.width() > 2 * m.edge_x && p.height() > 2 * m.edge_y;
   l.left = border ? m.edge_x : 0;
   l.top = border ? m.edge_y : 0;
   l.width = std::max(0, p.width() - 2 * l.left);
@@ -87,8 +85,8 @@ Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows) 
     l.vbar = PixelRect{l.left + l.width, l.top, l.left + l.width + m.scroll_size, l.top + l.height};
   }
   if (l.hscroll_bar) {
-    l.hbar = PixelRect{l.left, l.top + l.height, l.left + l.width,
-                       l.top + l.height + HScrollHeight(m)};
+    l.hbar =
+        PixelRect{l.left, l.top + l.height, l.left + l.width, l.top + l.height + HScrollHeight(m)};
   }
   return l;
 }

@@ -189,11 +189,10 @@ void HScrollBarClick(HWND hwnd, TreeData& d, int along) {
 
 // Three rows a notch, as the system's wheel setting has it by default.
 void Wheel(HWND hwnd, TreeData& d, int delta) {
-  constexpr int kWheelDelta = 120;
   constexpr int kRowsPerNotch = 3;
   d.wheel_rest += delta;
-  const int notches = d.wheel_rest / kWheelDelta;
-  d.wheel_rest -= notches * kWheelDelta;
+  const int notches = d.wheel_rest / WHEEL_DELTA;
+  d.wheel_rest -= notches * WHEEL_DELTA;
   if (notches == 0) return;
   const int before = d.top_row;
   d.top_row -= notches * kRowsPerNotch;

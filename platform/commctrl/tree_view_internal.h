@@ -24,8 +24,8 @@ struct TreeItem {
   TreeItem* last = nullptr;
   TreeItem* prev = nullptr;
   TreeItem* next = nullptr;
-  std::string text;   // ANSI
-  int text_px = -1;   // the text's width on the surface, -1 until measured
+  std::string text;  // ANSI
+  int text_px = -1;  // the text's width on the surface, -1 until measured
   int image = 0;
   int selected_image = 0;
   UINT state = 0;

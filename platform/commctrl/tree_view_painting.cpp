@@ -72,10 +72,9 @@ void Paint(HWND hwnd, TreeData& d) {
       if (parts.button >= 0) {
         const int x0 = l.left + parts.button - shift;
         if (x0 >= l.left && x0 < right) {
-          s.DrawFrameControl(PixelRect{x0, y, std::min(right, l.left + parts.button_end - shift),
-                                       bottom},
-                             FrameKind::kTreeExpander,
-                             (item.state & TVIS_EXPANDED) ? kFrameChecked : 0, field);
+          s.DrawFrameControl(
+              PixelRect{x0, y, std::min(right, l.left + parts.button_end - shift), bottom},
+              FrameKind::kTreeExpander, (item.state & TVIS_EXPANDED) ? kFrameChecked : 0, field);
         }
       }
       const bool selected = &item == d.caret && show_selection;
@@ -130,9 +129,9 @@ void Paint(HWND hwnd, TreeData& d) {
     if (l.left > 0) {
       CellAttr frame{CellRole::kFrame, field.flags};
       if (focused) frame.flags |= kCellFocused;
-      s.DrawEdge(p.client(), (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
-                                 ? EdgeKind::kSunken
-                                 : EdgeKind::kFlat,
+      s.DrawEdge(p.client(),
+                 (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? EdgeKind::kSunken
+                                                                        : EdgeKind::kFlat,
                  frame);
     }
   }
