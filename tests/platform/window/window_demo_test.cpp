@@ -499,7 +499,7 @@ TEST_F(WindowPixels, MessageBoxIconAndButtonsInPixels) {
 }
 
 // A list box of a window of pixels: entries clicked where they are drawn, the wheel scrolls
-// the list under the pointer.
+// the list that has the focus.
 TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
   const ::Window w = StartPixels();
   ASSERT_NE(w, 0u);
@@ -512,6 +512,10 @@ TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
   const XRect first = x_.FindText(w, "_x.ttf");
   ASSERT_GT(first.width, 0);
   EXPECT_EQ(x_.FindText(w, "乙.ttf").width, 0) << "the last entries are out of sight";
+  // A click on an entry selects it and gives the list the focus, which the wheel goes to.
+  ASSERT_TRUE(ClickText(w, "_x.ttf"));
+  ASSERT_TRUE(WaitText(w, "选中：_x.ttf"));
+  x_.WaitIdle(w);
   cairo_surface_t* before = x_.Grab(w);
   const XRect g = x_.Geometry(w);
   // Two notches towards the user scroll six lines down.
