@@ -470,6 +470,34 @@ int TextPainter::Ends(cairo_t* cr, std::string_view utf8, std::vector<int>* ends
   return logical.width;
 }
 
+int TextPainter::Prepare(cairo_t* cr, std::string_view utf8, bool bold) {
+  prepared_.assign(utf8);
+  PangoLayout* layout = Layout(cr, prepared_, bold);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  return logical.width;
+}
+
+void TextPainter::ShowPrepared(cairo_t* cr, double x, double top, double height,
+                               std::uint32_t rgb) {
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout_, nullptr, &logical);
+  SetRgb(cr, rgb);
+  cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
+  pango_cairo_show_layout(cr, layout_);
+}
+
+void TextPainter::PreparedSpan(int index, int* from, int* to) {
+  std::size_t at = 0;
+  for (int i = 0; i < index && at < prepared_.size(); ++i) {
+    at += Utf8Length(static_cast<unsigned char>(prepared_[at]));
+  }
+  PangoRectangle pos{};
+  if (at < prepared_.size()) pango_layout_index_to_pos(layout_, static_cast<int>(at), &pos);
+  *from = std::min(pos.x, pos.x + pos.width);
+  *to = std::max(pos.x, pos.x + pos.width);
+}
+
 void TextPainter::LineMetrics(cairo_t* cr, int* height, int* ascent) {
   PangoLayout* layout = Layout(cr, "Ag宋体", false);
   PangoRectangle logical;

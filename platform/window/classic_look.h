@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -104,6 +105,13 @@ class TextPainter {
   // Width in Pango units (1/PANGO_SCALE pixels) and, for each character, where it ends, in
   // Pango units from the text's left edge.
   int Ends(cairo_t* cr, std::string_view utf8, std::vector<int>* ends);
+  // Lays the text out once for the calls below: returns its width in Pango units.
+  int Prepare(cairo_t* cr, std::string_view utf8, bool bold = false);
+  // Draws the prepared text with its left edge at x, vertically centred in [top, top + height).
+  void ShowPrepared(cairo_t* cr, double x, double top, double height, std::uint32_t rgb);
+  // Where character `index` of the prepared text lies, in Pango units from its left edge.
+  void PreparedSpan(int index, int* from, int* to);
+
   // The height of a line and the font's ascent, in pixels (rounded up).
   void LineMetrics(cairo_t* cr, int* height, int* ascent);
 
@@ -115,6 +123,7 @@ class TextPainter {
   PangoFontDescription* font_ = nullptr;
   PangoFontDescription* bold_ = nullptr;
   PangoLanguage* language_ = nullptr;
+  std::string prepared_;  // the text Prepare laid out
 };
 
 }  // namespace refit::platform::window

@@ -407,18 +407,15 @@ void PixelSurface::DrawFocusRect(const PixelRect& r) {
 
 int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
   if (!cr_ || run.text.empty()) return x;
-  const std::string utf8 = EncodeUtf8(run.text);
-  const int width = Ceil(text_->Ends(measure_, utf8, nullptr));
-  const int shown = max_width >= 0 ? std::min(width, max_width) : width;
   const CellAttr attr = run.attr;
   const int line = metrics_.line_height;
   const bool caption = attr.role == CellRole::kCaption || attr.role == CellRole::kCaptionInactive;
-  // The shadow of greyed text and glyphs reaching a little past the line are drawn too; a
-  // caption's bold text is wider than measured, up to the clip.
-  Touch(PixelRect{
-      x - 1, y - 1,
-      caption && max_width < 0 ? clip_.right - origin_x_ : x + (max_width >= 0 ? shown : width) + 2,
-      y + line + 2});
+  Begin();
+  // Laid out once, in the bold caption font for captions, for its width and for drawing.
+  const int width = Ceil(text_->Prepare(cr_, EncodeUtf8(run.text), caption));
+  const int shown = max_width >= 0 ? std::min(width, max_width) : width;
+  // The shadow of greyed text and glyphs reaching a little past the line are drawn too.
+  Touch(PixelRect{x - 1, y - 1, x + shown + 2, y + line + 2});
   if (keep_texts_) {
     const PixelRect at{std::max(clip_.left, x + origin_x_), std::max(clip_.top, y + origin_y_),
                        std::min(clip_.right, x + shown + origin_x_),
@@ -428,15 +425,13 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
       texts_.push_back(ShownText{at, std::u32string(run.text)});
     }
   }
-  Begin();
   if (max_width >= 0) {
     cairo_rectangle(cr_, x, y, std::max(0, max_width), line);
     cairo_clip(cr_);
   }
   // Text is drawn opaque in its role's background (as the cells of a surface of cells take
   // the role), but on a caption's gradient and on pictures it is transparent.
-  const bool transparent = attr.role == CellRole::kCaption ||
-                           attr.role == CellRole::kCaptionInactive || attr.role == CellRole::kIcon;
+  const bool transparent = caption || attr.role == CellRole::kIcon;
   if (!transparent || attr.bg != kNoColour) {
     Fill(cr_, x, y, shown, line,
          attr.bg != kNoColour ? PaletteColour(attr.bg) : Background(attr.role));
@@ -447,22 +442,18 @@ int PixelSurface::DrawText(int x, int y, const TextRun& run, int max_width) {
         attr.role == CellRole::kSelection || attr.role == CellRole::kMenuHighlight;
     if (!on_highlight) {
       // Greyed text with its white shadow, as DrawState embosses it.
-      text_->Draw(cr_, x + 1, y + 1, line, utf8, syscolor::kHighlight);
+      text_->ShowPrepared(cr_, x + 1, y + 1, line, syscolor::kHighlight);
     }
     fg = on_highlight ? syscolor::kFace : syscolor::kGrayText;
   }
-  // Captions are in the bold caption font.
-  text_->Draw(cr_, x, y, line, utf8, fg, -1, caption);
-  if (run.mnemonic >= 0) {
+  text_->ShowPrepared(cr_, x, y, line, fg);
+  if (run.mnemonic >= 0 && run.mnemonic < static_cast<int>(run.text.size())) {
     // The mnemonic's underline: one solid pixel under its character, below the baseline.
-    std::vector<int> ends;
-    text_->Ends(measure_, utf8, &ends);
-    const auto m = static_cast<std::size_t>(run.mnemonic);
-    if (m < ends.size()) {
-      const double from = m == 0 ? 0 : static_cast<double>(ends[m - 1]) / PANGO_SCALE;
-      const double to = static_cast<double>(ends[m]) / PANGO_SCALE;
-      HLine(cr_, x + std::floor(from), x + std::ceil(to), y + metrics_.ascent + 1, fg);
-    }
+    int from = 0;
+    int to = 0;
+    text_->PreparedSpan(run.mnemonic, &from, &to);
+    HLine(cr_, x + std::floor(static_cast<double>(from) / PANGO_SCALE),
+          x + std::ceil(static_cast<double>(to) / PANGO_SCALE), y + metrics_.ascent + 1, fg);
   }
   End();
   return x + shown;

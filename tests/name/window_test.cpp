@@ -56,6 +56,7 @@ void OpenFileDialogRun(bool pixels) {
   std::string detail;
   if (pixels) {
     KeepShot(shot, "name_pixels_main");
+    if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window-pixels.png");
   } else {
     EXPECT_TRUE(
         MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_main.png", 0.01, &detail))

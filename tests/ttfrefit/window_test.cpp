@@ -187,6 +187,7 @@ TEST(RefitWindow, PixelsFolderModeThroughThePickerRepairsTheFolder) {
   };
   cairo_surface_t* shot = x.Grab(w);
   KeepShot(shot, "refit_pixels_main");
+  if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/ttfrefit-window-pixels.png");
   cairo_surface_destroy(shot);
   // The folder mode's radio button is a small control of its own left of its label (its box
   // 16 pixels before the label's first character, at 6 pixels a dialog unit).
