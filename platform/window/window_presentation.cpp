@@ -65,6 +65,8 @@ struct XWin {
   int damage_bottom = 0;
   bool mapped = false;
   bool viewable = false;
+  int restore_x = 0;  // where it was before it was minimised
+  int restore_y = 0;
   std::string title;
 };
 
@@ -99,7 +101,7 @@ class WindowPresentation final : public Presentation {
   // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
   void ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface);
   // Makes the X window for a new window, or gives it its new size.
-  void Fit(XWin& w, int old_width, int old_height);
+  void Fit(XWin& w, int old_width, int old_height, bool was_iconic);
   // Paints the window's image: all of it, or the given cell rows (widening its damage).
   void Render(XWin& w, const std::vector<int>& rows);
   // Shows the window's image: all of it, or its damaged band.
@@ -302,10 +304,25 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
   }
 }
 
-void WindowPresentation::Fit(XWin& w, int old_width, int old_height) {
+void WindowPresentation::Fit(XWin& w, int old_width, int old_height, bool was_iconic) {
   if (w.xid == 0) {
     Create(w);
-  } else if (w.layout.width != old_width || w.layout.height != old_height) {
+    if (w.shown.caption != w.title) SetTitle(w);
+    return;
+  }
+  if (w.shown.iconic != was_iconic) {
+    // Minimised: a tile at the bottom of the screen; restored: back where it was.
+    if (w.shown.iconic) {
+      w.restore_x = w.x;
+      w.restore_y = w.y;
+      Place(w);
+    } else {
+      w.x = w.restore_x;
+      w.y = w.restore_y;
+      XMoveWindow(dpy_, w.xid, w.x, w.y);
+    }
+  }
+  if (w.layout.width != old_width || w.layout.height != old_height) {
     XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
                   static_cast<unsigned>(Px(w.layout.height)));
     cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
@@ -339,13 +356,14 @@ void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
   }
   const int old_width = w.layout.width;
   const int old_height = w.layout.height;
+  const bool was_iconic = w.shown.iconic;
   w.pixels = false;
   w.shown = s;
   w.cells = *s.cells;
   w.shown.cells = &w.cells;
   w.shown.surface = nullptr;
   w.layout = LayoutOf(w.shown);
-  Fit(w, old_width, old_height);
+  Fit(w, old_width, old_height, was_iconic);
   if (changed) {
     Render(w, {});
     w.dirty = true;
@@ -358,6 +376,7 @@ void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
 void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface) {
   const int old_width = w.layout.width;
   const int old_height = w.layout.height;
+  const bool was_iconic = w.shown.iconic;
   const bool was_pixels = w.pixels;
   w.pixels = true;
   w.shown = s;
@@ -366,7 +385,7 @@ void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::Pixel
   w.layout = WindowLayout{};
   w.layout.width = surface.width();
   w.layout.height = surface.height();
-  Fit(w, old_width, old_height);
+  Fit(w, old_width, old_height, was_iconic);
   cairo_surface_t* from = surface.image();
   const PixelRect damage = surface.TakeDamage();
   const int width = cairo_image_surface_get_width(from);

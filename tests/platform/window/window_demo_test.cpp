@@ -364,7 +364,14 @@ class WindowPixels : public WindowDemo {
     }
     return false;
   }
-  // The top-most viewable window the window manager does not manage (an open menu).
+  // Waits for an open menu: the top-most viewable window the window manager does not manage.
+  ::Window WaitPopup() {
+    for (int i = 0; i < 250; ++i) {
+      if (const ::Window p = Popup()) return p;
+      usleep(20 * 1000);
+    }
+    return 0;
+  }
   ::Window Popup() {
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
@@ -435,11 +442,7 @@ TEST_F(WindowPixels, SystemMenuByMouseOpensTheAboutBox) {
   ASSERT_NE(w, 0u);
   const XRect d = x_.Geometry(w);
   x_.Click(d.x + 12, d.y + 12);
-  ::Window menu = 0;
-  for (int i = 0; i < 250 && !menu; ++i) {
-    menu = Popup();
-    if (!menu) usleep(20 * 1000);
-  }
+  const ::Window menu = WaitPopup();
   ASSERT_NE(menu, 0u) << Transcript();
   x_.WaitIdle(menu);
   const XRect m = x_.Geometry(menu);
@@ -530,6 +533,43 @@ TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
   cairo_surface_destroy(after);
   ASSERT_TRUE(ClickText(w, "乙.ttf"));
   EXPECT_TRUE(WaitText(w, "选中：乙.ttf"));
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Minimised from its system menu, a window of pixels becomes a tile at the bottom left of the
+// screen; Enter restores it where it was.
+TEST_F(WindowPixels, MinimisedToATileAndRestored) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  const XRect before = x_.Geometry(w);
+  x_.Key("space", false, false, true);
+  ASSERT_NE(WaitPopup(), 0u);
+  x_.Key("n");
+  XRect tile;
+  for (int i = 0; i < 250; ++i) {
+    tile = x_.Geometry(w);
+    if (tile.width != before.width) break;
+    usleep(20 * 1000);
+  }
+  XWindowAttributes root{};
+  XGetWindowAttributes(x_.dpy(), DefaultRootWindow(x_.dpy()), &root);
+  EXPECT_LT(tile.width, before.width);
+  EXPECT_EQ(tile.x, 0);
+  EXPECT_EQ(tile.y + tile.height, root.height);
+  x_.WaitIdle(w);
+  x_.Key("Return");
+  XRect after;
+  for (int i = 0; i < 250; ++i) {
+    after = x_.Geometry(w);
+    if (after.width == before.width) break;
+    usleep(20 * 1000);
+  }
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  x_.WaitIdle(w);
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }
