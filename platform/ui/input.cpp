@@ -145,14 +145,20 @@ void DispatchKey(const KeyInput& key) {
   if (target) SendKeyToWindow(target, key);
 }
 
-// The wheel turns for the window under the pointer (DefWindowProc hands it to the parent when
-// the window does not scroll), without activating anything.
+// The wheel turns for the window with the focus, as Windows sends WM_MOUSEWHEEL, wherever the
+// pointer is (DefWindowProc hands it to the parent when the window does not scroll); nothing
+// is activated or clicked. lParam is the pointer's screen position.
 void DispatchWheel(const MouseInput& mouse, const MouseTarget& t) {
-  if (!t.window || !Core::Get().IsEnabledChain(t.window)) return;
-  POINT screen = t.client;
-  ClientToScreen(t.window->handle, &screen);
+  Core& core = Core::Get();
+  Window* focus = W(core.focus());
+  if (!focus || !core.IsEnabledChain(focus) || !core.IsVisibleChain(focus)) return;
+  POINT screen{t.x, t.y};
+  if (t.top) {
+    screen.x += t.top->rect.left;
+    screen.y += t.top->rect.top;
+  }
   const int delta = mouse.wheel * WHEEL_DELTA;
-  SendMessageA(t.window->handle, WM_MOUSEWHEEL,
+  SendMessageA(focus->handle, WM_MOUSEWHEEL,
                MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),
                MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
 }
@@ -160,11 +166,11 @@ void DispatchWheel(const MouseInput& mouse, const MouseTarget& t) {
 void DispatchMouse(const MouseInput& mouse) {
   Core& core = Core::Get();
   MouseTarget t = TargetOf(mouse);
-  if (!t.top || (t.top->style & WS_DISABLED)) return;
   if (mouse.wheel != 0) {
     DispatchWheel(mouse, t);
     return;
   }
+  if (!t.top || (t.top->style & WS_DISABLED)) return;
   Window* top = t.top;
   HWND th = top->handle;
   if (core.active() != th) core.Activate(top);

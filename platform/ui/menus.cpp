@@ -166,8 +166,7 @@ void PaintPopup(HWND hwnd, const PopupState& state, const Menu& m) {
       SplitItem(item, &text, &accel);
       const PlainLabel label = StripMnemonic(text);
       const int x = l.border_x + l.pad;
-      s.DrawText(x, y, TextRun{label.text, a, label.mnemonic},
-                 std::max(0, width - x - l.border_x));
+      s.DrawText(x, y, TextRun{label.text, a, label.mnemonic}, std::max(0, width - x - l.border_x));
       if (!accel.empty()) {
         const int ax = width - l.border_x - l.pad - s.TextWidth(accel);
         s.DrawText(ax, y, TextRun{accel, a}, std::max(0, width - ax));
@@ -224,8 +223,8 @@ void TrackSystemMenu(Window* top) {
   const int height = static_cast<int>(m->items.size()) * l.item_height + 2 * l.border_y;
   const NonClient nc = core.FramePixels(top);
   const int x = top->rect.left + (top->iconic ? 0 : nc.left);
-  const int y = top->iconic ? std::max(0, static_cast<int>(top->rect.top) - height)
-                            : top->rect.top + nc.top;
+  const int y =
+      top->iconic ? std::max(0, static_cast<int>(top->rect.top) - height) : top->rect.top + nc.top;
   auto state = std::make_shared<PopupState>();
   state->menu = h;
   state->owner = owner;

@@ -200,8 +200,8 @@ CaptionLayout Core::CaptionOf(const Window* top) const {
     const int icon_top = c.bar.top + (c.bar.height() - icon) / 2;
     c.system_menu = PixelRect{c.bar.left + 2, icon_top, c.bar.left + 2 + icon, icon_top + icon};
     text_left = c.system_menu.right + 3;
-    c.close = PixelRect{c.bar.right - 2 - box - 2, c.bar.top + 2, c.bar.right - 2,
-                        c.bar.top + 2 + box};
+    c.close =
+        PixelRect{c.bar.right - 2 - box - 2, c.bar.top + 2, c.bar.right - 2, c.bar.top + 2 + box};
     text_right = c.close.left - 2;
   }
   c.text = PixelRect{text_left, c.bar.top, std::max(text_left, text_right), c.bar.bottom};
@@ -276,8 +276,7 @@ void Core::PaintNonClient(Window* top) {
     s.FillRect(PixelRect{0, nc.top, nc.left, height - nc.bottom}, face);
     s.FillRect(PixelRect{width - nc.right, nc.top, width, height - nc.bottom}, face);
   }
-  s.DrawEdge(PixelRect{0, 0, width, height}, m.cells ? EdgeKind::kFlat : EdgeKind::kRaised,
-             frame);
+  s.DrawEdge(PixelRect{0, 0, width, height}, m.cells ? EdgeKind::kFlat : EdgeKind::kRaised, frame);
   const CaptionLayout c = CaptionOf(top);
   if (c.bar.empty()) return;
   s.FillRect(c.bar, caption);

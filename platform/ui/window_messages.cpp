@@ -402,8 +402,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     }
     if (!(flags & SWP_NOSIZE) && !w->iconic) {
       const refit::platform::ui::NonClient nc = core.FramePixels(w);
-      w->client = SIZE{std::max(0, cx - (nc.left + nc.right)),
-                       std::max(0, cy - (nc.top + nc.bottom))};
+      w->client =
+          SIZE{std::max(0, cx - (nc.left + nc.right)), std::max(0, cy - (nc.top + nc.bottom))};
     }
     core.LayoutTopLevel(w);
     core.Invalidate(w, true);

@@ -24,20 +24,20 @@ class CellGrid;
 
 // Sizes the core and the controls lay themselves out by, in pixels of the surface.
 struct SurfaceMetrics {
-  bool cells = true;     // a surface of character cells
-  int char_width = 8;    // average width of the dialog font's letters (dialog base unit x)
-  int line_height = 16;  // height of a line of text: list, tree and menu items, edit fields
-  int ascent = 12;       // the font's ascent, for text drawn on a baseline
-  int scroll_size = 8;   // width of a vertical scroll bar
+  bool cells = true;      // a surface of character cells
+  int char_width = 8;     // average width of the dialog font's letters (dialog base unit x)
+  int line_height = 16;   // height of a line of text: list, tree and menu items, edit fields
+  int ascent = 12;        // the font's ascent, for text drawn on a baseline
+  int scroll_size = 8;    // width of a vertical scroll bar
   int hscroll_size = 16;  // height of a horizontal scroll bar (one row of cells)
-  int edge_x = 8;        // a sunken or raised border of a control: left and right
-  int edge_y = 16;       // top and bottom
-  int frame_x = 8;       // a top-level window's frame: left and right
-  int frame_y = 16;      // bottom (and top when there is no caption)
-  int caption = 16;      // a caption bar (the frame's top edge included when captioned)
-  int check_size = 24;   // the box of a check box or radio button
-  int check_gap = 8;     // from the box to its label
-  int icon_size = 32;    // a large icon (SM_CXICON); small icons are half of it
+  int edge_x = 8;         // a sunken or raised border of a control: left and right
+  int edge_y = 16;        // top and bottom
+  int frame_x = 8;        // a top-level window's frame: left and right
+  int frame_y = 16;       // bottom (and top when there is no caption)
+  int caption = 16;       // a caption bar (the frame's top edge included when captioned)
+  int check_size = 24;    // the box of a check box or radio button
+  int check_gap = 8;      // from the box to its label
+  int icon_size = 32;     // a large icon (SM_CXICON); small icons are half of it
 };
 
 // Borders drawn by DrawEdge.

@@ -187,14 +187,14 @@ class UiPixelMode : public ::testing::Test {
     UseScript("");
   }
   // Runs dialog 700 (a 100 x 50 unit dialog with an OK button at 10,20 of 40 x 14 units and a
-  // static text at 60,4) until it ends; `events` come after the dialog is shown, `proc`
-  // handles its messages.
+  // static text at 60,4 that notifies clicks) until it ends; `events` come after the dialog is
+  // shown, `proc` handles its messages.
   INT_PTR Run(std::deque<InputEvent> events, DLGPROC proc) {
     const DWORD push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     module_ = std::make_unique<TemplateModule>(std::vector<res::DialogTemplate>{
         Template(700, "Pixels", 100, 50,
                  {Item(IDOK, "Button", "OK", 10, 20, 40, 14, push),
-                  Item(701, "Static", "text", 60, 4, 30, 8, WS_VISIBLE)})});
+                  Item(701, "Static", "text", 60, 4, 30, 8, WS_VISIBLE | SS_NOTIFY)})});
     InstallPresentation(std::make_unique<PixelPresentation>(std::move(events)));
     return DialogBoxParamA(nullptr, MAKEINTRESOURCE(700), nullptr, proc, 0);
   }
@@ -309,21 +309,28 @@ TEST_F(UiPixelMode, TheCaptionIsPaintedThroughTheSurface) {
 
 TEST_F(UiPixelMode, ClicksAndTheWheelAreHitTestedInPixels) {
   static std::vector<int> wheel;
+  static std::vector<WPARAM> commands;
   wheel.clear();
+  commands.clear();
   auto proc = [](HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
     if (message == WM_MOUSEWHEEL) wheel.push_back(GET_WHEEL_DELTA_WPARAM(wparam));
+    if (message == WM_COMMAND) commands.push_back(wparam);
     return Plain(hdlg, message, wparam, lparam);
   };
   Probe() = [] {
     HWND dialog = GetActiveWindow();
-    // The wheel over the static text (60,4 units: 105,7 in the client) is handed on to the
-    // dialog; over the frame it goes nowhere; then a click 5 pixels into the OK button.
+    // The wheel goes to the focus (the OK button) wherever the pointer is, over the static
+    // text (60,4 units: 105,7 in the client) or the frame, and is handed on to the dialog;
+    // then a click on the static text and one 5 pixels into the OK button.
     ui::DispatchInput(MouseAt(dialog, 3 + 110, 22 + 10, 2));
-    ui::DispatchInput(MouseAt(dialog, 1, 50, 1));
+    ui::DispatchInput(MouseAt(dialog, 1, 50, -1));
+    ui::DispatchInput(MouseAt(dialog, 3 + 105 + 2, 22 + 7 + 2));
     ui::DispatchInput(MouseAt(dialog, 3 + 18 + 5, 22 + 33 + 5));
   };
   EXPECT_EQ(Run({ProbeEvent()}, proc), IDOK);
-  EXPECT_EQ(wheel, std::vector<int>{2 * WHEEL_DELTA});
+  EXPECT_EQ(wheel, (std::vector<int>{2 * WHEEL_DELTA, -WHEEL_DELTA}));
+  EXPECT_EQ(commands,
+            (std::vector<WPARAM>{MAKEWPARAM(701, STN_CLICKED), MAKEWPARAM(IDOK, BN_CLICKED)}));
 }
 
 TEST_F(UiPixelMode, TheCloseBoxIsWhereItIsPainted) {
