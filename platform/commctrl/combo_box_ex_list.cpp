@@ -142,8 +142,8 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   ui::NotifyParentCommand(hwnd, CBN_DROPDOWN);
   if (!IsWindow(hwnd) || d->popup) return;
   // Where the field lies on the screen: on a surface of cells the cells it covers.
-  WindowSurface surface(hwnd);
-  const SurfaceMetrics& m = surface.metrics();
+  // A copy: the list runs a loop of its own, during which windows may come and go.
+  const SurfaceMetrics m = WindowSurface(hwnd).metrics();
   RECT field{};
   int screen = GetSystemMetrics(SM_CYSCREEN);
   if (m.cells) {

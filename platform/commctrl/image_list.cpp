@@ -98,7 +98,11 @@ int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int x, int y, C
     picture.attr = under;
     if (list->background != CLR_NONE) picture.attr.role = CellRole::kIcon;
   }
-  painter.surface().DrawPicture(PixelRect{x, y, x + width, y + height}, picture);
+  // A surface of pixels scales a picture to its rectangle: there it keeps its own size, cut by
+  // whatever the control draws over it next.
+  const PixelRect rect = m.cells ? PixelRect{x, y, x + width, y + height}
+                                 : PixelRect{x, y, x + list->cx, y + list->cy};
+  painter.surface().DrawPicture(rect, picture);
   return width;
 }
 

@@ -97,7 +97,7 @@ LRESULT OnGetItemRect(HWND hwnd, TreeData& d, WPARAM wparam, LPARAM lparam) {
   const Layout l = LayoutOf(hwnd, surface, d, static_cast<int>(rows.size()));
   const int row = RowOf(d, item) - d.top_row;
   if (row < 0 || row >= l.rows) return FALSE;
-  const RowParts parts = PartsOf(hwnd, surface, l, d, *item);
+  const RowParts parts = PartsOf(surface, l, d, *item);
   const int x0 = wparam ? l.left + parts.text - d.left_px : l.left;
   const int x1 = wparam ? l.left + parts.text_end - d.left_px : l.left + l.width;
   const int y0 = l.top + row * l.item_height;

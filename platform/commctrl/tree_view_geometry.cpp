@@ -31,9 +31,8 @@ int TextPx(WindowSurface& surface, TreeItem& item) {
   return item.text_px;
 }
 
-RowParts PartsOf(HWND hwnd, WindowSurface& surface, const Layout& l, TreeData& d,
-                 const TreeItem& item) {
-  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+RowParts PartsOf(WindowSurface& surface, const Layout& l, TreeData& d, const TreeItem& item) {
+  const DWORD style = l.style;
   const bool root_lines = (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS));
   const int level = Depth(item) + (root_lines ? 1 : 0);
   RowParts parts;
@@ -55,6 +54,7 @@ Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows) 
   const SurfaceMetrics& m = l.m;
   const ui::Painter& p = surface.painter();
   const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  l.style = style;
   const bool border = (style & WS_BORDER) && p.width() > 2 * m.edge_x && p.height() > 2 * m.edge_y;
   l.left = border ? m.edge_x : 0;
   l.top = border ? m.edge_y : 0;
@@ -67,7 +67,7 @@ Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows) 
   // along the bottom, as the tree view does.
   if (!(style & TVS_NOHSCROLL) && l.rows > 1 && shown_rows > 0) {
     for (TreeItem* item : ShownItems(d)) {
-      l.widest = std::max(l.widest, PartsOf(hwnd, surface, l, d, *item).text_end);
+      l.widest = std::max(l.widest, PartsOf(surface, l, d, *item).text_end);
     }
   }
   l.scroll_bar = shown_rows > l.rows && l.width > m.scroll_size;
@@ -144,7 +144,7 @@ Hit HitAtPixel(HWND hwnd, WindowSurface& surface, TreeData& d, int x, int y) {
   const int index = d.top_row + (y - l.top) / std::max(1, l.item_height);
   if (index < 0 || index >= static_cast<int>(rows.size())) return hit;
   TreeItem* item = rows[static_cast<std::size_t>(index)];
-  const RowParts parts = PartsOf(hwnd, surface, l, d, *item);
+  const RowParts parts = PartsOf(surface, l, d, *item);
   const int at = x - l.left + d.left_px;
   hit.item = item;
   if (parts.button >= 0 && at >= parts.button && at < parts.button_end) {

@@ -81,7 +81,8 @@ void SortChildren(HWND hwnd, TreeData& d, HTREEITEM h);
 // The tree's layout in the pixels of its surface, from the surface's metrics.
 struct Layout {
   SurfaceMetrics m;
-  int left = 0;  // the items' area inside the border
+  DWORD style = 0;  // the window's
+  int left = 0;     // the items' area inside the border
   int top = 0;
   int width = 0;   // without the scroll bars
   int height = 0;  // without the horizontal scroll bar
@@ -116,8 +117,7 @@ int TextPx(WindowSurface& surface, TreeItem& item);
 Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows);
 Layout LayoutOf(HWND hwnd, TreeData& d, int shown_rows);
 int MaxLeftPx(const Layout& l);
-RowParts PartsOf(HWND hwnd, WindowSurface& surface, const Layout& l, TreeData& d,
-                 const TreeItem& item);
+RowParts PartsOf(WindowSurface& surface, const Layout& l, TreeData& d, const TreeItem& item);
 void ScrollToRow(HWND hwnd, TreeData& d, int row);
 void ClampScroll(HWND hwnd, TreeData& d);
 void Repaint(HWND hwnd);

@@ -27,7 +27,7 @@ void Paint(HWND hwnd, TreeData& d) {
     if (d.scroll_to_caret && d.caret) {
       ScrollToRow(hwnd, d, RowOf(d, d.caret));
       // Sideways too: as much of the caret's image and text in view as fits, its start first.
-      const RowParts caret = PartsOf(hwnd, measure, l, d, *d.caret);
+      const RowParts caret = PartsOf(measure, l, d, *d.caret);
       if (caret.text_end - d.left_px > l.width) d.left_px = caret.text_end - l.width;
       if (caret.image < d.left_px) d.left_px = caret.image;
     }
@@ -41,7 +41,7 @@ void Paint(HWND hwnd, TreeData& d) {
       const int index = d.top_row + r;
       if (index >= static_cast<int>(rows.size())) break;
       const TreeItem& item = *rows[static_cast<std::size_t>(index)];
-      const RowParts parts = PartsOf(hwnd, measure, l, d, item);
+      const RowParts parts = PartsOf(measure, l, d, item);
       const int y = l.top + r * l.item_height;
       const int bottom = y + l.item_height;
       // The lines of one indentation, starting at row pixel x, cut at the area's edges: with
