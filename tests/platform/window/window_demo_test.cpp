@@ -86,6 +86,36 @@ class WindowDemo : public testing::Test {
     return std::string(REFIT_WINDOW_GOLDEN) + "/" + name;
   }
 
+  // Drags the window by its caption (there is no window manager on the server, so the program
+  // moves it itself), covers it with another client's window and uncovers it: it shows the
+  // same pixels as before.
+  void MoveCoverAndUncover(::Window w) {
+    const XRect d = x_.Geometry(w);
+    cairo_surface_t* before = x_.Grab(w);
+    x_.MoveTo(d.x + 200, d.y + 10);
+    x_.Press(1);
+    for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
+    x_.Release(1);
+    const XRect moved = x_.Geometry(w);
+    EXPECT_EQ(moved.x, d.x - 50);
+    EXPECT_EQ(moved.y, d.y + 40);
+    Display* dpy = x_.dpy();
+    const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
+                                               moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
+    XMapRaised(dpy, cover);
+    x_.Sync();
+    cairo_surface_t* covered = x_.Grab(w);
+    EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
+    cairo_surface_destroy(covered);
+    XDestroyWindow(dpy, cover);
+    x_.Sync();
+    x_.WaitIdle(w);
+    cairo_surface_t* after = x_.Grab(w);
+    EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
+    cairo_surface_destroy(before);
+    cairo_surface_destroy(after);
+  }
+
   XSession x_;
   std::string work_;
   std::string log_;
@@ -218,31 +248,7 @@ TEST_F(WindowDemo, SystemMenuByMouseOpensTheAboutBox) {
 TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
   const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
-  const XRect d = x_.Geometry(w);
-  cairo_surface_t* before = x_.Grab(w);
-  x_.MoveTo(d.x + 200, d.y + 10);
-  x_.Press(1);
-  for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
-  x_.Release(1);
-  const XRect moved = x_.Geometry(w);
-  EXPECT_EQ(moved.x, d.x - 50);
-  EXPECT_EQ(moved.y, d.y + 40);
-  // Another client's window over it, then gone again.
-  Display* dpy = x_.dpy();
-  const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
-                                             moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
-  XMapRaised(dpy, cover);
-  x_.Sync();
-  cairo_surface_t* covered = x_.Grab(w);
-  EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
-  cairo_surface_destroy(covered);
-  XDestroyWindow(dpy, cover);
-  x_.Sync();
-  x_.WaitIdle(w);
-  cairo_surface_t* after = x_.Grab(w);
-  EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
-  cairo_surface_destroy(before);
-  cairo_surface_destroy(after);
+  MoveCoverAndUncover(w);
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }
@@ -570,6 +576,33 @@ TEST_F(WindowPixels, MinimisedToATileAndRestored) {
   EXPECT_EQ(after.width, before.width);
   EXPECT_EQ(after.height, before.height);
   x_.WaitIdle(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// A window of pixels dragged by its caption, covered and uncovered, shows what it showed.
+TEST_F(WindowPixels, MovedAndUncoveredItRepaints) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  MoveCoverAndUncover(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Chinese typed through the input method's lookup into the nested dialog's field of a window
+// of pixels: the field shows it, and OK hands it to the main dialog's status line.
+TEST_F(WindowPixels, ChineseTypedIntoTheNestedDialogsField) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  x_.Key("d", false, false, true);
+  const ::Window nested = x_.WaitForWindow("详细", 5000);
+  ASSERT_NE(nested, 0u) << Transcript();
+  x_.WaitIdle(nested);
+  x_.TypeUnicode("黑体");
+  EXPECT_TRUE(WaitText(nested, "黑体")) << "the field does not show the typed text";
+  x_.Key("Return");
+  EXPECT_TRUE(x_.WaitGone(nested, 5000));
+  EXPECT_TRUE(WaitText(w, "名称：黑体"));
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }
