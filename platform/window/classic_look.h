@@ -85,7 +85,10 @@ enum class SystemIcon : std::uint8_t { kInformation, kWarning, kError, kQuestion
 void DrawSystemIcon(cairo_t* cr, double cx, double cy, double size, SystemIcon icon);
 
 // Text through Pango: "宋体" for Simplified Chinese at `pixel_size` pixels, resolved by
-// fontconfig with its fallback for every character.
+// fontconfig with its fallback for every character. The painter of cells asks for 15 pixels:
+// 9 points on the grid's own scale (a cell is 8 x 16 pixels where the dialog font's characters
+// are 6 x 12 at 96 dpi, so 12 pixels times 4 / 3, less a pixel to keep one above and below in
+// a 16-pixel line); a surface of pixels for 12, 9 points at 96 dpi.
 class TextPainter {
  public:
   explicit TextPainter(double pixel_size = 15);

@@ -1,8 +1,12 @@
 // The window presentation: each shown top-level window of the program as an X11 window of its
-// own, drawn by the classic painter through cairo. The windows are undecorated (Motif hints)
-// and draw their own caption; owned windows are transient for their owner and centred on it.
-// Input comes back as the core's events: clicks at cells of the screen grid (the window's
-// place there plus the cell under the pointer), keys through the X input method.
+// own. A window is drawn either on a surface of pixels the presentation made for it
+// (TTFREFIT_WINDOW_SURFACE=pixels: the core draws it there, the presentation copies what was
+// drawn) or from its cells by the classic painter. The windows are undecorated (Motif hints);
+// owned windows are transient for their owner and centred on it. Input comes back as the
+// core's events: presses at a pixel of a window of pixels, or at cells of the screen grid for
+// a window of cells (the window's place there plus the cell under the pointer); keys through
+// the X input method. One file: the X connection, its windows and its events are one state
+// machine, and splitting it would only pass that state around.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
