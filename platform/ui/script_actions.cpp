@@ -195,9 +195,14 @@ void SimulateClick(HWND control, bool double_click) {
   if (!c) return;
   Window* top = core.TopLevelOf(c);
   if (core.active() != top->handle) core.Activate(top);
-  if (!W(control)) return;
-  CellRect r = ClientCells(control);
-  POINT p = CellCenter(control, r.cols / 2, r.rows / 2);
+  if (!(c = W(control))) return;
+  top = core.TopLevelOf(c);
+  POINT p{c->client.cx / 2, c->client.cy / 2};
+  if (top->surface && top->surface->Metrics().cells) {
+    // The centre of the control's middle cell, where a click on the cells lands.
+    CellRect r = ClientCells(control);
+    p = CellCenter(control, r.cols / 2, r.rows / 2);
+  }
   const LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
   SendMessageA(control, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, lp);
   if (W(control)) SendMessageA(control, WM_LBUTTONUP, 0, lp);
