@@ -165,13 +165,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     text_width = max_text + m.scroll_size;  // the list and its scroll bar
   }
 
+  // Push buttons of one line: on cells one row; on pixels at least the 50 x 14 dialog units
+  // Windows gives a message box's buttons.
+  const int min_button_width = m.cells ? 10 * cw : std::max(10 * cw, core.DluToX(50));
+  const int button_height = m.cells ? m.button : std::max(m.button, core.DluToY(14));
   std::vector<std::string> labels;
   int buttons_width = 0;
   std::vector<int> widths;
   for (const ButtonSpec& b : buttons) {
     labels.push_back(refit::standin::Utf8ToAnsi(b.text));
     const int label = measure->TextWidth(StripMnemonic(AnsiToCells(labels.back())).text);
-    const int w = std::max(10 * cw, label + 4 * cw);
+    const int w = std::max(min_button_width, label + 4 * cw);
     widths.push_back(w);
     buttons_width += w;
   }
@@ -185,12 +189,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const int body_height = std::max(text_rows * lh, icon_id ? m.icon_size : lh);
   const int button_top = lh + body_height + lh;
   // Below the buttons as much room as a button is taller than a line (none on cells).
-  const int client_height = button_top + m.button + std::max(0, m.button - lh);
+  const int client_height = button_top + button_height + std::max(0, button_height - lh);
 
   // The box as a template in dialog units: a quarter of the average character's width and an
-  // eighth of a line. Positions round down and sizes up, so nothing is cut.
-  auto ux = [cw](int px) { return static_cast<short>(px * 4 / cw); };
-  auto uy = [lh](int px) { return static_cast<short>(px * 8 / lh); };
+  // eighth of a line. Positions round to the nearest unit and sizes up, so nothing is cut.
+  auto ux = [cw](int px) { return static_cast<short>((px * 8 + cw) / (2 * cw)); };
+  auto uy = [lh](int px) { return static_cast<short>((px * 16 + lh) / (2 * lh)); };
   auto ucx = [cw](int px) { return static_cast<short>((px * 4 + cw - 1) / cw); };
   auto ucy = [lh](int px) { return static_cast<short>((px * 8 + lh - 1) / lh); };
   res::DialogTemplate t;
@@ -234,7 +238,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   t.items.push_back(label);
   const std::size_t def_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
-  int x = (client_width - buttons_width) / 2;
+  // The buttons centred in the client area as the dialog units make it, each as wide as they
+  // make it, so that rounding leaves them centred.
+  int shown_width = core.DluToX(ucx(button_gap)) * static_cast<int>(buttons.size() - 1);
+  for (int w : widths) shown_width += core.DluToX(ucx(w));
+  int x = (core.DluToX(t.cx) - shown_width) / 2;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     res::DialogItem b;
     b.id = static_cast<int>(buttons[i].id);
@@ -245,10 +253,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     b.x = ux(x);
     b.y = uy(button_top);
     b.cx = ucx(widths[i]);
-    b.cy = ucy(m.button);
+    b.cy = ucy(button_height);
     t.items.push_back(b);
     state.buttons.push_back(buttons[i].id);
-    x += widths[i] + button_gap;
+    x = core.DluToX(ux(x)) + core.DluToX(b.cx) + core.DluToX(ucx(button_gap));
   }
   state.default_id = buttons[def_index].id;
 

@@ -540,10 +540,12 @@ TEST(UiControlPixels, MessageBoxLaysItselfOutByTheMetrics) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW");
   EXPECT_LE(text_right, 384);
-  // The button: 22 pixels (15 units of 12 / 8 pixels, rounded), centred.
+  // The button: the metrics' 22 pixels high (15 units of 12 / 8 pixels, rounded up), as wide
+  // as Windows makes them (50 units of 6 / 4 pixels), centred within a pixel.
   EXPECT_GE(ok.bottom - ok.top, 22);
   EXPECT_LE(ok.bottom - ok.top, 23);
-  EXPECT_LE(std::abs(ok.left - (client.right - ok.right)), 2);
+  EXPECT_EQ(ok.right - ok.left, 75);
+  EXPECT_LE(std::abs(ok.left - (client.right - ok.right)), 1);
 }
 
 }  // namespace
