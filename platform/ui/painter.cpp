@@ -149,7 +149,14 @@ DrawingSurface& Painter::surface() {
 }
 
 const DrawingSurface& Painter::measurer() const {
-  return surface_ ? *surface_ : EmptySurface();
+  if (surface_) return *surface_;
+  // A context of no window (the screen's): text measures as on the windows' surfaces.
+  Core& core = Core::Get();
+  for (HWND h : core.z_order()) {
+    const Window* t = core.Find(h);
+    if (t && t->surface && t->surface->Metrics().cells == core.metrics().cells) return *t->surface;
+  }
+  return EmptySurface();
 }
 
 const CellGrid* Painter::cells() const {
@@ -157,7 +164,7 @@ const CellGrid* Painter::cells() const {
 }
 
 const SurfaceMetrics& Painter::metrics() const {
-  return surface_ ? surface_->Metrics() : CellMetrics();
+  return surface_ ? surface_->Metrics() : Core::Get().metrics();
 }
 
 PixelRect Painter::FromClient(const RECT& r) const {

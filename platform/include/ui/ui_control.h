@@ -131,7 +131,7 @@ class Painter {
   DrawingSurface& surface();
   const SurfaceMetrics& metrics() const;
   // The surface for measuring text, also when not valid() (a minimised window's controls): the
-  // window's surface, else an empty surface of cells.
+  // window's surface; for a context of no window, one of the top-level windows' surfaces.
   const DrawingSurface& measurer() const;
   // The client area in pixels of the surface.
   int width() const { return width_; }

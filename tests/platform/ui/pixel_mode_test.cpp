@@ -252,6 +252,7 @@ TEST_F(UiPixelMode, DialogUnitsAndTheFrameComeFromTheMetrics) {
 
 TEST_F(UiPixelMode, TextIsMeasuredByTheSurface) {
   static SIZE extent;
+  static SIZE screen_extent;
   static TEXTMETRICA metrics;
   static RECT calc;
   static std::string end_cut;
@@ -276,10 +277,16 @@ TEST_F(UiPixelMode, TextIsMeasuredByTheSurface) {
     DrawTextExA(dc, path, -1, &p, DT_SINGLELINE | DT_PATH_ELLIPSIS | DT_MODIFYSTRING, nullptr);
     path_cut = path;
     ReleaseDC(dialog, dc);
+    // The screen's context measures as the windows' surfaces do.
+    HDC screen = GetDC(nullptr);
+    GetTextExtentPoint32A(screen, "abc", 3, &screen_extent);
+    ReleaseDC(nullptr, screen);
   };
   EXPECT_EQ(Run({ProbeEvent(), Escape()}, Plain), IDCANCEL);
   EXPECT_EQ(extent.cx, 7 + 7 + 12);
   EXPECT_EQ(extent.cy, 13);
+  EXPECT_EQ(screen_extent.cx, 21);
+  EXPECT_EQ(screen_extent.cy, 13);
   EXPECT_EQ(metrics.tmHeight, 13);
   EXPECT_EQ(metrics.tmAscent, 10);
   EXPECT_EQ(metrics.tmDescent, 3);
