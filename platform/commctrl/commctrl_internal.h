@@ -95,8 +95,8 @@ int ImageHeight(HIMAGELIST himl, const SurfaceMetrics& m);
 
 // How many pictures there are, in the order of the system image lists.
 int ShellIconPictureCount();
-// Picture `icon` at `size` x `size` pixels, 0xAARRGGBB; empty for an unknown icon.
-std::vector<std::uint32_t> ShellIconPixels(int icon, int size);
+// Picture `icon` at `size` x `size` pixels (16 or 32), 0xAARRGGBB; empty for an unknown icon.
+const std::vector<std::uint32_t>& ShellIconPixels(int icon, int size);
 
 }  // namespace refit::platform::commctrl
 

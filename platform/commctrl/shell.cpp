@@ -288,7 +288,7 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, 
   if (flags & SHGFI_ICON) {
     const cc::ShellIconLook& look = cc::kLooks[icon];
     const int size = small ? 16 : 32;
-    const std::vector<std::uint32_t> pixels = cc::ShellIconPixels(icon, size);
+    const std::vector<std::uint32_t>& pixels = cc::ShellIconPixels(icon, size);
     info->hIcon =
         small ? refit::platform::ui::CreatePictureIcon(size, size, pixels.data(), look.symbol)
               : refit::platform::ui::CreatePictureIcon(size, size, pixels.data(), look.large_top,

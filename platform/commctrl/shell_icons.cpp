@@ -264,16 +264,18 @@ constexpr ShellPicture kPictures[] = {
     {&kDocumentArt, &kTextMark},    // text file
     {&kProgramArt, nullptr},        // program
 };
+constexpr int kPictureCount = static_cast<int>(sizeof kPictures / sizeof kPictures[0]);
 
 }  // namespace
 
 int ShellIconPictureCount() {
-  return static_cast<int>(sizeof kPictures / sizeof kPictures[0]);
+  return kPictureCount;
 }
 
-std::vector<std::uint32_t> ShellIconPixels(int icon, int size) {
+namespace {
+
+std::vector<std::uint32_t> MakePixels(int icon, int size) {
   std::vector<std::uint32_t> out;
-  if (icon < 0 || icon >= ShellIconPictureCount() || size <= 0) return out;
   std::uint32_t art[kArt][kArt] = {};
   const ShellPicture& picture = kPictures[icon];
   for (const Art* layer : {picture.base, picture.mark}) {
@@ -292,6 +294,18 @@ std::vector<std::uint32_t> ShellIconPixels(int icon, int size) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+const std::vector<std::uint32_t>& ShellIconPixels(int icon, int size) {
+  // Made once a size: the shell hands out icons for every item of a folder.
+  static const std::vector<std::uint32_t> kNone;
+  if (icon < 0 || icon >= ShellIconPictureCount() || (size != 16 && size != 32)) return kNone;
+  static auto* made = new std::vector<std::uint32_t>[2 * kPictureCount];
+  std::vector<std::uint32_t>& pixels = made[(size == 32 ? kPictureCount : 0) + icon];
+  if (pixels.empty()) pixels = MakePixels(icon, size);
+  return pixels;
 }
 
 }  // namespace refit::platform::commctrl

@@ -43,7 +43,7 @@ RowParts PartsOf(WindowSurface& surface, const Layout& l, TreeData& d, const Tre
     parts.button_end = own + (l.m.cells ? l.m.char_width : l.indent);
   }
   parts.image = level * l.indent;
-  parts.text = parts.image + (d.normal ? ImageWidth(d.normal, l.m) + Gap(l.m, 1) : 0);
+  parts.text = parts.image + (d.normal ? l.image_width + Gap(l.m, 1) : 0);
   parts.text_end = parts.text + TextPx(surface, const_cast<TreeItem&>(item)) + 2 * LabelMargin(l.m);
   return parts;
 }
@@ -61,6 +61,7 @@ Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows) 
   l.width = std::max(0, p.width() - 2 * l.left);
   l.height = std::max(0, p.height() - 2 * l.top);
   l.indent = IndentPx(d, m);
+  l.image_width = d.normal ? ImageWidth(d.normal, m) : 0;
   l.item_height = std::max(m.line_height, d.normal ? ImageHeight(d.normal, m) : 0);
   l.rows = l.height / std::max(1, l.item_height);
   // Without TVS_NOHSCROLL, items wider than the window scroll sideways, with a scroll bar

@@ -89,6 +89,7 @@ struct Layout {
   int rows = 0;    // whole rows the area shows
   int item_height = 0;
   int indent = 0;
+  int image_width = 0;  // of the normal image list's images, 0 without one
   bool scroll_bar = false;
   bool hscroll_bar = false;  // along the bottom, when a shown item is wider than the area
   int widest = 0;            // pixels from a row's start to the end of the widest shown item

@@ -166,7 +166,19 @@ class PixelPresentation final : public platform::Presentation {
     inner_->DrawCell(col, row, cell);
   }
   void Flush() override { inner_->Flush(); }
-  platform::InputEvent NextEvent() override { return inner_->NextEvent(); }
+  platform::InputEvent NextEvent() override {
+    if (!Injected().empty()) {
+      const std::function<platform::InputEvent()> next = Injected().front();
+      Injected().erase(Injected().begin());
+      return next();
+    }
+    return inner_->NextEvent();
+  }
+  // Events handed out before the script's next line, each made when it is asked for.
+  static std::vector<std::function<platform::InputEvent()>>& Injected() {
+    static std::vector<std::function<platform::InputEvent()>> events;
+    return events;
+  }
   std::string UnusedInput() override { return inner_->UnusedInput(); }
   const platform::CellGrid* Shown() const override { return inner_->Shown(); }
   std::unique_ptr<platform::DrawingSurface> NewSurface() override {
@@ -495,6 +507,78 @@ TEST(PixelComboBox, FieldAndListInPixels) {
                    EXPECT_NE(FindText(Ops(), U"drive 3"), nullptr);
                  }};
   RunHost(host, "probe 0\nprobe 1\nkey escape\n", {100, 32}, OnPixels);
+}
+
+// The open list on a surface of pixels: the wheel scrolls it three entries a notch, its scroll
+// bar's down arrow one, and a press in the list's own pixels takes the entry under it.
+TEST(PixelComboBox, TheWheelTheArrowAndAPressInTheOpenList) {
+  CComboBoxEx combo;
+  CPickerHost host;
+  host.combo = &combo;
+  host.script_follows = true;
+  HWND list = nullptr;
+  auto popup = [&] {
+    list = GetTopWindow(nullptr);
+    char name[32] = {};
+    GetClassNameA(list, name, sizeof name);
+    EXPECT_STREQ(name, "ComboLBox");
+    return list;
+  };
+  auto press = [&](int x, int y) {
+    platform::InputEvent ev;
+    ev.kind = platform::InputEvent::Kind::kMouse;
+    ev.mouse.window = reinterpret_cast<std::uintptr_t>(list);
+    ev.mouse.x = x;
+    ev.mouse.y = y;
+    return ev;
+  };
+  host.body = [&] {
+    SHFILEINFO sfi{};
+    auto images = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("C:\\", 0, &sfi, sizeof sfi,
+                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+    combo.SetImageList(CImageList::FromHandle(images));
+    for (int i = 0; i < 12; ++i) {
+      COMBOBOXEXITEM item{};
+      item.mask = CBEIF_TEXT;
+      item.iItem = -1;
+      const std::string text = "entry " + std::to_string(i);
+      item.pszText = const_cast<char*>(text.c_str());
+      combo.InsertItem(&item);
+    }
+    combo.SetCurSel(0);
+  };
+  host.probes = {[&] {
+                   auto& events = PixelPresentation::Injected();
+                   events.push_back([&] {
+                     popup();
+                     platform::InputEvent ev;
+                     ev.kind = platform::InputEvent::Kind::kMouse;
+                     ev.mouse.window = reinterpret_cast<std::uintptr_t>(list);
+                     ev.mouse.wheel = -1;
+                     return ev;
+                   });
+                   // Rows of 16 pixels inside a 2-pixel border; the bar's down arrow is its
+                   // last 16 pixels.
+                   events.push_back([&] {
+                     RECT r{};
+                     GetWindowRect(list, &r);
+                     const int rows = (r.bottom - r.top - 2 * 2) / 16;
+                     EXPECT_EQ(r.bottom - r.top, rows * 16 + 2 * 2);
+                     EXPECT_GE(rows, 3);
+                     return press(r.right - r.left - 2 - 8, 2 + rows * 16 - 8);
+                   });
+                   events.push_back([&] { return press(10, 2 + 16 + 8); });
+                   combo.ShowDropDown(TRUE);
+                 },
+                 [&] {
+                   EXPECT_TRUE(PixelPresentation::Injected().empty());
+                   EXPECT_FALSE(combo.GetDroppedState());
+                   // Scrolled by 3 and by 1: the second row shows entry 5.
+                   EXPECT_EQ(combo.GetCurSel(), 5);
+                 }};
+  RunHost(host, "probe 0\nprobe 1\nkey escape\n", {100, 32}, OnPixels);
+  PixelPresentation::Injected().clear();
 }
 
 }  // namespace
