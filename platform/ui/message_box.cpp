@@ -221,7 +221,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   label.text = ansi_text;
   label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX;
   label.x = ux(margin + icon_width);
-  label.y = uy(lh);
+  // A text lower than the icon is centred on it.
+  label.y = uy(lh + std::max(0, (body_height - text_rows * lh) / 2));
   label.cx = ucx(max_text);
   label.cy = ucy(text_rows * lh);
   if (scrolling) {

@@ -548,5 +548,30 @@ TEST(UiControlPixels, MessageBoxLaysItselfOutByTheMetrics) {
   EXPECT_LE(std::abs(ok.left - (client.right - ok.right)), 1);
 }
 
+// A one-line text beside a message box's icon is centred on the icon.
+TEST(UiControlPixels, AShortMessageIsCentredOnItsIcon) {
+  RECT icon{};
+  RECT text{};
+  ui::RegisterScriptVerb("check", &RunCheck);
+  Check() = [&] {
+    HWND box = GetActiveWindow();
+    auto place = [&](int id, RECT* r) {
+      GetWindowRect(GetDlgItem(box, id), r);
+      ScreenToClient(box, reinterpret_cast<POINT*>(&r->left));
+      ScreenToClient(box, reinterpret_cast<POINT*>(&r->right));
+    };
+    place(20, &icon);
+    place(0xFFFF, &text);
+  };
+  InstallPresentation(std::make_unique<PixelPresentation>(
+      MakeHeadlessPresentation("check\nkey enter\n", "pixels", ".", GridSize{100, 32})));
+  EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "caption", MB_YESNO | MB_ICONQUESTION), IDYES);
+  Check() = nullptr;
+  InstallPresentation(nullptr);
+  EXPECT_EQ(icon.bottom - icon.top, 33);  // 32 pixels, rounded up to whole units
+  EXPECT_LE(std::abs((text.top + text.bottom) - (icon.top + icon.bottom)), 2);
+  EXPECT_GE(text.left, icon.right);
+}
+
 }  // namespace
 }  // namespace refit::platform::test
