@@ -1,7 +1,7 @@
 // The picker's controls on a surface of pixels: the tree view's rows, parts and hit tests laid
 // out from the surface's metrics, what it draws (the shell's pictures with their pixels, dotted
-// lines, buttons, the selection with its focus rectangle), the wheel on both kinds of surface,
-// and the extended combo box's field and drop-down list in pixels.
+// lines, buttons, the selection with its focus rectangle), ImageList_Draw, the wheel on both
+// kinds of surface, and the extended combo box's field and drop-down list in pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +384,54 @@ TEST(PixelTreeView, DrawsPicturesLinesButtonsAndTheSelection) {
     EXPECT_TRUE(filled);
     EXPECT_TRUE(focus);
     EXPECT_EQ(FindText(ops, U"c1")->attr.role, CellRole::kField);
+  };
+  RunHost(host, "", {100, 32}, OnPixels);
+}
+
+// ImageList_Draw puts the picture with its top-left corner at the point, at its own size: the
+// large list's pictures are the small ones with every pixel doubled.
+TEST(PixelImageList, DrawPutsThePictureAtThePointAtItsSize) {
+  CTreeCtrl tree;
+  CPickerHost host;
+  host.tree = &tree;
+  host.body = [&] {
+    int folder = 0;
+    const HIMAGELIST small = SmallSystemList(&folder);
+    SHFILEINFO sfi{};
+    const auto large = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &sfi, sizeof sfi,
+                       SHGFI_SYSICONINDEX | SHGFI_LARGEICON | SHGFI_USEFILEATTRIBUTES));
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(large, small);
+    const PixelRect client = ClientOf(Drawn([&] {
+      tree.Invalidate();
+      tree.UpdateWindow();
+    }));
+    HDC dc = ::GetDC(tree.m_hWnd);
+    const std::vector<Op> ops = Drawn([&] {
+      EXPECT_TRUE(ImageList_Draw(small, folder, dc, 5, 7, ILD_NORMAL));
+      EXPECT_TRUE(ImageList_Draw(large, folder, dc, 40, 3, ILD_NORMAL));
+    });
+    ::ReleaseDC(tree.m_hWnd, dc);
+    ASSERT_EQ(ops.size(), 2u);
+    const Op& s = ops[0];
+    const Op& l = ops[1];
+    EXPECT_EQ(s.kind, Op::Kind::kPicture);
+    EXPECT_EQ(s.rect.left, client.left + 5);
+    EXPECT_EQ(s.rect.top, client.top + 7);
+    EXPECT_EQ(s.rect.width(), 16);
+    EXPECT_EQ(l.rect.left, client.left + 40);
+    EXPECT_EQ(l.rect.width(), 32);
+    EXPECT_EQ(l.rect.height(), 32);
+    ASSERT_EQ(s.argb.size(), 16u * 16u);
+    ASSERT_EQ(l.argb.size(), 32u * 32u);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(l.argb[static_cast<std::size_t>(y * 32 + x)],
+                  s.argb[static_cast<std::size_t>(y / 2 * 16 + x / 2)])
+            << x << "," << y;
+      }
+    }
   };
   RunHost(host, "", {100, 32}, OnPixels);
 }
