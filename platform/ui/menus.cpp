@@ -250,10 +250,12 @@ void TrackSystemMenu(Window* top) {
                    return true;
                  }
                  if (ev.kind == InputEvent::Kind::kAction) {
-                   // Looking at the screen leaves the menu open; any other scripted action
+                   // Looking at the screen leaves the menu open, and so does the mouse (the
+                   // action comes back here as mouse input); any other scripted action
                    // closes it and runs after it.
                    const std::string& verb = ev.action.verb;
-                   if (verb == "snapshot" || verb.rfind("expect", 0) == 0) {
+                   if (verb == "snapshot" || verb.rfind("expect", 0) == 0 ||
+                       verb.find("clickat") != std::string::npos || verb == "wheelat") {
                      RunScriptAction(ev.action);
                      return true;
                    }

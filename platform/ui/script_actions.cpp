@@ -410,6 +410,8 @@ void ExpectSnapshotAction(const ScriptAction& a) {
   ExpectSnapshot(a);
 }
 
+// The mouse actions become the input they stand for, taken next by whichever loop waits for
+// input (a menu or a drop-down list sees them as the mouse).
 void ClickAt(const ScriptAction& a) {
   const std::string& v = a.verb;
   InputEvent ev;
@@ -418,11 +420,12 @@ void ClickAt(const ScriptAction& a) {
   ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
   ev.mouse.right = v == "rclickat";
   if (v == "dblclickat") {
-    // A double click is a click followed by its second click.
-    DispatchInput(ev);
-    ev.mouse.double_click = true;
+    // A double click is a click followed by its second click (put back last first).
+    InputEvent second = ev;
+    second.mouse.double_click = true;
+    PutBackEvent(second);
   }
-  DispatchInput(ev);
+  PutBackEvent(ev);
 }
 
 void WheelAt(const ScriptAction& a) {
@@ -432,7 +435,7 @@ void WheelAt(const ScriptAction& a) {
   ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
   ev.mouse.wheel = static_cast<int>(IntArg(a, 2, "a number of notches"));
   if (ev.mouse.wheel == 0) Fail(a, "expects a number of notches other than 0");
-  DispatchInput(ev);
+  PutBackEvent(ev);
 }
 
 void UnknownKey(const ScriptAction& a) {
