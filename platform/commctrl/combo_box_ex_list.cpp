@@ -189,9 +189,11 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
       [&](const InputEvent& ev) {
         switch (ev.kind) {
           case InputEvent::Kind::kAction:
-            // Looking at the screen leaves the list open; any other scripted action closes
-            // it and runs after it.
-            if (ev.action.verb == "snapshot" || ev.action.verb.rfind("expect", 0) == 0) {
+            // Looking at the screen leaves the list open, and the mouse actions become mouse
+            // input the list takes next; any other scripted action closes it and runs after it.
+            if (const std::string& verb = ev.action.verb;
+                verb == "snapshot" || verb.rfind("expect", 0) == 0 || verb == "clickat" ||
+                verb == "dblclickat" || verb == "rclickat" || verb == "wheelat") {
               return false;
             }
             ui::PutBackEvent(ev);

@@ -1,7 +1,7 @@
 // The picker's controls on a surface of pixels: the tree view's rows, parts and hit tests laid
 // out from the surface's metrics, what it draws (the shell's pictures with their pixels, dotted
-// lines, buttons, the selection with its focus rectangle), the wheel on both kinds of surface,
-// and the extended combo box's field and drop-down list in pixels.
+// lines, buttons, the selection with its focus rectangle), ImageList_Draw, the wheel on both
+// kinds of surface, and the extended combo box's field and drop-down list in pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "cell_grid.h"
 #include "drawing_surface.h"
 #include "tests/ttfrefit/picker/picker_host.h"
+#include "ui_control.h"
 #include "win32_shell.h"
 
 namespace refit::test {
@@ -155,11 +156,12 @@ class RecordingSurface final : public platform::DrawingSurface {
   int y_ = 0;
 };
 
-// The headless presentation, its windows drawn on recording surfaces of pixels.
+// The headless presentation, its windows drawn on recording surfaces of pixels (or on its own
+// surfaces of cells), with events of the test's own handed out first.
 class PixelPresentation final : public platform::Presentation {
  public:
-  explicit PixelPresentation(std::unique_ptr<platform::Presentation> inner)
-      : inner_(std::move(inner)) {}
+  explicit PixelPresentation(std::unique_ptr<platform::Presentation> inner, bool pixels = true)
+      : inner_(std::move(inner)), pixels_(pixels) {}
   std::string_view Name() const override { return inner_->Name(); }
   platform::GridSize ScreenSize() override { return inner_->ScreenSize(); }
   void DrawCell(int col, int row, const platform::Cell& cell) override {
@@ -182,16 +184,23 @@ class PixelPresentation final : public platform::Presentation {
   std::string UnusedInput() override { return inner_->UnusedInput(); }
   const platform::CellGrid* Shown() const override { return inner_->Shown(); }
   std::unique_ptr<platform::DrawingSurface> NewSurface() override {
+    if (!pixels_) return inner_->NewSurface();
     return std::make_unique<RecordingSurface>();
   }
-  platform::SurfaceMetrics Metrics() override { return PixelMetrics(); }
+  platform::SurfaceMetrics Metrics() override {
+    return pixels_ ? PixelMetrics() : inner_->Metrics();
+  }
 
  private:
   std::unique_ptr<platform::Presentation> inner_;
+  bool pixels_;
 };
 
 std::unique_ptr<platform::Presentation> OnPixels(std::unique_ptr<platform::Presentation> inner) {
   return std::make_unique<PixelPresentation>(std::move(inner));
+}
+std::unique_ptr<platform::Presentation> OnCells(std::unique_ptr<platform::Presentation> inner) {
+  return std::make_unique<PixelPresentation>(std::move(inner), false);
 }
 
 // Where a window's client area lies in its surface: a control's painting starts by filling it.
@@ -388,6 +397,54 @@ TEST(PixelTreeView, DrawsPicturesLinesButtonsAndTheSelection) {
   RunHost(host, "", {100, 32}, OnPixels);
 }
 
+// ImageList_Draw puts the picture with its top-left corner at the point, at its own size: the
+// large list's pictures are the small ones with every pixel doubled.
+TEST(PixelImageList, DrawPutsThePictureAtThePointAtItsSize) {
+  CTreeCtrl tree;
+  CPickerHost host;
+  host.tree = &tree;
+  host.body = [&] {
+    int folder = 0;
+    const HIMAGELIST small = SmallSystemList(&folder);
+    SHFILEINFO sfi{};
+    const auto large = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("x", FILE_ATTRIBUTE_DIRECTORY, &sfi, sizeof sfi,
+                       SHGFI_SYSICONINDEX | SHGFI_LARGEICON | SHGFI_USEFILEATTRIBUTES));
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(large, small);
+    const PixelRect client = ClientOf(Drawn([&] {
+      tree.Invalidate();
+      tree.UpdateWindow();
+    }));
+    HDC dc = ::GetDC(tree.m_hWnd);
+    const std::vector<Op> ops = Drawn([&] {
+      EXPECT_TRUE(ImageList_Draw(small, folder, dc, 5, 7, ILD_NORMAL));
+      EXPECT_TRUE(ImageList_Draw(large, folder, dc, 40, 3, ILD_NORMAL));
+    });
+    ::ReleaseDC(tree.m_hWnd, dc);
+    ASSERT_EQ(ops.size(), 2u);
+    const Op& s = ops[0];
+    const Op& l = ops[1];
+    EXPECT_EQ(s.kind, Op::Kind::kPicture);
+    EXPECT_EQ(s.rect.left, client.left + 5);
+    EXPECT_EQ(s.rect.top, client.top + 7);
+    EXPECT_EQ(s.rect.width(), 16);
+    EXPECT_EQ(l.rect.left, client.left + 40);
+    EXPECT_EQ(l.rect.width(), 32);
+    EXPECT_EQ(l.rect.height(), 32);
+    ASSERT_EQ(s.argb.size(), 16u * 16u);
+    ASSERT_EQ(l.argb.size(), 32u * 32u);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        ASSERT_EQ(l.argb[static_cast<std::size_t>(y * 32 + x)],
+                  s.argb[static_cast<std::size_t>(y / 2 * 16 + x / 2)])
+            << x << "," << y;
+      }
+    }
+  };
+  RunHost(host, "", {100, 32}, OnPixels);
+}
+
 // WM_MOUSEWHEEL scrolls three rows a notch, away from the user up; parts of a notch add up. On
 // a surface of cells and on one of pixels alike.
 TEST(PixelTreeView, TheWheelScrollsThreeRowsANotch) {
@@ -509,35 +566,92 @@ TEST(PixelComboBox, FieldAndListInPixels) {
   RunHost(host, "probe 0\nprobe 1\nkey escape\n", {100, 32}, OnPixels);
 }
 
-// The open list on a surface of pixels: the wheel scrolls it three entries a notch, its scroll
-// bar's down arrow one, and a press in the list's own pixels takes the entry under it.
+// The open list: the wheel scrolls it three entries a notch, its scroll bar's down arrow one,
+// and a press takes the entry under it; on a surface of pixels the presses come in the list's
+// own pixels, on one of cells at screen cells.
 TEST(PixelComboBox, TheWheelTheArrowAndAPressInTheOpenList) {
-  CComboBoxEx combo;
-  CPickerHost host;
-  host.combo = &combo;
-  host.script_follows = true;
-  HWND list = nullptr;
-  auto popup = [&] {
-    list = GetTopWindow(nullptr);
-    char name[32] = {};
-    GetClassNameA(list, name, sizeof name);
-    EXPECT_STREQ(name, "ComboLBox");
-    return list;
-  };
-  auto press = [&](int x, int y) {
-    platform::InputEvent ev;
-    ev.kind = platform::InputEvent::Kind::kMouse;
-    ev.mouse.window = reinterpret_cast<std::uintptr_t>(list);
-    ev.mouse.x = x;
-    ev.mouse.y = y;
-    return ev;
-  };
-  host.body = [&] {
-    SHFILEINFO sfi{};
-    auto images = reinterpret_cast<HIMAGELIST>(
-        SHGetFileInfoA("C:\\", 0, &sfi, sizeof sfi,
-                       SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
-    combo.SetImageList(CImageList::FromHandle(images));
+  for (const bool pixels : {false, true}) {
+    SCOPED_TRACE(pixels ? "pixels" : "cells");
+    CComboBoxEx combo;
+    CPickerHost host;
+    host.combo = &combo;
+    host.script_follows = true;
+    HWND list = nullptr;
+    // The list's border and its rows of 16 pixels.
+    const int ex = pixels ? 2 : 8;
+    const int ey = pixels ? 2 : 16;
+    auto popup = [&] {
+      list = GetTopWindow(nullptr);
+      char name[32] = {};
+      GetClassNameA(list, name, sizeof name);
+      EXPECT_STREQ(name, "ComboLBox");
+    };
+    // A press at pixel x,y of the list.
+    auto press = [&](int x, int y) {
+      platform::InputEvent ev;
+      ev.kind = platform::InputEvent::Kind::kMouse;
+      if (pixels) {
+        ev.mouse.window = reinterpret_cast<std::uintptr_t>(list);
+        ev.mouse.x = x;
+        ev.mouse.y = y;
+      } else {
+        const platform::ui::CellRect r = platform::ui::ScreenCells(list);
+        ev.mouse.col = r.col + x / 8;
+        ev.mouse.row = r.row + y / 16;
+      }
+      return ev;
+    };
+    host.body = [&] {
+      SHFILEINFO sfi{};
+      auto images = reinterpret_cast<HIMAGELIST>(
+          SHGetFileInfoA("C:\\", 0, &sfi, sizeof sfi,
+                         SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
+      combo.SetImageList(CImageList::FromHandle(images));
+      for (int i = 0; i < 12; ++i) {
+        COMBOBOXEXITEM item{};
+        item.mask = CBEIF_TEXT;
+        item.iItem = -1;
+        const std::string text = "entry " + std::to_string(i);
+        item.pszText = const_cast<char*>(text.c_str());
+        combo.InsertItem(&item);
+      }
+      combo.SetCurSel(0);
+    };
+    host.probes = {[&] {
+                     auto& events = PixelPresentation::Injected();
+                     events.push_back([&] {
+                       popup();
+                       platform::InputEvent ev = press(ex + 4, ey + 8);
+                       ev.mouse.wheel = -1;
+                       return ev;
+                     });
+                     // The bar's down arrow is its last 16 pixels.
+                     events.push_back([&] {
+                       RECT r{};
+                       GetWindowRect(list, &r);
+                       const int rows = (r.bottom - r.top - 2 * ey) / 16;
+                       EXPECT_EQ(r.bottom - r.top, rows * 16 + 2 * ey);
+                       EXPECT_GE(rows, 3);
+                       return press(r.right - r.left - ex - 4, ey + rows * 16 - 8);
+                     });
+                     events.push_back([&] { return press(ex + 4, ey + 16 + 8); });
+                     combo.ShowDropDown(TRUE);
+                   },
+                   [&] {
+                     EXPECT_TRUE(PixelPresentation::Injected().empty());
+                     EXPECT_FALSE(combo.GetDroppedState());
+                     // Scrolled by 3 and by 1: the second row shows entry 5.
+                     EXPECT_EQ(combo.GetCurSel(), 5);
+                   }};
+    RunHost(host, "probe 0\nprobe 1\nkey escape\n", {100, 32}, pixels ? OnPixels : OnCells);
+    PixelPresentation::Injected().clear();
+  }
+}
+
+// Scripted on cells: `wheelat` and `clickat` are mouse input the open list takes, not actions
+// that close it.
+TEST(PixelComboBox, ScriptedWheelAndClickReachTheOpenList) {
+  auto fill = [](CComboBoxEx& combo) {
     for (int i = 0; i < 12; ++i) {
       COMBOBOXEXITEM item{};
       item.mask = CBEIF_TEXT;
@@ -548,37 +662,33 @@ TEST(PixelComboBox, TheWheelTheArrowAndAPressInTheOpenList) {
     }
     combo.SetCurSel(0);
   };
-  host.probes = {[&] {
-                   auto& events = PixelPresentation::Injected();
-                   events.push_back([&] {
-                     popup();
-                     platform::InputEvent ev;
-                     ev.kind = platform::InputEvent::Kind::kMouse;
-                     ev.mouse.window = reinterpret_cast<std::uintptr_t>(list);
-                     ev.mouse.wheel = -1;
-                     return ev;
-                   });
-                   // Rows of 16 pixels inside a 2-pixel border; the bar's down arrow is its
-                   // last 16 pixels.
-                   events.push_back([&] {
-                     RECT r{};
-                     GetWindowRect(list, &r);
-                     const int rows = (r.bottom - r.top - 2 * 2) / 16;
-                     EXPECT_EQ(r.bottom - r.top, rows * 16 + 2 * 2);
-                     EXPECT_GE(rows, 3);
-                     return press(r.right - r.left - 2 - 8, 2 + rows * 16 - 8);
-                   });
-                   events.push_back([&] { return press(10, 2 + 16 + 8); });
-                   combo.ShowDropDown(TRUE);
-                 },
+  // Where the field is on the screen (the same in every run).
+  platform::ui::CellRect field;
+  {
+    CComboBoxEx combo;
+    CPickerHost host;
+    host.combo = &combo;
+    host.body = [&] { field = platform::ui::ScreenCells(combo.m_hWnd); };
+    RunHost(host);
+  }
+  ASSERT_GT(field.cols, 0);
+  CComboBoxEx combo;
+  CPickerHost host;
+  host.combo = &combo;
+  host.script_follows = true;
+  host.body = [&] { fill(combo); };
+  host.probes = {[&] { combo.ShowDropDown(TRUE); },
                  [&] {
-                   EXPECT_TRUE(PixelPresentation::Injected().empty());
                    EXPECT_FALSE(combo.GetDroppedState());
-                   // Scrolled by 3 and by 1: the second row shows entry 5.
-                   EXPECT_EQ(combo.GetCurSel(), 5);
+                   // Three entries down: the list's second row shows entry 4.
+                   EXPECT_EQ(combo.GetCurSel(), 4);
                  }};
-  RunHost(host, "probe 0\nprobe 1\nkey escape\n", {100, 32}, OnPixels);
-  PixelPresentation::Injected().clear();
+  // The list opens under the field, its first entry on the second row below the field.
+  const std::string col = std::to_string(field.col + 2);
+  const std::string script = "probe 0\nwheelat " + col + " " + std::to_string(field.row + 2) +
+                             " -1\nclickat " + col + " " + std::to_string(field.row + 3) +
+                             "\nprobe 1\nkey escape\n";
+  RunHost(host, script);
 }
 
 }  // namespace
