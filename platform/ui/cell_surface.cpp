@@ -63,6 +63,7 @@ void CellSurface::Resize(int width, int height) {
   grid_.Resize(std::max(0, width / kCellW), std::max(0, height / kCellH),
                Cell{U' ', CellAttr{CellRole::kFace, 0}, 1});
   pictures_.clear();
+  viewport_set_ = false;
   SetViewport(0, 0, PixelRect{0, 0, this->width(), this->height()});
 }
 
@@ -75,6 +76,14 @@ int CellSurface::height() const {
 }
 
 void CellSurface::SetViewport(int origin_x, int origin_y, const PixelRect& clip) {
+  // A painter sets its viewport before every drawing call; most calls find it set already.
+  if (viewport_set_ && origin_x == origin_x_ && origin_y == origin_y_ &&
+      clip.left == clip_px_.left && clip.top == clip_px_.top && clip.right == clip_px_.right &&
+      clip.bottom == clip_px_.bottom) {
+    return;
+  }
+  viewport_set_ = true;
+  clip_px_ = clip;
   origin_x_ = origin_x;
   origin_y_ = origin_y;
   origin_col_ = FloorDiv(origin_x, kCellW);

@@ -216,6 +216,14 @@ void Painter::Fill(const CellRect& rect, char32_t ch, CellAttr attr) {
         attr);
     return;
   }
+  if (cell_surface_) {
+    // The viewport once, then cell after cell.
+    Apply();
+    for (int r = rect.row; r < rect.row + rect.rows; ++r) {
+      for (int c = rect.col; c < rect.col + rect.cols; ++c) cell_surface_->PutCell(c, r, ch, attr);
+    }
+    return;
+  }
   for (int r = rect.row; r < rect.row + rect.rows; ++r) {
     for (int c = rect.col; c < rect.col + rect.cols; ++c) Put(c, r, ch, attr);
   }
@@ -245,18 +253,22 @@ int Painter::Label(int col, int row, std::u32string_view text, CellAttr attr, in
                                      std::max(0, limit - col) * m.char_width);
     return std::min(limit, (x + m.char_width - 1) / std::max(1, m.char_width));
   }
+  // The viewport once, then character after character (a painter that is not valid only
+  // counts the columns).
+  const bool draw = valid_ && cell_surface_;
+  if (draw) Apply();
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t ch = text[i];
     int w = CharWidth(ch);
     if (w == 0 && ch >= 0x20) continue;
     if (w == 0) w = 1;
     if (col + w > limit) {
-      if (col < limit) Put(col, row, U' ', attr);
+      if (draw && col < limit) cell_surface_->PutCell(col, row, U' ', attr);
       return limit;
     }
     CellAttr a = attr;
     if (static_cast<int>(i) == plain.mnemonic) a.flags |= kCellUnderline;
-    Put(col, row, ch, a);
+    if (draw) cell_surface_->PutCell(col, row, ch, a);
     col += w;
   }
   return col;

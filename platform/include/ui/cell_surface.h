@@ -83,6 +83,8 @@ class CellSurface final : public DrawingSurface {
   int origin_col_ = 0;
   int origin_row_ = 0;
   CellSpan clip_{};
+  PixelRect clip_px_{};  // the clip as it was given, to know an unchanged viewport
+  bool viewport_set_ = false;
   std::vector<ShownPicture> pictures_;
 };
 
