@@ -173,6 +173,16 @@ std::optional<MouseInput> ClickTracker::Decode(int col, int row, unsigned long b
   MouseInput click;
   click.col = col;
   click.row = row;
+  if ((bstate & BUTTON4_PRESSED) != 0) {
+    click.wheel = 1;
+    return click;
+  }
+#ifdef BUTTON5_PRESSED
+  if ((bstate & BUTTON5_PRESSED) != 0) {
+    click.wheel = -1;
+    return click;
+  }
+#endif
   if ((bstate & kLeft) != 0) {
     click.right = false;
   } else if ((bstate & kRight) != 0) {

@@ -32,7 +32,8 @@ inline constexpr int kEscapeDelayMs = 40;
 
 // Turns ncurses mouse reports into clicks at cells. A press (or a click, on terminals that
 // report only those) is a click; releases and motion are not. A second press of the same
-// button on the same cell within the double-click time is a double click, as on Windows.
+// button on the same cell within the double-click time is a double click, as on Windows. The
+// wheel (buttons 4 and 5) is a notch away from or towards the user, and no click.
 class ClickTracker {
  public:
   using Clock = std::chrono::steady_clock;

@@ -270,7 +270,7 @@ bool TerminalPresentation::Start(const PresentationOptions& options, std::string
   mmask_t mask = BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON3_PRESSED |
                  BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON4_PRESSED;
 #ifdef BUTTON5_PRESSED
-  mask |= BUTTON5_PRESSED;  // the wheel, for the viewport
+  mask |= BUTTON5_PRESSED;  // the wheel: the viewport's when it scrolls, else the core's
 #endif
   mousemask(mask, nullptr);
   // Report presses as they come; ClickTracker finds double clicks itself.

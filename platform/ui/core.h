@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cell_grid.h"
+#include "cell_surface.h"
+#include "drawing_surface.h"
 #include "presentation.h"
 #include "resource_table.h"
 #include "ui_control.h"
@@ -57,12 +59,21 @@ struct DialogState {
   int modal_depth = 0;  // > 0 while its modal loop runs
 };
 
-// Cells the frame of a top-level window takes on each side.
+// Cells (or pixels) the frame of a top-level window takes on each side.
 struct NonClient {
   int left = 0;
   int top = 0;
   int right = 0;
   int bottom = 0;
+};
+
+// Where the parts of a top-level window's caption lie, in pixels of its surface; all empty for
+// a window without a caption.
+struct CaptionLayout {
+  PixelRect bar;
+  PixelRect system_menu;  // empty without a system menu
+  PixelRect close;        // empty without a close box
+  PixelRect text;
 };
 
 struct Window {
@@ -93,7 +104,8 @@ struct Window {
   bool destroying = false;
   bool placed = false;  // top-levels: positioned by the program rather than centred
   std::unique_ptr<DialogState> dialog;
-  std::unique_ptr<CellGrid> surface;  // top-levels: their cells, frame included
+  // Top-levels: what they are drawn on, frame included.
+  std::unique_ptr<DrawingSurface> surface;
   int screen_col = 0;
   int screen_row = 0;
 };
@@ -111,6 +123,10 @@ struct IconRecord {
   const res::IconResource* resource = nullptr;
   int system_id = 0;  // IDI_* ordinal for the system icons
   std::u32string rows[2];
+  // Its pixels at their own size, 0xAARRGGBB (empty for symbol and system icons).
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
   bool shared = true;  // loaded icons are shared and never destroyed
 };
 
@@ -147,8 +163,13 @@ class Core {
 
   // ---- Layout ----
   NonClient NonClientOf(const Window* top) const;
-  // Recomputes the surface size and screen position of a top-level window.
+  // The frame of a top-level window in pixels of its surface: NonClientOf in cells on a surface
+  // of cells, else from the surface's metrics.
+  NonClient FramePixels(const Window* top) const;
+  // Recomputes the surface size and screen position of a top-level window: on cells snapped to
+  // whole cells, on pixels the frame from the metrics around the client area.
   void LayoutTopLevel(Window* top);
+  CaptionLayout CaptionOf(const Window* top) const;
   void LayoutAll();
   GridSize screen_size() const { return screen_size_; }
   void RefreshScreenSize();
@@ -187,6 +208,12 @@ class Core {
   void PutBack(InputEvent event) { put_back_.push_front(std::move(event)); }
   bool TakePutBack(InputEvent* event);
   Presentation* presentation() const { return presentation_.get(); }
+  // The sizes windows are laid out by: the presentation's metrics (those of its surfaces).
+  const SurfaceMetrics& metrics() const { return metrics_; }
+  // Dialog units to pixels, from the metrics' dialog base units (x = dlu * base_x / 4,
+  // y = dlu * base_y / 8, rounded): 2 pixels a unit on cells.
+  int DluToX(int dlu) const;
+  int DluToY(int dlu) const;
   void set_presentation(std::unique_ptr<Presentation> p);
   TranscriptSink* transcript() const { return transcript_.get(); }
   void set_transcript(std::unique_ptr<TranscriptSink> t) { transcript_ = std::move(t); }
@@ -211,6 +238,9 @@ class Core {
  private:
   Core();
   void RegisterBuiltinClasses();
+  void LayoutTopLevelPixels(Window* top);
+  // How many minimised windows lie below `top` in the z order.
+  int IconicIndex(const Window* top) const;
 
   std::map<ULONG_PTR, std::unique_ptr<Window>> windows_;
   std::vector<std::unique_ptr<WindowClassEntry>> classes_;
@@ -228,6 +258,7 @@ class Core {
   std::deque<InputEvent> put_back_;
   std::deque<MSG> posted_;
   std::unique_ptr<Presentation> presentation_;
+  SurfaceMetrics metrics_;
   std::unique_ptr<TranscriptSink> transcript_;
   std::map<std::string, ScriptVerbHandler, std::less<>> verbs_;
   std::function<void(HWND)> create_hook_;
@@ -239,6 +270,18 @@ class Core {
 
 inline Window* W(HWND hwnd) {
   return Core::Get().Find(hwnd);
+}
+
+// The cells of a top-level window drawn on a surface of cells, else null.
+inline CellSurface* CellSurfaceOf(const Window* top) {
+  return top->surface ? dynamic_cast<CellSurface*>(top->surface.get()) : nullptr;
+}
+// A top-level window's size in screen cells.
+inline int SurfaceCols(const Window* top) {
+  return top->surface ? top->surface->width() / kCellWidth : 0;
+}
+inline int SurfaceRows(const Window* top) {
+  return top->surface ? top->surface->height() / kCellHeight : 0;
 }
 
 // Cells: the first cell whose centre lies at or after pixel `px` (columns and rows).

@@ -211,15 +211,18 @@ HWND GetNextDlgGroupItem(HWND hdlg, HWND control, BOOL previous) {
 
 BOOL MapDialogRect(HWND, LPRECT rect) {
   if (!rect) return FALSE;
-  rect->left *= 2;
-  rect->right *= 2;
-  rect->top *= 2;
-  rect->bottom *= 2;
+  const Core& core = Core::Get();
+  rect->left = core.DluToX(rect->left);
+  rect->right = core.DluToX(rect->right);
+  rect->top = core.DluToY(rect->top);
+  rect->bottom = core.DluToY(rect->bottom);
   return TRUE;
 }
 
+// The dialog font's average character width and height: 8 x 16 on cells.
 LONG GetDialogBaseUnits() {
-  return MAKELONG(8, 16);
+  const refit::platform::SurfaceMetrics& m = Core::Get().metrics();
+  return MAKELONG(m.char_width, m.line_height);
 }
 
 BOOL IsDialogMessageA(HWND hdlg, LPMSG msg) {

@@ -270,7 +270,7 @@ Window* CreateDialogFromTemplate(const res::DialogTemplate& t, HWND owner, DLGPR
   dlg->dialog->template_id = t.id;
   dlg->dialog->template_name = t.name;
   dlg->dialog->is_message_box = message_box;
-  dlg->client = SIZE{t.cx * 2, t.cy * 2};
+  dlg->client = SIZE{core.DluToX(t.cx), core.DluToY(t.cy)};
   core.LayoutTopLevel(dlg);
 
   CREATESTRUCTA cs{};
@@ -299,10 +299,10 @@ Window* CreateDialogFromTemplate(const res::DialogTemplate& t, HWND owner, DLGPR
       return nullptr;
     }
     std::string text = ItemText(item);
-    HWND c =
-        CreateWindowExA(item.ex_style, item.class_name.c_str(), text.c_str(), item.style | WS_CHILD,
-                        item.x * 2, item.y * 2, item.cx * 2, item.cy * 2, h,
-                        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(item.id)), nullptr, nullptr);
+    HWND c = CreateWindowExA(
+        item.ex_style, item.class_name.c_str(), text.c_str(), item.style | WS_CHILD,
+        core.DluToX(item.x), core.DluToY(item.y), core.DluToX(item.cx), core.DluToY(item.cy), h,
+        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(item.id)), nullptr, nullptr);
     if (!c) {
       if (t.style & DS_NOFAILCREATE) continue;
       std::fprintf(stderr, "dialog %s: control %d of class \"%s\" could not be created\n",

@@ -1,6 +1,6 @@
-// Icons and cursors: icon handles for resource pictures and for symbols, the system icons of
-// message boxes, icon drawing into cells (a 32 x 32 picture is 4 x 2 cells, each cell showing
-// two half-block pixels in the picture's colours), and the cursor (only the wait cursor shows, as a
+// Icons and cursors: icon handles for resource pictures, for symbols and for pictures made in
+// code, the system icons of message boxes, icon drawing through the surface (on cells a 32 x 32
+// picture is 4 x 2 cells of half blocks), and the cursor (only the wait cursor shows, as a
 // busy state).
 #include <algorithm>
 #include <array>
@@ -51,108 +51,23 @@ HICON SystemIconHandle(int id) {
   return nullptr;
 }
 
-// The nearest of the 16 standard terminal colours (black, maroon, green, olive, navy, purple,
-// teal, silver, then grey and the bright forms) to a palette entry.
-std::uint8_t TerminalColour(COLORREF rgb) {
-  static constexpr int kTones[16][3] = {
-      {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
-      {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
-      {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
-  const int r = static_cast<int>(rgb & 0xFF);
-  const int g = static_cast<int>((rgb >> 8) & 0xFF);
-  const int b = static_cast<int>((rgb >> 16) & 0xFF);
-  int best = 0;
-  int best_distance = 1 << 30;
-  for (int i = 0; i < 16; ++i) {
-    const int dr = r - kTones[i][0];
-    const int dg = g - kTones[i][1];
-    const int db = b - kTones[i][2];
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = i;
-    }
-  }
-  return static_cast<std::uint8_t>(best);
-}
-
-// The picture of an icon resource as cells: each cell shows two pixels of a picture scaled
-// down to 8 x 8 blocks, the upper one in the foreground of an upper half block, the lower one
-// in its background, in the picture's own colours. A block takes the colour of its detail (the
-// most common colour other than the picture's main one) when that covers a quarter of it, else
-// the main colour when it is mostly opaque, else stays transparent (the dialog's face).
-void PaintPicture(Painter& painter, int col, int row, const res::IconResource& icon, int max_cols,
-                  int max_rows) {
+// An icon resource's pixels as ARGB at their own size: transparent where the mask says so, a
+// palette index out of range black.
+std::vector<std::uint32_t> ResourceArgb(const res::IconResource& icon) {
+  std::vector<std::uint32_t> out;
   const int w = icon.width;
   const int h = icon.height;
-  const bool has_pixels = w > 0 && h > 0 && icon.pixels.size() == static_cast<std::size_t>(w * h);
-  const bool has_mask = icon.mask.size() == static_cast<std::size_t>(w * h);
-  const int cols = std::min(max_cols, (w + kCellWidth - 1) / kCellWidth);
-  const int rows = std::min(max_rows, (h + kCellHeight - 1) / kCellHeight);
-  const CellAttr attr{CellRole::kIcon, 0};
-  if (!has_pixels) {
-    for (int r = 0; r < rows; ++r) {
-      for (int c = 0; c < cols; ++c) painter.Put(col + c, row + r, U'█', attr);
-    }
-    return;
+  if (w <= 0 || h <= 0 || icon.pixels.size() != static_cast<std::size_t>(w * h)) return out;
+  const bool has_mask = icon.mask.size() == icon.pixels.size();
+  out.resize(icon.pixels.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (has_mask && icon.mask[i]) continue;
+    const BYTE index = icon.pixels[i];
+    const COLORREF c = index < icon.palette.size() ? icon.palette[index] : 0;
+    out[i] = 0xFF000000u | (static_cast<std::uint32_t>(c & 0xFF) << 16) | (c & 0xFF00) |
+             ((c >> 16) & 0xFF);
   }
-  std::vector<int> colour(static_cast<std::size_t>(w * h), -1);  // -1: transparent
-  std::array<int, 16> counts{};
-  for (int i = 0; i < w * h; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    if (has_mask && icon.mask[at]) continue;
-    const BYTE index = icon.pixels[at];
-    colour[at] = index < icon.palette.size() ? TerminalColour(icon.palette[index]) : 0;
-    ++counts[static_cast<std::size_t>(colour[at])];
-  }
-  const int main_colour =
-      static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-  const int half = kCellHeight / 2;
-  auto block_colour = [&](int x0, int y0) -> std::uint8_t {
-    std::array<int, 16> seen{};
-    int total = 0;
-    int opaque = 0;
-    for (int y = y0; y < y0 + half && y < h; ++y) {
-      for (int x = x0; x < x0 + kCellWidth && x < w; ++x) {
-        ++total;
-        const int c = colour[static_cast<std::size_t>(y * w + x)];
-        if (c < 0) continue;
-        ++opaque;
-        ++seen[static_cast<std::size_t>(c)];
-      }
-    }
-    int detail = -1;
-    for (int c = 0; c < 16; ++c) {
-      if (c == main_colour || seen[static_cast<std::size_t>(c)] == 0) continue;
-      if (detail < 0 ||
-          seen[static_cast<std::size_t>(c)] > seen[static_cast<std::size_t>(detail)]) {
-        detail = c;
-      }
-    }
-    if (total == 0) return kNoColour;
-    if (detail >= 0 && seen[static_cast<std::size_t>(detail)] * 4 >= total) {
-      return static_cast<std::uint8_t>(detail);
-    }
-    if (opaque * 2 >= total) return static_cast<std::uint8_t>(main_colour);
-    return kNoColour;
-  };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const std::uint8_t top = block_colour(c * kCellWidth, r * kCellHeight);
-      const std::uint8_t bottom = block_colour(c * kCellWidth, r * kCellHeight + half);
-      CellAttr cell = attr;
-      char32_t ch = U' ';
-      if (top != kNoColour) {
-        ch = U'▀';
-        cell.fg = top;
-        cell.bg = bottom;
-      } else if (bottom != kNoColour) {
-        ch = U'▄';
-        cell.fg = bottom;
-      }
-      painter.Put(col + c, row + r, ch, cell);
-    }
-  }
+  return out;
 }
 
 }  // namespace
@@ -165,6 +80,11 @@ HICON IconFromResource(const res::IconResource* icon) {
   Core& core = Core::Get();
   IconRecord rec;
   rec.resource = icon;
+  rec.argb = ResourceArgb(*icon);
+  if (!rec.argb.empty()) {
+    rec.width = icon->width;
+    rec.height = icon->height;
+  }
   HICON h = core.AddIcon(std::move(rec));
   cache[icon] = h;
   return h;
@@ -186,19 +106,46 @@ int IconResourceId(HICON icon) {
   return rec->system_id;
 }
 
+HICON CreatePictureIcon(int width, int height, const std::uint32_t* argb,
+                        std::u32string_view top_row, std::u32string_view bottom_row) {
+  IconRecord rec;
+  if (width > 0 && height > 0 && argb) {
+    rec.width = width;
+    rec.height = height;
+    rec.argb.assign(argb, argb + static_cast<std::ptrdiff_t>(width) * height);
+  }
+  rec.rows[0] = std::u32string(top_row);
+  rec.rows[1] = std::u32string(bottom_row);
+  rec.shared = false;
+  return Core::Get().AddIcon(std::move(rec));
+}
+
+Picture IconPicture(HICON icon) {
+  Picture picture;
+  const IconRecord* rec = Core::Get().FindIcon(icon);
+  if (!rec) return picture;
+  if (!rec->argb.empty()) {
+    picture.width = rec->width;
+    picture.height = rec->height;
+    picture.argb = rec->argb.data();
+  }
+  picture.system_icon = rec->system_id;
+  picture.symbol_rows[0] = rec->rows[0];
+  picture.symbol_rows[1] = rec->rows[1];
+  return picture;
+}
+
+void DrawIconIn(Painter& painter, const PixelRect& rect, HICON icon) {
+  if (!painter.valid() || !Core::Get().FindIcon(icon)) return;
+  painter.surface().DrawPicture(rect, IconPicture(icon));
+}
+
 void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols, int max_rows) {
-  const IconRecord* found = Core::Get().FindIcon(icon);
-  if (!found) return;
-  const IconRecord& rec = *found;
-  if (rec.resource) {
-    PaintPicture(painter, col, row, *rec.resource, max_cols, max_rows);
-    NotePicture(painter, col, row, std::min(4, max_cols), std::min(2, max_rows), icon);
-    return;
-  }
-  const CellAttr attr{CellRole::kIcon, 0};
-  for (int r = 0; r < 2 && r < max_rows; ++r) {
-    painter.Text(col, row + r, rec.rows[r], attr, max_cols);
-  }
+  const SurfaceMetrics& m = painter.metrics();
+  DrawIconIn(painter,
+             PixelRect{col * m.char_width, row * m.line_height, (col + max_cols) * m.char_width,
+                       (row + max_rows) * m.line_height},
+             icon);
 }
 
 }  // namespace refit::platform::ui
@@ -239,15 +186,33 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   if (!dc || !core.FindIcon(icon)) return FALSE;
   TranscriptAnsi(
       {"drawicon", std::to_string(x), std::to_string(y), std::to_string(IconResourceId(icon))});
-  Window* w = W(dc->hwnd);
-  if (!w) return TRUE;
-  // The cell of the icon's top-left pixel, then the icon over the cells its pixels cover.
-  CellRect base = ClientCellsInTop(w);
-  POINT off = ClientOffsetInTop(w);
-  const int col = CellColAt(off.x + x) - base.col;
-  const int row = CellRowAt(off.y + y) - base.row;
+  if (!W(dc->hwnd)) return TRUE;
+  // From the cell of the icon's top-left pixel, over what a large icon covers.
   Painter p(hdc);
-  PaintIcon(p, col, row, icon);
+  const POINT at = p.PointFromClient(x, y);
+  const int size = p.metrics().icon_size;
+  DrawIconIn(p, refit::platform::PixelRect{at.x, at.y, at.x + size, at.y + size}, icon);
+  return TRUE;
+}
+
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step,
+                HBRUSH background, UINT flags) {
+  using namespace refit::platform::ui;
+  (void)step;
+  (void)background;
+  (void)flags;
+  Core& core = Core::Get();
+  const DcRecord* dc = core.FindDc(hdc);
+  if (!dc || !core.FindIcon(icon)) return FALSE;
+  if (!W(dc->hwnd)) return TRUE;
+  Painter p(hdc);
+  const refit::platform::Picture picture = IconPicture(icon);
+  // 0 x 0 is the icon's own size (a symbol icon counts as a large icon).
+  if (width <= 0) width = picture.argb ? picture.width : p.metrics().icon_size;
+  if (height <= 0) height = picture.argb ? picture.height : p.metrics().icon_size;
+  const refit::platform::PixelRect r = p.FromClient(RECT{x, y, x + width, y + height});
+  const POINT at = p.PointFromClient(x, y);
+  DrawIconIn(p, refit::platform::PixelRect{at.x, at.y, at.x + r.width(), at.y + r.height()}, icon);
   return TRUE;
 }
 

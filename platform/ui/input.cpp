@@ -37,6 +37,84 @@ Window* ChildAtCell(Window* w, int col, int row) {
   return w;
 }
 
+// The deepest shown child of `w` that holds pixel `p` of its top-level's client area.
+Window* ChildAtPixel(Window* w, POINT p) {
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window* c = *it;
+    if (!(c->style & WS_VISIBLE)) continue;
+    const POINT o = ClientOffsetInTop(c);
+    if (p.x >= o.x && p.x < o.x + c->client.cx && p.y >= o.y && p.y < o.y + c->client.cy) {
+      return ChildAtPixel(c, p);
+    }
+  }
+  return w;
+}
+
+bool Inside(const PixelRect& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Where a mouse event points: the top-level window under it (null for none), whether that is
+// its caption, the pixel in its surface, and the window and client pixel it hits.
+struct MouseTarget {
+  Window* top = nullptr;
+  bool caption = false;
+  int x = 0;  // pixel of the top-level's surface
+  int y = 0;
+  Window* window = nullptr;
+  POINT client{0, 0};
+};
+
+MouseTarget TargetOf(const MouseInput& mouse) {
+  Core& core = Core::Get();
+  MouseTarget t;
+  if (mouse.window) {
+    Window* top = W(reinterpret_cast<HWND>(mouse.window));
+    if (!top || top->parent || !(top->style & WS_VISIBLE)) return t;
+    t.top = top;
+    t.x = mouse.x;
+    t.y = mouse.y;
+    if (top->iconic) return t;
+    const NonClient nc = core.FramePixels(top);
+    if (t.y < nc.top) {
+      t.caption = true;
+      return t;
+    }
+    const POINT in_client{t.x - nc.left, t.y - nc.top};
+    if (in_client.x < 0 || in_client.y < 0 || in_client.x >= top->client.cx ||
+        in_client.y >= top->client.cy) {
+      return t;
+    }
+    t.window = ChildAtPixel(top, in_client);
+    const POINT o = ClientOffsetInTop(t.window);
+    t.client = POINT{in_client.x - o.x, in_client.y - o.y};
+    return t;
+  }
+  for (auto it = core.z_order().rbegin(); it != core.z_order().rend(); ++it) {
+    Window* top = W(*it);
+    if (!top || !(top->style & WS_VISIBLE)) continue;
+    if (mouse.col >= top->screen_col && mouse.col < top->screen_col + SurfaceCols(top) &&
+        mouse.row >= top->screen_row && mouse.row < top->screen_row + SurfaceRows(top)) {
+      t.top = top;
+      break;
+    }
+  }
+  if (!t.top) return t;
+  // The centre of the cell, in the top-level's surface.
+  t.x = (mouse.col - t.top->screen_col) * kCellWidth + kCellWidth / 2;
+  t.y = (mouse.row - t.top->screen_row) * kCellHeight + kCellHeight / 2;
+  if (t.top->iconic) return t;
+  const NonClient nc = core.NonClientOf(t.top);
+  if (mouse.row - t.top->screen_row < nc.top) {
+    t.caption = true;
+    return t;
+  }
+  t.window = ChildAtCell(t.top, mouse.col, mouse.row);
+  const CellRect r = ScreenCells(t.window->handle);
+  t.client = CellCenter(t.window->handle, mouse.col - r.col, mouse.row - r.row);
+  return t;
+}
+
 void DispatchKey(const KeyInput& key) {
   Core& core = Core::Get();
   Window* top = W(core.active());
@@ -67,19 +145,33 @@ void DispatchKey(const KeyInput& key) {
   if (target) SendKeyToWindow(target, key);
 }
 
+// The wheel turns for the window with the focus, as Windows sends WM_MOUSEWHEEL, wherever the
+// pointer is (DefWindowProc hands it to the parent when the window does not scroll); nothing
+// is activated or clicked. lParam is the pointer's screen position.
+void DispatchWheel(const MouseInput& mouse, const MouseTarget& t) {
+  Core& core = Core::Get();
+  Window* focus = W(core.focus());
+  if (!focus || !core.IsEnabledChain(focus) || !core.IsVisibleChain(focus)) return;
+  POINT screen{t.x, t.y};
+  if (t.top) {
+    screen.x += t.top->rect.left;
+    screen.y += t.top->rect.top;
+  }
+  const int delta = mouse.wheel * WHEEL_DELTA;
+  SendMessageA(focus->handle, WM_MOUSEWHEEL,
+               MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),
+               MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+}
+
 void DispatchMouse(const MouseInput& mouse) {
   Core& core = Core::Get();
-  Window* top = nullptr;
-  for (auto it = core.z_order().rbegin(); it != core.z_order().rend(); ++it) {
-    Window* t = W(*it);
-    if (!t || !(t->style & WS_VISIBLE)) continue;
-    if (mouse.col >= t->screen_col && mouse.col < t->screen_col + t->surface->cols() &&
-        mouse.row >= t->screen_row && mouse.row < t->screen_row + t->surface->rows()) {
-      top = t;
-      break;
-    }
+  MouseTarget t = TargetOf(mouse);
+  if (mouse.wheel != 0) {
+    DispatchWheel(mouse, t);
+    return;
   }
-  if (!top || (top->style & WS_DISABLED)) return;
+  if (!t.top || (t.top->style & WS_DISABLED)) return;
+  Window* top = t.top;
   HWND th = top->handle;
   if (core.active() != th) core.Activate(top);
   if (!(top = W(th))) return;
@@ -87,27 +179,21 @@ void DispatchMouse(const MouseInput& mouse) {
     SendMessageA(th, WM_SYSCOMMAND, SC_RESTORE, 0);
     return;
   }
-  NonClient nc = core.NonClientOf(top);
-  const int col = mouse.col - top->screen_col;
-  const int row = mouse.row - top->screen_row;
-  if (row < nc.top) {
-    if ((top->style & WS_CAPTION) == WS_CAPTION && (top->style & WS_SYSMENU)) {
-      const int cols = top->surface->cols();
-      if (col >= 1 && col <= 3) {
-        SendMessageA(th, WM_SYSCOMMAND, SC_MOUSEMENU, 0);
-      } else if (cols >= 9 && col >= cols - 4 && col <= cols - 2) {
-        HMENU menu = EnsureSystemMenu(top);
-        if (!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))) {
-          SendMessageA(th, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
+  if (t.caption) {
+    const CaptionLayout c = core.CaptionOf(top);
+    if (Inside(c.system_menu, t.x, t.y)) {
+      SendMessageA(th, WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+    } else if (Inside(c.close, t.x, t.y)) {
+      HMENU menu = EnsureSystemMenu(top);
+      if (!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))) {
+        SendMessageA(th, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
     }
     return;
   }
-  Window* target = ChildAtCell(top, mouse.col, mouse.row);
+  Window* target = t.window;
   if (!target || !core.IsEnabledChain(target)) return;
-  CellRect r = ScreenCells(target->handle);
-  POINT p = CellCenter(target->handle, mouse.col - r.col, mouse.row - r.row);
+  const POINT p = t.client;
   const LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
   HWND h = target->handle;
   if (mouse.right) {
@@ -121,6 +207,21 @@ void DispatchMouse(const MouseInput& mouse) {
 }
 
 }  // namespace
+
+bool MouseInWindow(const MouseInput& mouse, HWND hwnd, POINT* client) {
+  Window* w = W(hwnd);
+  if (!w) return false;
+  const MouseTarget t = TargetOf(mouse);
+  if (!t.top || t.top != Core::Get().TopLevelOf(w)) return false;
+  if (t.caption || !t.window) return false;
+  // The point in the client coordinates of `hwnd`, whichever of its top-level's windows lies
+  // under it.
+  POINT p = t.client;
+  ClientToScreen(t.window->handle, &p);
+  ScreenToClient(hwnd, &p);
+  if (client) *client = p;
+  return p.x >= 0 && p.y >= 0 && p.x < w->client.cx && p.y < w->client.cy;
+}
 
 UINT VirtualKeyOf(const KeyInput& key) {
   switch (key.code) {

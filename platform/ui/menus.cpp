@@ -115,43 +115,77 @@ HMENU EnsureSystemMenu(Window* top) {
   return h;
 }
 
+// The popup's layout by the metrics: a border of an edge round items one line high, the text a
+// character in from the border (on cells: the frame a cell wide, an item a row).
+struct PopupLayout {
+  int border_x = 0;
+  int border_y = 0;
+  int item_height = 0;
+  int pad = 0;
+};
+
+PopupLayout PopupLayoutOf(const SurfaceMetrics& m) {
+  return PopupLayout{m.edge_x, m.edge_y, m.line_height, m.char_width};
+}
+
+// An item's text and, after a tab, its accelerator.
+void SplitItem(const MenuItem& item, std::u32string* text, std::u32string* accel) {
+  *text = AnsiToCells(item.text);
+  accel->clear();
+  const std::size_t tab = text->find(U'\t');
+  if (tab != std::u32string::npos) {
+    *accel = text->substr(tab + 1);
+    text->resize(tab);
+  }
+}
+
+void PaintPopup(HWND hwnd, const PopupState& state, const Menu& m) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  Painter p(hdc);
+  if (p.valid()) {
+    DrawingSurface& s = p.surface();
+    const PopupLayout l = PopupLayoutOf(p.metrics());
+    const int width = p.width();
+    const CellAttr frame{CellRole::kMenu, 0};
+    s.FillRect(p.client(), frame);
+    s.DrawEdge(p.client(), EdgeKind::kRaised, frame);
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+      const MenuItem& item = m.items[i];
+      const int y = l.border_y + static_cast<int>(i) * l.item_height;
+      if (item.flags & MF_SEPARATOR) {
+        s.DrawSeparator(PixelRect{0, y, width, y + l.item_height}, frame);
+        continue;
+      }
+      CellAttr a{
+          static_cast<int>(i) == state.highlight ? CellRole::kMenuHighlight : CellRole::kMenu, 0};
+      if (!Enabled(item)) a.flags |= kCellDisabled;
+      s.FillRect(PixelRect{l.border_x, y, width - l.border_x, y + l.item_height}, a);
+      std::u32string text;
+      std::u32string accel;
+      SplitItem(item, &text, &accel);
+      const PlainLabel label = StripMnemonic(text);
+      const int x = l.border_x + l.pad;
+      s.DrawText(x, y, TextRun{label.text, a, label.mnemonic}, std::max(0, width - x - l.border_x));
+      if (!accel.empty()) {
+        const int ax = width - l.border_x - l.pad - s.TextWidth(accel);
+        s.DrawText(ax, y, TextRun{accel, a}, std::max(0, width - ax));
+      }
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT MenuPopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* s = WindowData<PopupState>(hwnd);
   switch (message) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Painter p(hdc);
       Menu* m = s ? FindMenu(s->menu) : nullptr;
       if (m) {
-        const CellAttr frame{CellRole::kMenu, 0};
-        p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', frame);
-        p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
-        for (std::size_t i = 0; i < m->items.size(); ++i) {
-          const MenuItem& item = m->items[i];
-          const int row = static_cast<int>(i) + 1;
-          if (item.flags & MF_SEPARATOR) {
-            p.Put(0, row, U'├', frame);
-            for (int c = 1; c < p.cols() - 1; ++c) p.Put(c, row, U'─', frame);
-            p.Put(p.cols() - 1, row, U'┤', frame);
-            continue;
-          }
-          CellAttr a{
-              static_cast<int>(i) == s->highlight ? CellRole::kMenuHighlight : CellRole::kMenu, 0};
-          if (!Enabled(item)) a.flags |= kCellDisabled;
-          p.Fill(CellRect{1, row, p.cols() - 2, 1}, U' ', a);
-          std::u32string text = AnsiToCells(item.text);
-          std::u32string accel;
-          const std::size_t tab = text.find(U'\t');
-          if (tab != std::u32string::npos) {
-            accel = text.substr(tab + 1);
-            text.resize(tab);
-          }
-          p.Label(2, row, text, a, p.cols() - 3);
-          if (!accel.empty()) p.Text(p.cols() - 2 - TextColumns(accel), row, accel, a);
-        }
+        PaintPopup(hwnd, *s, *m);
+      } else {
+        ValidateRect(hwnd, nullptr);
       }
-      EndPaint(hwnd, &ps);
       return 0;
     }
     default:
@@ -168,24 +202,35 @@ void TrackSystemMenu(Window* top) {
   Menu* m = FindMenu(h);
   if (!m) return;
   UpdateStandardStates(top, *m);
-  int width = 8;
+  // As wide as the widest item (its text, then three characters and the accelerator) with a
+  // character's room on each side, at least eight characters; under the caption's system-menu
+  // box, or over a minimised window's tile.
+  const SurfaceMetrics& metrics = top->surface->Metrics();
+  const DrawingSurface& measure = *top->surface;
+  const PopupLayout l = PopupLayoutOf(metrics);
+  int text_width = 0;
   for (const MenuItem& item : m->items) {
-    std::u32string text = StripMnemonic(AnsiToCells(item.text)).text;
-    const std::size_t tab = text.find(U'\t');
-    int cols = TextColumns(text);
-    if (tab != std::u32string::npos) cols += 2;
-    width = std::max(width, cols + 4);
+    std::u32string text;
+    std::u32string accel;
+    SplitItem(item, &text, &accel);
+    int w = measure.TextWidth(StripMnemonic(text).text);
+    if (item.text.find('\t') != std::string::npos) {
+      w += 3 * metrics.char_width + measure.TextWidth(accel);
+    }
+    text_width = std::max(text_width, w);
   }
-  const int rows = static_cast<int>(m->items.size()) + 2;
-  const int col = top->screen_col + (top->iconic ? 0 : 1);
-  const int row = top->iconic ? std::max(0, top->screen_row - rows) : top->screen_row + 1;
+  const int width = std::max(8 * metrics.char_width, text_width + 2 * (l.border_x + l.pad));
+  const int height = static_cast<int>(m->items.size()) * l.item_height + 2 * l.border_y;
+  const NonClient nc = core.FramePixels(top);
+  const int x = top->rect.left + (top->iconic ? 0 : nc.left);
+  const int y =
+      top->iconic ? std::max(0, static_cast<int>(top->rect.top) - height) : top->rect.top + nc.top;
   auto state = std::make_shared<PopupState>();
   state->menu = h;
   state->owner = owner;
   MoveHighlight(*state, *m, 1);
-  HWND popup =
-      CreateWindowExA(0, kMenuClass, "", WS_POPUP, col * kCellWidth, row * kCellHeight,
-                      width * kCellWidth, rows * kCellHeight, owner, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExA(0, kMenuClass, "", WS_POPUP, x, y, width, height, owner, nullptr,
+                               nullptr, nullptr);
   if (!popup) return;
   SetWindowData(popup, state);
   ShowWindow(popup, SW_SHOWNA);
@@ -205,10 +250,12 @@ void TrackSystemMenu(Window* top) {
                    return true;
                  }
                  if (ev.kind == InputEvent::Kind::kAction) {
-                   // Looking at the screen leaves the menu open; any other scripted action
+                   // Looking at the screen leaves the menu open, and so does the mouse (the
+                   // action comes back here as mouse input); any other scripted action
                    // closes it and runs after it.
                    const std::string& verb = ev.action.verb;
-                   if (verb == "snapshot" || verb.rfind("expect", 0) == 0) {
+                   if (verb == "snapshot" || verb.rfind("expect", 0) == 0 ||
+                       verb.find("clickat") != std::string::npos || verb == "wheelat") {
                      RunScriptAction(ev.action);
                      return true;
                    }
@@ -217,10 +264,12 @@ void TrackSystemMenu(Window* top) {
                    return true;
                  }
                  if (ev.kind == InputEvent::Kind::kMouse) {
-                   CellRect r = ScreenCells(popup);
-                   const int item = ev.mouse.row - r.row - 1;
-                   if (ev.mouse.col >= r.col && ev.mouse.col < r.col + r.cols && item >= 0 &&
-                       item < static_cast<int>(menu->items.size())) {
+                   if (ev.mouse.wheel != 0) return true;
+                   POINT at{0, 0};
+                   const bool inside = MouseInWindow(ev.mouse, popup, &at);
+                   const int from_top = at.y - l.border_y;
+                   const int item = from_top >= 0 ? from_top / l.item_height : -1;
+                   if (inside && item >= 0 && item < static_cast<int>(menu->items.size())) {
                      choose(item);
                    } else {
                      state->done = true;

@@ -69,7 +69,24 @@ NonClient Core::NonClientOf(const Window* top) const {
   return NonClient{};
 }
 
+NonClient Core::FramePixels(const Window* top) const {
+  const NonClient nc = NonClientOf(top);
+  const SurfaceMetrics& m = top->surface ? top->surface->Metrics() : CellMetrics();
+  if (m.cells) {
+    return NonClient{nc.left * kCellWidth, nc.top * kCellHeight, nc.right * kCellWidth,
+                     nc.bottom * kCellHeight};
+  }
+  if (top->iconic) return NonClient{0, 0, 0, m.caption};
+  if (nc.left == 0 && nc.top == 0) return NonClient{};
+  const bool captioned = (top->style & WS_CAPTION) == WS_CAPTION;
+  return NonClient{m.frame_x, captioned ? m.caption : m.frame_y, m.frame_x, m.frame_y};
+}
+
 void Core::LayoutTopLevel(Window* top) {
+  if (!top->surface->Metrics().cells) {
+    LayoutTopLevelPixels(top);
+    return;
+  }
   int cols;
   int rows;
   if (top->iconic) {
@@ -82,13 +99,7 @@ void Core::LayoutTopLevel(Window* top) {
     rows = nc.top + client.rows + nc.bottom;
   }
   if (top->iconic) {
-    int index = 0;
-    for (HWND h : z_order_) {
-      if (h == top->handle) break;
-      Window* o = Find(h);
-      if (o && o->iconic) ++index;
-    }
-    top->screen_col = index * kTileCols;
+    top->screen_col = IconicIndex(top) * kTileCols;
     top->screen_row = std::max(0, screen_size_.rows - kTileRows);
   } else if (top->placed) {
     top->screen_col = top->rect.left / kCellWidth;
@@ -100,10 +111,101 @@ void Core::LayoutTopLevel(Window* top) {
   }
   top->rect = RECT{top->screen_col * kCellWidth, top->screen_row * kCellHeight,
                    (top->screen_col + cols) * kCellWidth, (top->screen_row + rows) * kCellHeight};
-  if (top->surface->cols() != cols || top->surface->rows() != rows) {
-    top->surface->Resize(cols, rows, Cell{U' ', Attr(CellRole::kFace), 1});
+  if (SurfaceCols(top) != cols || SurfaceRows(top) != rows) {
+    top->surface->Resize(cols * kCellWidth, rows * kCellHeight);
     Invalidate(top, true);
   }
+}
+
+int Core::IconicIndex(const Window* top) const {
+  int index = 0;
+  for (HWND h : z_order_) {
+    if (h == top->handle) break;
+    Window* o = Find(h);
+    if (o && o->iconic) ++index;
+  }
+  return index;
+}
+
+void Core::LayoutTopLevelPixels(Window* top) {
+  // In real pixels: the frame from the metrics around the client area, nothing snapped.
+  const SurfaceMetrics& m = top->surface->Metrics();
+  const NonClient nc = FramePixels(top);
+  int width;
+  int height;
+  if (top->iconic) {
+    width = kTileCols * kCellWidth;
+    height = m.icon_size + m.caption;
+  } else {
+    width = nc.left + top->client.cx + nc.right;
+    height = nc.top + top->client.cy + nc.bottom;
+  }
+  const int screen_width = screen_size_.cols * kCellWidth;
+  const int screen_height = screen_size_.rows * kCellHeight;
+  int x;
+  int y;
+  if (top->iconic) {
+    x = IconicIndex(top) * width;
+    y = std::max(0, screen_height - height);
+  } else if (top->placed) {
+    x = top->rect.left;
+    y = top->rect.top;
+  } else {
+    x = std::max(0, (screen_width - width) / 2);
+    y = std::max(0, (screen_height - height) / 2);
+  }
+  top->rect = RECT{x, y, x + width, y + height};
+  top->screen_col = x / kCellWidth;
+  top->screen_row = y / kCellHeight;
+  if (top->surface->width() != width || top->surface->height() != height) {
+    top->surface->Resize(width, height);
+    Invalidate(top, true);
+  }
+}
+
+CaptionLayout Core::CaptionOf(const Window* top) const {
+  CaptionLayout c;
+  const DrawingSurface& s = *top->surface;
+  const SurfaceMetrics& m = s.Metrics();
+  const int width = s.width();
+  const NonClient nc = FramePixels(top);
+  if (top->iconic || nc.top == 0 || (top->style & WS_CAPTION) != WS_CAPTION) return c;
+  const bool system_menu = (top->style & WS_SYSMENU) != 0;
+  if (m.cells) {
+    // The top row: " [-] caption ... [X] ", the boxes a cell in from each end.
+    const int cols = width / kCellWidth;
+    c.bar = PixelRect{0, 0, width, kCellHeight};
+    int text_left = 1;
+    int text_right = cols - 1;
+    if (system_menu) {
+      c.system_menu = PixelRect{kCellWidth, 0, 4 * kCellWidth, kCellHeight};
+      text_left = 5;
+      if (cols >= 9) {
+        c.close = PixelRect{(cols - 4) * kCellWidth, 0, (cols - 1) * kCellWidth, kCellHeight};
+        text_right = cols - 5;
+      }
+    }
+    c.text = PixelRect{text_left * kCellWidth, 0, std::max(text_left, text_right) * kCellWidth,
+                       kCellHeight};
+    return c;
+  }
+  // Inside the frame: the small icon at the left, the close box at the right, as tall as the
+  // bar less a margin.
+  c.bar = PixelRect{nc.left, std::min(m.frame_y, nc.top / 4), width - nc.right, nc.top};
+  const int box = std::max(0, c.bar.height() - 4);
+  int text_left = c.bar.left + 2;
+  int text_right = c.bar.right - 2;
+  if (system_menu) {
+    const int icon = std::min(m.icon_size / 2, c.bar.height());
+    const int icon_top = c.bar.top + (c.bar.height() - icon) / 2;
+    c.system_menu = PixelRect{c.bar.left + 2, icon_top, c.bar.left + 2 + icon, icon_top + icon};
+    text_left = c.system_menu.right + 3;
+    c.close =
+        PixelRect{c.bar.right - 2 - box - 2, c.bar.top + 2, c.bar.right - 2, c.bar.top + 2 + box};
+    text_right = c.close.left - 2;
+  }
+  c.text = PixelRect{text_left, c.bar.top, std::max(text_left, text_right), c.bar.bottom};
+  return c;
 }
 
 void Core::LayoutAll() {
@@ -145,52 +247,54 @@ void Core::PaintPending(Window* w) {
 }
 
 void Core::PaintNonClient(Window* top) {
-  CellGrid& s = *top->surface;
+  DrawingSurface& s = *top->surface;
+  const SurfaceMetrics& m = s.Metrics();
+  const int width = s.width();
+  const int height = s.height();
+  s.SetViewport(0, 0, PixelRect{0, 0, width, height});
   const bool active = active_ == top->handle;
   const CellAttr caption = Attr(active ? CellRole::kCaption : CellRole::kCaptionInactive);
   std::u32string text = AnsiToCells(top->text);
   if (top->iconic) {
-    const int row = s.rows() - 1;
-    for (int c = 0; c < s.cols(); ++c) s.Put(c, row, U' ', caption);
-    const int width = std::min(TextColumns(text), s.cols());
-    s.PutText(std::max(0, (s.cols() - width) / 2), row, text, caption);
+    // The caption under the icon, centred.
+    const int bar = m.cells ? kCellHeight : m.caption;
+    const PixelRect r{0, height - bar, width, height};
+    s.FillRect(r, caption);
+    const int text_width = std::min(s.TextWidth(text), width);
+    s.DrawText(std::max(0, (width - text_width) / 2), r.top + (bar - m.line_height) / 2,
+               TextRun{text, caption});
     return;
   }
-  NonClient nc = NonClientOf(top);
+  const NonClient nc = FramePixels(top);
   if (nc.top == 0) return;
   const CellAttr frame = Attr(CellRole::kFrame);
-  const int cols = s.cols();
-  const int rows = s.rows();
-  for (int r = nc.top; r < rows - nc.bottom; ++r) {
-    s.Put(0, r, U'│', frame);
-    s.Put(cols - 1, r, U'│', frame);
+  if (!m.cells) {
+    // The frame's face, then its raised edge.
+    const CellAttr face = Attr(CellRole::kFace);
+    s.FillRect(PixelRect{0, 0, width, nc.top}, face);
+    s.FillRect(PixelRect{0, height - nc.bottom, width, height}, face);
+    s.FillRect(PixelRect{0, nc.top, nc.left, height - nc.bottom}, face);
+    s.FillRect(PixelRect{width - nc.right, nc.top, width, height - nc.bottom}, face);
   }
-  s.Put(0, rows - 1, U'└', frame);
-  for (int c = 1; c < cols - 1; ++c) s.Put(c, rows - 1, U'─', frame);
-  s.Put(cols - 1, rows - 1, U'┘', frame);
-  if ((top->style & WS_CAPTION) != WS_CAPTION) {
-    s.Put(0, 0, U'┌', frame);
-    for (int c = 1; c < cols - 1; ++c) s.Put(c, 0, U'─', frame);
-    s.Put(cols - 1, 0, U'┐', frame);
-    return;
+  s.DrawEdge(PixelRect{0, 0, width, height}, m.cells ? EdgeKind::kFlat : EdgeKind::kRaised, frame);
+  const CaptionLayout c = CaptionOf(top);
+  if (c.bar.empty()) return;
+  s.FillRect(c.bar, caption);
+  if (!c.system_menu.empty()) {
+    HICON icon = top->icon_small ? top->icon_small : top->icon_big;
+    if (!m.cells && icon) {
+      s.DrawPicture(c.system_menu, IconPicture(icon));
+    } else {
+      s.DrawFrameControl(c.system_menu, FrameKind::kSystemMenu, 0, caption);
+    }
   }
-  for (int c = 0; c < cols; ++c) s.Put(c, 0, U' ', caption);
-  int text_left = 1;
-  int text_right = cols - 1;
-  if (top->style & WS_SYSMENU) {
-    s.PutText(1, 0, U"[-]", caption);
-    text_left = 5;
-    CellAttr close = caption;
+  if (!c.close.empty()) {
     HMENU menu = EnsureSystemMenu(top);
-    if (GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) {
-      close.flags |= kCellDisabled;
-    }
-    if (cols >= 9) {
-      s.PutText(cols - 4, 0, U"[X]", close);
-      text_right = cols - 5;
-    }
+    const bool greyed = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);
+    s.DrawFrameControl(c.close, FrameKind::kCaptionClose, greyed ? kFrameInactive : 0, caption);
   }
-  s.PutText(text_left, 0, text, caption, std::max(text_left, text_right));
+  s.DrawText(c.text.left, c.text.top + (c.text.height() - m.line_height) / 2,
+             TextRun{text, caption}, c.text.width());
 }
 
 void Core::Compose() {
@@ -202,7 +306,9 @@ void Core::Compose() {
   for (HWND h : z_order_) {
     Window* t = Find(h);
     if (!t || !(t->style & WS_VISIBLE)) continue;
-    screen_.Blit(*t->surface, t->screen_col, t->screen_row);
+    if (const CellGrid* cells = t->surface->cells()) {
+      screen_.Blit(*cells, t->screen_col, t->screen_row);
+    }
   }
 }
 

@@ -72,8 +72,8 @@ GridSize RequiredScreenSize() {
   for (HWND h : core.z_order()) {
     Window* t = W(h);
     if (!t || !(t->style & WS_VISIBLE) || t->iconic) continue;
-    need.cols = std::max(need.cols, t->surface->cols());
-    need.rows = std::max(need.rows, t->surface->rows());
+    need.cols = std::max(need.cols, SurfaceCols(t));
+    need.rows = std::max(need.rows, SurfaceRows(t));
   }
   return need;
 }

@@ -195,9 +195,14 @@ void SimulateClick(HWND control, bool double_click) {
   if (!c) return;
   Window* top = core.TopLevelOf(c);
   if (core.active() != top->handle) core.Activate(top);
-  if (!W(control)) return;
-  CellRect r = ClientCells(control);
-  POINT p = CellCenter(control, r.cols / 2, r.rows / 2);
+  if (!(c = W(control))) return;
+  top = core.TopLevelOf(c);
+  POINT p{c->client.cx / 2, c->client.cy / 2};
+  if (top->surface && top->surface->Metrics().cells) {
+    // The centre of the control's middle cell, where a click on the cells lands.
+    CellRect r = ClientCells(control);
+    p = CellCenter(control, r.cols / 2, r.rows / 2);
+  }
   const LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
   SendMessageA(control, double_click ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, lp);
   if (W(control)) SendMessageA(control, WM_LBUTTONUP, 0, lp);
@@ -405,6 +410,8 @@ void ExpectSnapshotAction(const ScriptAction& a) {
   ExpectSnapshot(a);
 }
 
+// The mouse actions become the input they stand for, taken next by whichever loop waits for
+// input (a menu or a drop-down list sees them as the mouse).
 void ClickAt(const ScriptAction& a) {
   const std::string& v = a.verb;
   InputEvent ev;
@@ -413,11 +420,22 @@ void ClickAt(const ScriptAction& a) {
   ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
   ev.mouse.right = v == "rclickat";
   if (v == "dblclickat") {
-    // A double click is a click followed by its second click.
-    DispatchInput(ev);
-    ev.mouse.double_click = true;
+    // A double click is a click followed by its second click (put back last first).
+    InputEvent second = ev;
+    second.mouse.double_click = true;
+    PutBackEvent(second);
   }
-  DispatchInput(ev);
+  PutBackEvent(ev);
+}
+
+void WheelAt(const ScriptAction& a) {
+  InputEvent ev;
+  ev.kind = InputEvent::Kind::kMouse;
+  ev.mouse.col = static_cast<int>(IntArg(a, 0, "a column"));
+  ev.mouse.row = static_cast<int>(IntArg(a, 1, "a row"));
+  ev.mouse.wheel = static_cast<int>(IntArg(a, 2, "a number of notches"));
+  if (ev.mouse.wheel == 0) Fail(a, "expects a number of notches other than 0");
+  PutBackEvent(ev);
 }
 
 void UnknownKey(const ScriptAction& a) {
@@ -463,6 +481,7 @@ constexpr VerbEntry kCoreVerbs[] = {
     {"clickat", ClickAt},
     {"dblclickat", ClickAt},
     {"rclickat", ClickAt},
+    {"wheelat", WheelAt},
     {"key", UnknownKey},
 };
 

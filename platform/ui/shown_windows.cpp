@@ -3,7 +3,6 @@
 #include "shown_windows.h"
 
 #include <algorithm>
-#include <map>
 
 #include "core.h"
 #include "standin_system.h"
@@ -37,55 +36,6 @@ std::vector<std::uint32_t> IconArgb(HICON icon, int size) {
   return out;
 }
 
-namespace {
-
-struct NotedPicture {
-  int col = 0;
-  int row = 0;
-  int cols = 0;
-  int rows = 0;
-  HICON icon = nullptr;
-};
-
-std::map<const void*, std::vector<NotedPicture>>& Pictures() {
-  static auto* pictures = new std::map<const void*, std::vector<NotedPicture>>();
-  return *pictures;
-}
-
-// The pictures of a surface whose cells still show an icon.
-std::vector<ShownWindow::Picture> PicturesOf(const CellGrid& cells) {
-  std::vector<ShownWindow::Picture> out;
-  auto it = Pictures().find(&cells);
-  if (it == Pictures().end()) return out;
-  auto& noted = it->second;
-  std::erase_if(noted, [&](const NotedPicture& p) {
-    for (int r = p.row; r < p.row + p.rows; ++r) {
-      for (int c = p.col; c < p.col + p.cols; ++c) {
-        if (!cells.Contains(c, r) || cells.at(c, r).attr.role != CellRole::kIcon) return true;
-      }
-    }
-    return false;
-  });
-  for (const NotedPicture& p : noted) {
-    // Pixels as the core counts them: a cell is 8 x 16, so 4 x 2 cells hold 32 x 32.
-    const int size = std::min({32, p.cols * 8, p.rows * 16});
-    ShownWindow::Picture picture{p.col, p.row, p.cols, p.rows, size, IconArgb(p.icon, size)};
-    if (!picture.argb.empty()) out.push_back(std::move(picture));
-  }
-  return out;
-}
-
-}  // namespace
-
-void NotePicture(const Painter& painter, int col, int row, int cols, int rows, HICON icon) {
-  if (!painter.valid() || cols <= 0 || rows <= 0) return;
-  auto& noted = Pictures()[painter.surface()];
-  const int c = painter.SurfaceCol(col);
-  const int r = painter.SurfaceRow(row);
-  std::erase_if(noted, [&](const NotedPicture& p) { return p.col == c && p.row == r; });
-  noted.push_back(NotedPicture{c, r, cols, rows, icon});
-}
-
 std::vector<ShownWindow> DescribeShownWindows() {
   Core& core = Core::Get();
   std::vector<ShownWindow> shown;
@@ -97,9 +47,12 @@ std::vector<ShownWindow> DescribeShownWindows() {
     if (Window* o = t->owner ? core.Find(t->owner) : nullptr) {
       s.owner = reinterpret_cast<std::uintptr_t>(core.TopLevelOf(o)->handle);
     }
-    s.cells = t->surface.get();
+    s.surface = t->surface.get();
+    s.cells = t->surface->cells();
     s.col = t->screen_col;
     s.row = t->screen_row;
+    s.x = t->rect.left;
+    s.y = t->rect.top;
     s.caption = standin::AnsiToUtf8(t->text);
     s.active = core.active() == h;
     s.enabled = !(t->style & WS_DISABLED);
@@ -117,7 +70,12 @@ std::vector<ShownWindow> DescribeShownWindows() {
       s.icon_argb = IconArgb(icon, 16);
       if (!s.icon_argb.empty()) s.icon_size = 16;
     }
-    s.pictures = PicturesOf(*t->surface);
+    if (CellSurface* cells = CellSurfaceOf(t)) {
+      for (CellSurface::ShownPicture& p : cells->Pictures()) {
+        s.pictures.push_back(
+            ShownWindow::Picture{p.col, p.row, p.cols, p.rows, p.size, std::move(p.argb)});
+      }
+    }
     shown.push_back(std::move(s));
   }
   return shown;

@@ -15,9 +15,4 @@ std::vector<ShownWindow> DescribeShownWindows();
 // so), scaled by nearest neighbour; empty when the icon has no pixels.
 std::vector<std::uint32_t> IconArgb(HICON icon, int size);
 
-class Painter;
-// Notes that an icon was drawn over `cols` x `rows` cells from client cell col,row of the
-// painter, so a pixel presentation can show its pixels there.
-void NotePicture(const Painter& painter, int col, int row, int cols, int rows, HICON icon);
-
 }  // namespace refit::platform::ui

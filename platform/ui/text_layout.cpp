@@ -57,19 +57,15 @@ bool BreakBetween(char32_t a, char32_t b) {
   return CharWidth(a) == 2 || CharWidth(b) == 2;
 }
 
-}  // namespace
-
-std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
+// Breaks text into lines of at most `width`, measuring each character with `width_of`.
+template <typename WidthOf>
+std::vector<std::u32string> Wrap(std::u32string_view text, int width, const WidthOf& width_of) {
   if (width < 1) width = 1;
   std::vector<std::u32string> lines;
   std::u32string line;
   int cols = 0;
   // Index in `line` after which the line may break (-1: nowhere yet).
   int break_at = -1;
-  auto width_of = [](char32_t ch) {
-    const int w = CharWidth(ch);
-    return (w == 0 && ch < 0x20) ? 1 : w;
-  };
   auto finish = [&](std::u32string rest) {
     while (!line.empty() && IsBlank(line.back())) line.pop_back();
     lines.push_back(line);
@@ -122,6 +118,24 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
   while (!line.empty() && IsBlank(line.back())) line.pop_back();
   lines.push_back(line);
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int width) {
+  return Wrap(text, width, [](char32_t ch) {
+    const int w = CharWidth(ch);
+    return (w == 0 && ch < 0x20) ? 1 : w;
+  });
+}
+
+std::vector<std::u32string> WrapText(std::u32string_view text, int width,
+                                     const DrawingSurface& surface) {
+  return Wrap(text, width, [&surface](char32_t ch) {
+    // A control character takes the room of a blank.
+    if (ch < 0x20) ch = U' ';
+    return surface.TextWidth(std::u32string_view(&ch, 1));
+  });
 }
 
 }  // namespace refit::platform::ui

@@ -1,6 +1,8 @@
 // The Win32 painting calls over the core: invalidation and WM_PAINT (InvalidateRect,
 // BeginPaint, ...), device contexts (GetDC, SelectObject, the text colours), system colours and
-// brushes, FillRect, TextOutA, DrawTextA with its ellipses, GetSystemMetrics.
+// brushes, and the drawing calls through the DC's surface: FillRect, TextOutA, DrawTextA with
+// its measuring and ellipses, DrawEdge, DrawFrameControl, DrawFocusRect, the text metrics;
+// GetSystemMetrics.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -89,30 +91,13 @@ CellRole RoleForColor(COLORREF color) {
   return CellRole::kFace;
 }
 
-// Client pixel rectangle -> client cells of the DC's window.
-refit::platform::ui::CellRect CellsOfRect(HDC hdc, const RECT& r) {
-  Core& core = Core::Get();
-  const refit::platform::ui::DcRecord* dc = core.FindDc(hdc);
-  if (!dc) return {};
-  Window* w = W(dc->hwnd);
-  if (!w) return {};
-  refit::platform::ui::CellRect base = refit::platform::ui::ClientCellsInTop(w);
-  POINT off = refit::platform::ui::ClientOffsetInTop(w);
-  using refit::platform::ui::CellColAt;
-  using refit::platform::ui::CellRowAt;
-  const int c0 = CellColAt(off.x + r.left) - base.col;
-  const int c1 = CellColAt(off.x + r.right) - base.col;
-  const int r0 = CellRowAt(off.y + r.top) - base.row;
-  const int r1 = CellRowAt(off.y + r.bottom) - base.row;
-  return refit::platform::ui::CellRect{c0, r0, std::max(0, c1 - c0), std::max(0, r1 - r0)};
-}
-
 }  // namespace
 
 namespace refit::platform::ui {
 void FillRectColor(HDC hdc, const RECT& rect, COLORREF color) {
   Painter p(hdc);
-  p.Fill(CellsOfRect(hdc, rect), U' ', CellAttr{RoleForColor(color), 0});
+  if (!p.valid()) return;
+  p.surface().FillRect(p.FromClient(rect), CellAttr{RoleForColor(color), 0});
 }
 }  // namespace refit::platform::ui
 
@@ -304,20 +289,50 @@ std::u32string TextArg(LPCSTR text, int length) {
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   refit::platform::ui::Painter p(hdc);
   if (!p.valid()) return FALSE;
-  RECT r{x, y, x, y};
-  refit::platform::ui::CellRect cells = CellsOfRect(hdc, r);
-  p.Text(cells.col, cells.row, TextArg(text, length), TextAttrOf(hdc));
+  const POINT at = p.PointFromClient(x, y);
+  const std::u32string shown = TextArg(text, length);
+  p.surface().DrawText(at.x, at.y, refit::platform::TextRun{shown, TextAttrOf(hdc)},
+                       std::max(0, p.width() - at.x));
   return TRUE;
 }
 
-BOOL GetTextExtentPoint32A(HDC, LPCSTR text, int length, SIZE* size) {
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
   if (!size) return FALSE;
-  const int cols = refit::platform::ui::TextColumns(TextArg(text, length));
-  *size = SIZE{cols * refit::platform::ui::kCellWidth, refit::platform::ui::kCellHeight};
+  refit::platform::ui::Painter p(hdc);
+  *size = SIZE{p.measurer().TextWidth(TextArg(text, length)), p.metrics().line_height};
+  return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics) {
+  if (!metrics) return FALSE;
+  refit::platform::ui::Painter p(hdc);
+  const refit::platform::SurfaceMetrics& m = p.metrics();
+  *metrics = TEXTMETRICA{};
+  metrics->tmHeight = m.line_height;
+  metrics->tmAscent = m.ascent;
+  metrics->tmDescent = m.line_height - m.ascent;
+  metrics->tmAveCharWidth = m.char_width;
+  // The widest character is a wide one: two average widths.
+  metrics->tmMaxCharWidth = 2 * m.char_width;
+  metrics->tmWeight = 400;
+  metrics->tmDigitizedAspectX = 96;
+  metrics->tmDigitizedAspectY = 96;
+  metrics->tmFirstChar = 0x20;
+  metrics->tmLastChar = 0xFF;
+  metrics->tmDefaultChar = '?';
+  metrics->tmBreakChar = ' ';
+  metrics->tmPitchAndFamily = 0x01 | 0x30;  // fixed-pitch bit clear means variable: modern
+  metrics->tmCharSet = 134;                 // GB2312, the dialogs' code page
   return TRUE;
 }
 
 namespace {
+
+// Measures text the way the DC's surface draws it.
+struct Measure {
+  const refit::platform::DrawingSurface& surface;
+  int operator()(std::u32string_view text) const { return surface.TextWidth(text); }
+};
 
 // A line as drawn, with the index in the source line of each character it shows (-1 for the
 // dots of an ellipsis), so that a mnemonic can be found again after shortening.
@@ -333,62 +348,64 @@ ShownLine WholeLine(const std::u32string& line, int first = 0) {
   return out;
 }
 
-void AppendDots(ShownLine* out, int count) {
-  out->text.append(static_cast<std::size_t>(std::max(0, count)), U'.');
-  out->source.insert(out->source.end(), static_cast<std::size_t>(std::max(0, count)), -1);
+// As many dots of an ellipsis as fit in `width` (at most three).
+void AppendDots(ShownLine* out, int width, const Measure& measure) {
+  const int dot = std::max(1, measure(U"."));
+  const int count = std::clamp(width / dot, 0, 3);
+  out->text.append(static_cast<std::size_t>(count), U'.');
+  out->source.insert(out->source.end(), static_cast<std::size_t>(count), -1);
 }
 
-// The longest start of `line` (from source index `first`) that fits in `width` columns.
-ShownLine Head(const std::u32string& line, int width, int first = 0) {
+// The longest start of `line` (from source index `first`) that fits in `width`.
+ShownLine Head(const std::u32string& line, int width, const Measure& measure, int first = 0) {
   ShownLine out;
-  int cols = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const int w = std::max(1, refit::platform::CharWidth(line[i]));
-    if (cols + w > width) break;
-    out.text += line[i];
-    out.source.push_back(first + static_cast<int>(i));
-    cols += w;
+  const int n = measure.surface.FitText(line, std::max(0, width));
+  for (int i = 0; i < n; ++i) {
+    out.text += line[static_cast<std::size_t>(i)];
+    out.source.push_back(first + i);
   }
   return out;
 }
 
-// Shortens `line` to `width` columns with "..." at the end.
-ShownLine EndEllipsis(const std::u32string& line, int width, int first = 0) {
-  using refit::platform::ui::TextColumns;
-  if (TextColumns(line) <= width) return WholeLine(line, first);
+// Shortens `line` to `width` with "..." at the end.
+ShownLine EndEllipsis(const std::u32string& line, int width, const Measure& measure,
+                      int first = 0) {
+  if (measure(line) <= width) return WholeLine(line, first);
   ShownLine out;
-  if (width <= 3) {
-    AppendDots(&out, width);
+  const int dots = measure(U"...");
+  if (width <= dots) {
+    AppendDots(&out, width, measure);
     return out;
   }
-  out = Head(line, width - 3, first);
-  AppendDots(&out, 3);
+  out = Head(line, width - dots, measure, first);
+  AppendDots(&out, dots, measure);
   return out;
 }
 
-// Shortens a path to `width` columns: the part from its last backslash on stays (backslashes
-// that end the path do not count, so a folder path keeps its last folder's name), characters
-// before it give way to "...", keeping as much of the start as fits. When even that part is too
-// wide, it follows the dots and is cut at its end.
-ShownLine PathEllipsis(const std::u32string& line, int width) {
-  using refit::platform::ui::TextColumns;
-  if (TextColumns(line) <= width) return WholeLine(line);
+// Shortens a path to `width`: the part from its last backslash on stays (backslashes that end
+// the path do not count, so a folder path keeps its last folder's name), characters before it
+// give way to "...", keeping as much of the start as fits. When even that part is too wide, it
+// follows the dots and is cut at its end.
+ShownLine PathEllipsis(const std::u32string& line, int width, const Measure& measure) {
+  if (measure(line) <= width) return WholeLine(line);
   std::size_t end = line.size();
   while (end > 0 && line[end - 1] == U'\\') --end;
   const std::size_t slash = end == 0 ? std::u32string::npos : line.rfind(U'\\', end - 1);
-  if (slash == std::u32string::npos) return EndEllipsis(line, width);
+  if (slash == std::u32string::npos) return EndEllipsis(line, width, measure);
   const std::u32string tail = line.substr(slash);
-  const int tail_cols = TextColumns(tail);
+  const int tail_width = measure(tail);
+  const int dots = measure(U"...");
   ShownLine out;
-  if (tail_cols + 3 >= width) {
-    AppendDots(&out, std::min(3, width));
-    const ShownLine rest = EndEllipsis(tail, std::max(0, width - 3), static_cast<int>(slash));
+  if (tail_width + dots >= width) {
+    AppendDots(&out, std::min(dots, width), measure);
+    const ShownLine rest =
+        EndEllipsis(tail, std::max(0, width - dots), measure, static_cast<int>(slash));
     out.text += rest.text;
     out.source.insert(out.source.end(), rest.source.begin(), rest.source.end());
     return out;
   }
-  out = Head(line.substr(0, slash), width - 3 - tail_cols);
-  AppendDots(&out, 3);
+  out = Head(line.substr(0, slash), width - dots - tail_width, measure);
+  AppendDots(&out, dots, measure);
   const ShownLine rest = WholeLine(tail, static_cast<int>(slash));
   out.text += rest.text;
   out.source.insert(out.source.end(), rest.source.begin(), rest.source.end());
@@ -399,9 +416,10 @@ ShownLine PathEllipsis(const std::u32string& line, int width) {
 
 int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
                 LPDRAWTEXTPARAMS params) {
-  using refit::platform::ui::CellRect;
-  using refit::platform::ui::TextColumns;
   if (!text || !rect) return 0;
+  refit::platform::ui::Painter p(hdc);
+  const Measure measure{p.measurer()};
+  const int line_height = p.metrics().line_height;
   std::u32string all = TextArg(text, length);
   const bool prefix = !(format & DT_NOPREFIX);
   refit::platform::ui::PlainLabel plain;
@@ -411,8 +429,9 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
     plain.text = all;
   }
   if (format & DT_HIDEPREFIX) plain.mnemonic = -1;
-  CellRect cells = CellsOfRect(hdc, *rect);
-  const int width = std::max(0, cells.cols);
+  // The rectangle on the surface (on cells: the cells it covers).
+  const refit::platform::PixelRect box = p.FromClient(*rect);
+  const int width = std::max(0, box.width());
   std::vector<std::u32string> lines;
   // Where each line starts in the text (for the mnemonic); a carriage return before a line
   // break is left out, so line starts are counted without it.
@@ -423,7 +442,7 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
     lines.push_back(one);
     starts.push_back(0);
   } else if (format & DT_WORDBREAK) {
-    lines = refit::platform::ui::WrapText(plain.text, std::max(1, width));
+    lines = refit::platform::ui::WrapText(plain.text, std::max(1, width), measure.surface);
     int start = 0;
     for (const auto& line : lines) {
       starts.push_back(start);
@@ -454,8 +473,8 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
   std::vector<std::vector<int>> sources;
   for (auto& line : lines) {
     ShownLine shown = !shortened                    ? WholeLine(line)
-                      : (format & DT_PATH_ELLIPSIS) ? PathEllipsis(line, width)
-                                                    : EndEllipsis(line, width);
+                      : (format & DT_PATH_ELLIPSIS) ? PathEllipsis(line, width, measure)
+                                                    : EndEllipsis(line, width, measure);
     line = shown.text;
     sources.push_back(std::move(shown.source));
   }
@@ -469,34 +488,35 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
       text[n] = '\0';
     }
   }
-  const int height_px = static_cast<int>(lines.size()) * refit::platform::ui::kCellHeight;
+  const int height_px = static_cast<int>(lines.size()) * line_height;
   if (format & DT_CALCRECT) {
-    int cols = 0;
-    for (const auto& line : lines) cols = std::max(cols, TextColumns(line));
-    rect->right = rect->left + cols * refit::platform::ui::kCellWidth;
+    int widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, measure(line));
+    rect->right = rect->left + widest;
     rect->bottom = rect->top + height_px;
     return height_px;
   }
-  refit::platform::ui::Painter p(hdc);
   if (!p.valid()) return height_px;
-  int row = cells.row;
+  refit::platform::DrawingSurface& surface = p.surface();
+  int y = box.top;
   if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) {
-    row = cells.row + (cells.rows - 1) / 2;
+    y = box.top + std::max(0, (box.height() - line_height) / 2);
   } else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) {
-    row = cells.row + cells.rows - 1;
+    y = box.bottom - line_height;
   }
   const CellAttr attr = TextAttrOf(hdc);
   for (std::size_t li = 0; li < lines.size(); ++li) {
     const std::u32string& line = lines[li];
-    if (!(format & DT_NOCLIP) && row >= cells.row + std::max(1, cells.rows)) break;
-    int col = cells.col;
-    const int cols = TextColumns(line);
+    if (!(format & DT_NOCLIP) && y >= box.top + std::max(line_height, box.height())) break;
+    int x = box.left;
+    const int line_width = measure(line);
     if (format & DT_CENTER) {
-      col += std::max(0, (width - cols) / 2);
+      x += std::max(0, (width - line_width) / 2);
     } else if (format & DT_RIGHT) {
-      col += std::max(0, width - cols);
+      x += std::max(0, width - line_width);
     }
-    const int max_cols = (format & DT_NOCLIP) ? -1 : width - (col - cells.col);
+    // Clipped to the rectangle, or with DT_NOCLIP to the window's client area.
+    const int room = (format & DT_NOCLIP) ? p.width() - x : width - (x - box.left);
     int m = -1;
     if (plain.mnemonic >= 0) {
       const std::vector<int>& source = sources[li];
@@ -504,23 +524,92 @@ int DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format,
         if (source[i] == plain.mnemonic - starts[li]) m = static_cast<int>(i);
       }
     }
-    if (m >= 0) {
-      p.Text(col, row, line.substr(0, static_cast<std::size_t>(m)), attr, max_cols);
-      int mc = col + TextColumns(line.substr(0, static_cast<std::size_t>(m)));
-      CellAttr u = attr;
-      u.flags |= refit::platform::kCellUnderline;
-      p.Text(mc, row, line.substr(static_cast<std::size_t>(m), 1), u,
-             max_cols < 0 ? -1 : max_cols - (mc - col));
-      int rc = mc + TextColumns(line.substr(static_cast<std::size_t>(m), 1));
-      p.Text(rc, row, line.substr(static_cast<std::size_t>(m) + 1), attr,
-             max_cols < 0 ? -1 : max_cols - (rc - col));
-    } else {
-      p.Text(col, row, line, attr, max_cols);
-    }
-    ++row;
+    surface.DrawText(x, y, refit::platform::TextRun{line, attr, m}, std::max(0, room));
+    y += line_height;
   }
   if (params) params->uiLengthDrawn = static_cast<UINT>(length < 0 ? std::strlen(text) : length);
   return height_px;
+}
+
+namespace {
+
+refit::platform::EdgeKind EdgeKindOf(UINT edge, UINT flags) {
+  using refit::platform::EdgeKind;
+  if (flags & (BF_FLAT | BF_MONO)) return EdgeKind::kFlat;
+  switch (edge & 0x0F) {
+    case EDGE_SUNKEN:
+      return EdgeKind::kSunken;
+    case EDGE_ETCHED:
+      return EdgeKind::kEtched;
+    case BDR_SUNKENOUTER:
+    case BDR_SUNKENINNER:
+      return EdgeKind::kThinSunken;
+    default:
+      return EdgeKind::kRaised;
+  }
+}
+
+}  // namespace
+
+BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+  if (!rect) return FALSE;
+  refit::platform::ui::Painter p(hdc);
+  if (!p.valid()) return FALSE;
+  p.surface().DrawEdge(p.FromClient(*rect), EdgeKindOf(edge, flags),
+                       refit::platform::ui::ControlAttr(WindowFromDC(hdc), CellRole::kFrame));
+  return TRUE;
+}
+
+BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
+  using refit::platform::FrameKind;
+  if (!rect) return FALSE;
+  refit::platform::ui::Painter p(hdc);
+  if (!p.valid()) return FALSE;
+  FrameKind kind;
+  CellRole role = CellRole::kFace;
+  const UINT part = state & 0xFF;
+  std::uint8_t bits = 0;
+  if (state & DFCS_PUSHED) bits |= refit::platform::kFramePushed;
+  if (state & DFCS_CHECKED) bits |= refit::platform::kFrameChecked;
+  if (state & DFCS_INACTIVE) bits |= refit::platform::kFrameInactive;
+  switch (type) {
+    case DFC_BUTTON:
+      if (part & DFCS_BUTTONPUSH) {
+        kind = FrameKind::kPushButton;
+        role = CellRole::kButton;
+      } else if ((part & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED)) {
+        kind = FrameKind::kCheckBox;
+        bits |= refit::platform::kFrameMixed;
+      } else {
+        kind = (part & DFCS_BUTTONRADIO) ? FrameKind::kRadioButton : FrameKind::kCheckBox;
+      }
+      break;
+    case DFC_SCROLL:
+      kind = part == DFCS_SCROLLUP      ? FrameKind::kScrollUp
+             : part == DFCS_SCROLLDOWN  ? FrameKind::kScrollDown
+             : part == DFCS_SCROLLLEFT  ? FrameKind::kScrollLeft
+             : part == DFCS_SCROLLRIGHT ? FrameKind::kScrollRight
+                                        : FrameKind::kComboButton;
+      role = CellRole::kFrame;
+      break;
+    case DFC_CAPTION:
+      kind = FrameKind::kCaptionClose;
+      role = CellRole::kCaption;
+      break;
+    default:
+      return FALSE;
+  }
+  p.surface().DrawFrameControl(p.FromClient(*rect), kind, bits,
+                               refit::platform::ui::ControlAttr(WindowFromDC(hdc), role));
+  return TRUE;
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
+  if (!rect) return FALSE;
+  refit::platform::ui::Painter p(hdc);
+  if (!p.valid()) return FALSE;
+  p.surface().DrawFocusRect(p.FromClient(*rect));
+  return TRUE;
 }
 
 int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
@@ -531,8 +620,11 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
                      format & ~DT_MODIFYSTRING, nullptr);
 }
 
+// Sizes from the presentation's metrics (on cells: a scroll bar is a column wide, a caption a
+// row high, a dialog frame a cell on each side).
 int GetSystemMetrics(int index) {
   const refit::platform::GridSize s = Core::Get().screen_size();
+  const refit::platform::SurfaceMetrics& m = Core::Get().metrics();
   switch (index) {
     case SM_CXSCREEN:
       return s.cols * refit::platform::ui::kCellWidth;
@@ -540,21 +632,25 @@ int GetSystemMetrics(int index) {
       return s.rows * refit::platform::ui::kCellHeight;
     case SM_CXICON:
     case SM_CYICON:
+      return m.icon_size;
     case SM_CXCURSOR:
     case SM_CYCURSOR:
       return 32;
     case SM_CXSMICON:
     case SM_CYSMICON:
-      return 16;
+      return m.icon_size / 2;
     case SM_CYCAPTION:
+      return m.caption;
     case SM_CYMENU:
+      return m.line_height;
     case SM_CYHSCROLL:
-      return 16;
+      return m.hscroll_size;
     case SM_CXVSCROLL:
+      return m.scroll_size;
     case SM_CXDLGFRAME:
-      return 8;
+      return m.frame_x;
     case SM_CYDLGFRAME:
-      return 16;
+      return m.frame_y;
     case SM_CXBORDER:
     case SM_CYBORDER:
       return 1;

@@ -93,9 +93,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
     w->placed = placed;
     w->rect =
         RECT{placed ? x : 0, placed ? y : 0, (placed ? x : 0) + width, (placed ? y : 0) + height};
-    refit::platform::ui::NonClient nc = core.NonClientOf(w);
-    w->client = SIZE{std::max(0, width - (nc.left + nc.right) * 8),
-                     std::max(0, height - (nc.top + nc.bottom) * 16)};
+    const refit::platform::ui::NonClient nc = core.FramePixels(w);
+    w->client =
+        SIZE{std::max(0, width - (nc.left + nc.right)), std::max(0, height - (nc.top + nc.bottom))};
     core.LayoutTopLevel(w);
   }
   CREATESTRUCTA cs{};

@@ -111,7 +111,8 @@ Window* Core::Create(const WindowClassEntry* cls, DWORD ex_style, DWORD style, s
   if (parent) {
     parent->children.push_back(raw);
   } else {
-    raw->surface = std::make_unique<CellGrid>();
+    Presentation* presentation = presentation_.get();
+    raw->surface = presentation ? presentation->NewSurface() : std::make_unique<CellSurface>();
     z_order_.push_back(raw->handle);
   }
   if (create_hook_) {
@@ -232,6 +233,26 @@ Menu* Core::FindMenu(HMENU menu) {
   return it == menus_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// a * b / c rounded half away from zero, as MulDiv.
+int MulDivRound(int a, int b, int c) {
+  if (c == 0) return 0;
+  const long long n = static_cast<long long>(a) * b;
+  const long long q = (n >= 0 ? n + c / 2 : n - c / 2) / c;
+  return static_cast<int>(q);
+}
+
+}  // namespace
+
+int Core::DluToX(int dlu) const {
+  return MulDivRound(dlu, metrics_.char_width, 4);
+}
+
+int Core::DluToY(int dlu) const {
+  return MulDivRound(dlu, metrics_.line_height, 8);
+}
+
 HICON Core::AddIcon(IconRecord icon) {
   HICON h = reinterpret_cast<HICON>(NextHandle());
   icons_[h] = std::move(icon);
@@ -271,6 +292,7 @@ ScriptVerbHandler Core::FindVerb(std::string_view verb) const {
 
 void Core::set_presentation(std::unique_ptr<Presentation> p) {
   presentation_ = std::move(p);
+  metrics_ = presentation_ ? presentation_->Metrics() : CellMetrics();
   shown_valid_ = false;
   RefreshScreenSize();
   LayoutAll();

@@ -44,6 +44,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NCCREATE:
       return TRUE;
+    case WM_MOUSEWHEEL:
+      // A window that does not scroll hands the wheel on to its parent.
+      if (w->parent) return SendMessageA(w->parent->handle, message, wparam, lparam);
+      return 0;
     case WM_SETTEXT: {
       w->text = lparam ? reinterpret_cast<const char*>(lparam) : "";
       if (!w->parent) core.Invalidate(w, false);
@@ -353,9 +357,9 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
   if (!w || !point) return FALSE;
   Window* top = Core::Get().TopLevelOf(w);
   POINT off = refit::platform::ui::ClientOffsetInTop(w);
-  refit::platform::ui::NonClient nc = Core::Get().NonClientOf(top);
-  point->x += top->rect.left + nc.left * 8 + off.x;
-  point->y += top->rect.top + nc.top * 16 + off.y;
+  const refit::platform::ui::NonClient nc = Core::Get().FramePixels(top);
+  point->x += top->rect.left + nc.left + off.x;
+  point->y += top->rect.top + nc.top + off.y;
   return TRUE;
 }
 
@@ -397,9 +401,9 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
       w->rect = RECT{x, y, x + width, y + height};
     }
     if (!(flags & SWP_NOSIZE) && !w->iconic) {
-      refit::platform::ui::NonClient nc = core.NonClientOf(w);
-      w->client = SIZE{std::max(0, cx - (nc.left + nc.right) * 8),
-                       std::max(0, cy - (nc.top + nc.bottom) * 16)};
+      const refit::platform::ui::NonClient nc = core.FramePixels(w);
+      w->client =
+          SIZE{std::max(0, cx - (nc.left + nc.right)), std::max(0, cy - (nc.top + nc.bottom))};
     }
     core.LayoutTopLevel(w);
     core.Invalidate(w, true);

@@ -24,19 +24,21 @@ class CellGrid;
 
 // Sizes the core and the controls lay themselves out by, in pixels of the surface.
 struct SurfaceMetrics {
-  bool cells = true;     // a surface of character cells
-  int char_width = 8;    // average width of the dialog font's letters (dialog base unit x)
-  int line_height = 16;  // height of a line of text: list, tree and menu items, edit fields
-  int ascent = 12;       // the font's ascent, for text drawn on a baseline
-  int scroll_size = 8;   // width of a vertical scroll bar and height of a horizontal one
-  int edge_x = 8;        // a sunken or raised border of a control: left and right
-  int edge_y = 16;       // top and bottom
-  int frame_x = 8;       // a top-level window's frame: left and right
-  int frame_y = 16;      // bottom (and top when there is no caption)
-  int caption = 16;      // a caption bar (the frame's top edge included when captioned)
-  int check_size = 24;   // the box of a check box or radio button
-  int check_gap = 8;     // from the box to its label
-  int icon_size = 32;    // a large icon (SM_CXICON); small icons are half of it
+  bool cells = true;      // a surface of character cells
+  int char_width = 8;     // average width of the dialog font's letters (dialog base unit x)
+  int line_height = 16;   // height of a line of text: list, tree and menu items, edit fields
+  int ascent = 12;        // the font's ascent, for text drawn on a baseline
+  int scroll_size = 8;    // width of a vertical scroll bar
+  int hscroll_size = 16;  // height of a horizontal scroll bar (one row of cells)
+  int edge_x = 8;         // a sunken or raised border of a control: left and right
+  int edge_y = 16;        // top and bottom
+  int frame_x = 8;        // a top-level window's frame: left and right
+  int frame_y = 16;       // bottom (and top when there is no caption)
+  int caption = 16;       // a caption bar (the frame's top edge included when captioned)
+  int check_size = 24;    // the box of a check box or radio button
+  int check_gap = 8;      // from the box to its label
+  int icon_size = 32;     // a large icon (SM_CXICON); small icons are half of it
+  int button = 16;        // height of a push button of one line (a message box's buttons)
 };
 
 // Borders drawn by DrawEdge.
@@ -46,6 +48,15 @@ enum class EdgeKind : std::uint8_t {
   kEtched,      // EDGE_ETCHED: group boxes and etched lines
   kThinSunken,  // BDR_SUNKENOUTER: static SS_SUNKEN, the progress bar
   kFlat,        // WS_BORDER: one line in the window frame colour
+};
+
+// Sides of an edge drawn by DrawEdgeSides (BF_LEFT, BF_TOP, BF_RIGHT, BF_BOTTOM).
+enum EdgeSide : std::uint8_t {
+  kEdgeLeft = 1,
+  kEdgeTop = 2,
+  kEdgeRight = 4,
+  kEdgeBottom = 8,
+  kEdgeAllSides = 15,
 };
 
 // Shapes drawn by DrawFrameControl.
@@ -90,14 +101,15 @@ struct TextRun {
 };
 
 // A picture in its own pixels (an icon, an image list entry), with what a surface of cells
-// shows for it: `symbol` rows (two rows of characters for a system icon) when there are no
-// pixels.
+// shows for it: its `symbol_rows` when it has any (the shell's icons, the system icons), else its
+// pixels as half blocks.
 struct Picture {
   int width = 0;
   int height = 0;
   const std::uint32_t* argb = nullptr;  // width x height pixels, 0xAARRGGBB, null when none
   int system_icon = 0;                  // IDI_* ordinal of a system icon, 0 for others
   std::u32string_view symbol_rows[2];
+  CellAttr attr{CellRole::kIcon, 0};  // what a surface of cells draws the symbol rows in
 };
 
 struct PixelRect {
@@ -141,6 +153,34 @@ class DrawingSurface {
   virtual int DrawText(int x, int y, const TextRun& run, int max_width = -1) = 0;
   virtual void DrawTreeLines(const PixelRect& rect, std::uint8_t lines, CellAttr attr) = 0;
   virtual void DrawPicture(const PixelRect& rect, const Picture& picture) = 0;
+  // A separator across `rect`, e.g. a menu's separator item: an etched line through its middle
+  // (on cells "├───┤", joining the menu's frame at both ends).
+  virtual void DrawSeparator(const PixelRect& rect, CellAttr attr) {
+    const int middle = rect.top + rect.height() / 2;
+    DrawEdge(PixelRect{rect.left, middle - 1, rect.right, middle + 1}, EdgeKind::kEtched, attr);
+  }
+
+  // Some sides of an edge (EdgeSide bits): the etched lines of static controls. By default each
+  // side is an edge of its own, edge_x or edge_y pixels thick, along that side.
+  virtual void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
+                             CellAttr attr) {
+    if ((sides & kEdgeAllSides) == kEdgeAllSides) {
+      DrawEdge(rect, edge, attr);
+      return;
+    }
+    const SurfaceMetrics& m = Metrics();
+    if (sides & kEdgeLeft)
+      DrawEdge({rect.left, rect.top, rect.left + m.edge_x, rect.bottom}, edge, attr);
+    if (sides & kEdgeTop)
+      DrawEdge({rect.left, rect.top, rect.right, rect.top + m.edge_y}, edge, attr);
+    if (sides & kEdgeRight)
+      DrawEdge({rect.right - m.edge_x, rect.top, rect.right, rect.bottom}, edge, attr);
+    if (sides & kEdgeBottom)
+      DrawEdge({rect.left, rect.bottom - m.edge_y, rect.right, rect.bottom}, edge, attr);
+  }
+  // A rectangle in the solid colour of `attr`'s role (SS_BLACKRECT, SS_GRAYRECT in the frame
+  // colour); a surface of cells shows full blocks. By default the same as FillRect.
+  virtual void FillSolid(const PixelRect& rect, CellAttr attr) { FillRect(rect, attr); }
 
   // The cells of a surface of cells, null for a surface of pixels.
   virtual const CellGrid* cells() const { return nullptr; }

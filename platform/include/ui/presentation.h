@@ -1,9 +1,10 @@
 // The presentation seam of the user-interface core: what a presentation implements and what it
-// is given. The core lays the windows out on a grid of character cells, each window drawing
-// itself there; a presentation only shows cells and hands back input. It is given the layout of
-// the screen and cells (one at a time or in runs), flushes, reports the screen size and waits
-// for the next input event (a key, a click at a cell, a resize, a scripted action, or the end of
-// all input). The headless presentation takes its input from an action script; the terminal
+// is given. The core lays the windows out on a screen of character cells, each top-level window
+// drawing itself on a drawing surface the presentation makes (cells by default, see
+// drawing_surface.h); a presentation only shows what it is given and hands back input. It is given
+// the layout of the screen and cells (one at a time or in runs), flushes, reports the screen size
+// and waits for the next input event (a key, a click at a cell, a resize, a scripted action, or the
+// end of all input). The headless presentation takes its input from an action script; the terminal
 // presentation shows the cells on a tty. The core's own side (the cell grid, installing a
 // presentation, the transcript, failing a script) is in cell_grid.h and ui_core.h.
 //
@@ -113,10 +114,17 @@ struct KeyInput {
 };
 
 struct MouseInput {
-  int col = 0;  // screen cell
+  int col = 0;  // screen cell (when `window` is 0)
   int row = 0;
   bool right = false;         // right button instead of the left one
   bool double_click = false;  // the second click of a double click
+  // A presentation of pixels says where the pointer is in its own terms: the ShownWindow id of
+  // the top-level window and the pixel x,y in that window's surface (frame included).
+  std::uintptr_t window = 0;
+  int x = 0;
+  int y = 0;
+  // Notches the wheel turned (positive away from the user); a wheel event clicks nothing.
+  int wheel = 0;
 };
 
 // One line of an action script, for the core to carry out (see docs/headless.md).
@@ -177,6 +185,8 @@ struct ScreenLayout {
 };
 
 class CellGrid;
+class DrawingSurface;
+struct SurfaceMetrics;
 
 // A shown top-level window, for presentations that give each one a window of its own (the
 // window presentation) rather than showing the composed screen. Listed bottom to top.
@@ -184,8 +194,13 @@ struct ShownWindow {
   std::uintptr_t id = 0;            // stable while the window lives
   std::uintptr_t owner = 0;         // the owner's id, 0 when none
   const CellGrid* cells = nullptr;  // its own cells: frame, caption row and client area
-  int col = 0;                      // where the core placed it on the screen grid
+  // What the window is drawn on (the surface NewSurface made); `cells` is its grid when it is
+  // a surface of cells.
+  const DrawingSurface* surface = nullptr;
+  int col = 0;  // where the core placed it on the screen grid
   int row = 0;
+  int x = 0;  // where the core placed it in screen pixels (on pixels: a popup's place)
+  int y = 0;
   std::string caption;        // UTF-8
   bool active = false;        // the active window (its caption in the active colours)
   bool enabled = true;        // false while a modal window is up over it
@@ -242,6 +257,12 @@ class Presentation {
   // shown windows, with their own cells, before each Flush.
   virtual bool WantsWindows() const { return false; }
   virtual void ShowWindows(const std::vector<ShownWindow>& windows) { (void)windows; }
+  // What a top-level window is drawn on; the core asks for one surface per top-level window.
+  // The default is a surface of character cells.
+  virtual std::unique_ptr<DrawingSurface> NewSurface();
+  // The sizes the core lays windows out by: those of the surfaces NewSurface makes (the cell
+  // metrics by default).
+  virtual SurfaceMetrics Metrics();
 };
 
 // What main() hands a presentation factory.

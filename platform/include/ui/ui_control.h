@@ -14,10 +14,15 @@
 #include <string_view>
 
 #include "cell_grid.h"
+#include "drawing_surface.h"
 #include "presentation.h"
 #include "resource_table.h"
 #include "ui_core.h"
 #include "win32_user.h"
+
+namespace refit::platform {
+class CellSurface;
+}
 
 namespace refit::platform::ui {
 
@@ -109,15 +114,40 @@ CellRect ScreenCells(HWND hwnd);
 
 // ---- Drawing ----
 
-// Draws into the cells of a window through a device context from BeginPaint or GetDC.
-// Coordinates are client cells; everything is clipped to the window and its parents.
+// The drawing context of a device context from BeginPaint or GetDC: the top-level window's
+// drawing surface with its viewport on the DC's window, so that pixel 0,0 is the top-left corner
+// of its client area and drawing is clipped to the window and its parents. Controls draw through
+// surface() in pixels and lay themselves out by metrics(); on a surface of cells every size in
+// the metrics is whole cells, so such a layout draws exactly the cells it always did.
+//
+// The cell methods (Fill, Put, Text, Label, Frame) draw in client cells; on a surface of pixels
+// they draw each cell as a box of the metrics' average character.
 class Painter {
  public:
   explicit Painter(HDC hdc);
   bool valid() const { return valid_; }
+
+  // The surface, its viewport set to this window (an empty surface when not valid()).
+  DrawingSurface& surface();
+  const SurfaceMetrics& metrics() const;
+  // The surface for measuring text, also when not valid() (a minimised window's controls): the
+  // window's surface; for a context of no window, one of the top-level windows' surfaces.
+  const DrawingSurface& measurer() const;
+  // The client area in pixels of the surface.
+  int width() const { return width_; }
+  int height() const { return height_; }
+  PixelRect client() const { return PixelRect{0, 0, width_, height_}; }
+  // A rectangle given to a GDI call (client pixels of the DC's window) in the surface's pixels:
+  // on a surface of cells it covers the cells whose centres lie inside it, as the cells of such
+  // a call always did; on a surface of pixels it is the rectangle itself.
+  PixelRect FromClient(const RECT& rect) const;
+  // The position of client pixel x,y on the surface (viewport pixels); snapped to its cell
+  // like FromClient on a surface of cells.
+  POINT PointFromClient(int x, int y) const;
+
+  // ---- Cells ----
   int cols() const { return cols_; }
   int rows() const { return rows_; }
-
   void Fill(const CellRect& rect, char32_t ch, CellAttr attr);
   void Put(int col, int row, char32_t ch, CellAttr attr);
   // Writes text from col, at most `max_cols` columns (-1: to the client's right edge); returns
@@ -127,20 +157,30 @@ class Painter {
   int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
   // A box of line characters around `rect`.
   void Frame(const CellRect& rect, CellAttr attr);
-  // The top-level window's cells drawn on, and where client cell col,row lies in them (for
-  // pictures a pixel presentation draws in their real pixels).
-  const void* surface() const { return surface_; }
+  // The top-level's cells, null on a surface of pixels.
+  const CellGrid* cells() const;
+  // Where client cell col,row lies in the top-level's cells.
   int SurfaceCol(int col) const { return origin_col_ + col; }
   int SurfaceRow(int row) const { return origin_row_ + row; }
 
  private:
-  void* surface_ = nullptr;
+  void Apply();
+  int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols,
+            bool mnemonics);
+
+  DrawingSurface* surface_ = nullptr;
+  CellSurface* cell_surface_ = nullptr;  // the same surface when it is one of cells
   bool valid_ = false;
+  int origin_x_ = 0;  // the client area's top-left corner in surface pixels
+  int origin_y_ = 0;
+  PixelRect clip_;  // in surface pixels
+  int width_ = 0;
+  int height_ = 0;
+  POINT client_offset_{0, 0};  // of the window's client area in its top-level's client area
   int origin_col_ = 0;
   int origin_row_ = 0;
   int cols_ = 0;
   int rows_ = 0;
-  CellRect clip_;  // in surface cells
 };
 
 // The attributes a control's cells start from: `role`, greyed when the window is disabled.
@@ -162,6 +202,9 @@ char32_t MnemonicOf(std::string_view ansi_label);
 // Breaks text into lines of at most `width` columns: at blanks where there are some, between
 // any two wide characters, and inside a word longer than a line; "\n" and "\r\n" end lines.
 std::vector<std::u32string> WrapText(std::u32string_view text, int width);
+// The same in `width` pixels, each character measured by `surface`.
+std::vector<std::u32string> WrapText(std::u32string_view text, int width,
+                                     const DrawingSurface& surface);
 
 // ---- Icons ----
 
@@ -170,8 +213,17 @@ HICON IconFromResource(const res::IconResource* icon);
 // An icon drawn as up to two rows of symbols (for the shell's icons and the system icons);
 // destroyed with DestroyIcon.
 HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row = {});
+// An icon with pixels of its own (width x height ARGB, 0xAARRGGBB) that a surface of cells
+// shows as up to two rows of symbols; destroyed with DestroyIcon.
+HICON CreatePictureIcon(int width, int height, const std::uint32_t* argb,
+                        std::u32string_view top_row, std::u32string_view bottom_row = {});
 // The resource id of an icon made from a resource (0 for any other icon).
 int IconResourceId(HICON icon);
+// What an icon shows: its pixels and its symbol rows, valid while the icon lives (an empty
+// picture for a handle that names no icon).
+Picture IconPicture(HICON icon);
+// Draws an icon into `rect` (pixels of the painter's viewport).
+void DrawIconIn(Painter& painter, const PixelRect& rect, HICON icon);
 // Draws an icon with its top-left corner at client cell col,row (4 x 2 cells for 32 x 32).
 void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols = 4, int max_rows = 2);
 
@@ -191,6 +243,9 @@ LRESULT NotifyParent(HWND control, NMHDR* header);
 void RunInputLoop(const std::function<bool()>& done,
                   const std::function<bool(const InputEvent&)>& handler);
 void PutBackEvent(InputEvent event);
+// Whether a mouse event lies in the client area of `hwnd`, and where (client pixels), for a
+// nested loop that hit-tests its own window: the same for clicks at cells and at pixels.
+bool MouseInWindow(const MouseInput& mouse, HWND hwnd, POINT* client);
 // Handles one event as the top-level loop would (keys to the focus, clicks hit-tested).
 void DispatchInput(const InputEvent& event);
 

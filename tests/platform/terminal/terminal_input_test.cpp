@@ -126,5 +126,27 @@ TEST(TerminalMouse, PressesAreClicksAndQuickRepeatsDoubleClicks) {
   }
 }
 
+TEST(TerminalMouse, TheWheelIsNotchesAndNoClick) {
+  using namespace std::chrono_literals;
+  ClickTracker tracker;
+  const auto t0 = ClickTracker::Clock::time_point{} + 10s;
+  ASSERT_TRUE(tracker.Decode(10, 5, BUTTON1_PRESSED, t0).has_value());
+  const std::optional<MouseInput> up = tracker.Decode(10, 5, BUTTON4_PRESSED, t0 + 50ms);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_EQ(up->wheel, 1);
+  EXPECT_EQ(up->col, 10);
+  EXPECT_EQ(up->row, 5);
+#ifdef BUTTON5_PRESSED
+  const std::optional<MouseInput> down = tracker.Decode(10, 5, BUTTON5_PRESSED, t0 + 100ms);
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->wheel, -1);
+#endif
+  // The wheel between two presses does not keep them from being a double click.
+  const std::optional<MouseInput> second = tracker.Decode(10, 5, BUTTON1_PRESSED, t0 + 150ms);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->wheel, 0);
+  EXPECT_TRUE(second->double_click);
+}
+
 }  // namespace
 }  // namespace refit::platform::terminal

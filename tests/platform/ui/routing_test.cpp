@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "afx_win.h"
 #include "ui_control.h"
@@ -176,6 +177,24 @@ TEST(UiRouting, DialogProcedureGetsCommandsWithTheControl) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, MAKEWPARAM(1000, BN_CLICKED));
   EXPECT_TRUE(seen[0].second);
+}
+
+// The wheel of a presentation of cells: WM_MOUSEWHEEL goes to the focused control wherever the
+// pointer is, and a control that does not scroll hands it to the dialog.
+TEST(UiRouting, TheWheelGoesToTheFocusAndOnToTheDialog) {
+  const DWORD push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+  TemplateModule module(
+      {Template(502, "Wheel", 120, 40, {Item(1000, "Button", "Go", 4, 4, 40, 14, push)})});
+  static std::vector<int> deltas;
+  deltas.clear();
+  UseScript("wheelat 1 1 2\nwheelat 50 20 -1\nclick 1000\n");
+  auto proc = [](HWND hdlg, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
+    if (message == WM_MOUSEWHEEL) deltas.push_back(GET_WHEEL_DELTA_WPARAM(wparam));
+    if (message == WM_COMMAND) EndDialog(hdlg, 1);
+    return message == WM_INITDIALOG;
+  };
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(502), nullptr, proc, 0), 1);
+  EXPECT_EQ(deltas, (std::vector<int>{2 * WHEEL_DELTA, -WHEEL_DELTA}));
 }
 
 }  // namespace

@@ -107,12 +107,22 @@ TEST(UiSystemMenu, ChoosingSendsTheCommandAfterTheMenuCloses) {
       // The menu by the script: the item by id, or any command by WM_SYSCOMMAND.
       {"ByScript", "sysmenu 16\nsyscommand 31\nkey escape\n", {kAbout, 31}},
       {"CloseBox", "close\n", {SC_CLOSE}},
+      // By the mouse, on a 40 x 20 screen: the dialog (32 x 7 cells) at 4,6, its system-menu
+      // box at columns 5 to 7 of row 6; the menu under it from row 7, its border, then one
+      // item a row (Restore at row 8, Close at 14, About at 16); the close box at 32 to 34.
+      {"MouseChoosesAnItem", "clickat 6 6\nclickat 10 16\nkey escape\n", {SC_MOUSEMENU, kAbout}},
+      {"MouseOnTheMenuBorderCloses", "clickat 6 6\nclickat 10 7\nkey escape\n", {SC_MOUSEMENU}},
+      {"MouseOnAGreyedItemKeepsTheMenu",
+       "clickat 6 6\nclickat 10 8\nclickat 10 14\nkey escape\n",
+       {SC_MOUSEMENU, SC_CLOSE}},
+      {"MouseOutsideTheMenuCloses", "clickat 6 6\nclickat 1 1\nkey escape\n", {SC_MOUSEMENU}},
+      {"CloseBoxByMouse", "clickat 33 6\n", {SC_CLOSE}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TemplateModule module({MenuTemplate(1001, WS_EX_APPWINDOW)});
     Commands().clear();
-    UseScript(c.script);
+    UseScript(c.script, GridSize{40, 20});
     CMenuDlg dlg(1001);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(Commands(), c.commands);
