@@ -1,7 +1,7 @@
 // The window presentation: each shown top-level window of the program as an X11 window of its
-// own. A window is drawn either on a surface of pixels the presentation made for it
-// (TTFREFIT_WINDOW_SURFACE=pixels: the core draws it there, the presentation copies what was
-// drawn) or from its cells by the classic painter. The windows are undecorated (Motif hints);
+// own. A window is drawn on a surface of pixels the presentation made for it (the core draws
+// it there, the presentation copies what was drawn) or, with TTFREFIT_WINDOW_SURFACE=cells,
+// from its cells by the classic painter. The windows are undecorated (Motif hints);
 // owned windows are transient for their owner and centred on it. Input comes back as the
 // core's events: presses at a pixel of a window of pixels, or at cells of the screen grid for
 // a window of cells (the window's place there plus the cell under the pointer); keys through
@@ -137,9 +137,9 @@ class WindowPresentation final : public Presentation {
   ::Window root_ = 0;
   Visual* visual_ = nullptr;
   double scale_ = 1;
-  // Top-level windows drawn on surfaces of pixels (TTFREFIT_WINDOW_SURFACE=pixels) rather
-  // than on cells painted in the classic look.
-  bool pixels_ = false;
+  // Top-level windows drawn on surfaces of pixels (the default) rather than on cells painted
+  // in the classic look (TTFREFIT_WINDOW_SURFACE=cells, the fallback).
+  bool pixels_ = true;
   SurfaceMetrics pixel_metrics_;
   // Where each window's texts lie, published on the window for tools that look for a label
   // (TTFREFIT_WINDOW_TEXTS=1, the tests).
@@ -193,7 +193,7 @@ bool WindowPresentation::Start(std::string* error) {
     return std::string_view(v ? v : "");
   };
   scale_ = window::ScaleFactor(env("TTFREFIT_SCALE"), env("GDK_SCALE"), xft_dpi ? xft_dpi : "");
-  pixels_ = env("TTFREFIT_WINDOW_SURFACE") == "pixels";
+  pixels_ = env("TTFREFIT_WINDOW_SURFACE") != "cells";
   publish_texts_ = !env("TTFREFIT_WINDOW_TEXTS").empty() && env("TTFREFIT_WINDOW_TEXTS") != "0";
   if (pixels_) {
     window::TextPainter dialog_font(window::kDialogFontPixels);

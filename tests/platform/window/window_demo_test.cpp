@@ -1,7 +1,8 @@
 // The window presentation under Xvfb, with the layer's demo program: its dialogs as X11
-// windows drawn in the classic look, driven by synthetic input (XTest), checked by the
+// windows drawn on surfaces of pixels in the classic look, driven by synthetic input (XTest)
+// at the places where the windows drew their texts (TTFREFIT_WINDOW_TEXTS), checked by the
 // transcript and by pixels (golden PNGs within a tolerance, and probes of the look that do not
-// depend on the fonts).
+// depend on the fonts). A few tests run the fallback of cells (TTFREFIT_WINDOW_SURFACE=cells).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,266 +52,6 @@ Ink InkIn(cairo_surface_t* image, int x0, int y0, int x1, int y1) {
   return ink;
 }
 
-class WindowDemo : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    // Large enough for the main dialog at a scale of 2.
-    if (!x_.Start(&why, 1280, 1024)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
-    char pattern[] = "/tmp/refit-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    work_ = pattern;
-    log_ = work_ + "/transcript.log";
-  }
-  void TearDown() override {
-    if (pid_ > 0) x_.Wait(pid_, 100);
-    if (!work_.empty()) std::system(("rm -rf '" + work_ + "'").c_str());
-  }
-
-  // Starts the demo in a window and waits for its main dialog.
-  ::Window StartDemo(std::vector<std::string> env = {}) {
-    env.push_back("TTFREFIT_UI=window");
-    env.push_back("TTFREFIT_LOG=" + log_);
-    env.push_back("TTFREFIT_ROOT=" + work_ + "/root");
-    env.push_back("LANG=C.UTF-8");
-    pid_ = x_.Launch(REFIT_DEMO_PROGRAM, env);
-    return x_.WaitForWindow("平台层演示", 10000);
-  }
-  int Finish() {
-    const int status = x_.Wait(pid_, 10000);
-    pid_ = -1;
-    return status;
-  }
-  std::string Transcript() { return ReadFile(log_); }
-  std::string Golden(const std::string& name) {
-    return std::string(REFIT_WINDOW_GOLDEN) + "/" + name;
-  }
-
-  // Drags the window by its caption (there is no window manager on the server, so the program
-  // moves it itself), covers it with another client's window and uncovers it: it shows the
-  // same pixels as before.
-  void MoveCoverAndUncover(::Window w) {
-    const XRect d = x_.Geometry(w);
-    cairo_surface_t* before = x_.Grab(w);
-    x_.MoveTo(d.x + 200, d.y + 10);
-    x_.Press(1);
-    for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
-    x_.Release(1);
-    const XRect moved = x_.Geometry(w);
-    EXPECT_EQ(moved.x, d.x - 50);
-    EXPECT_EQ(moved.y, d.y + 40);
-    Display* dpy = x_.dpy();
-    const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
-                                               moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
-    XMapRaised(dpy, cover);
-    x_.Sync();
-    cairo_surface_t* covered = x_.Grab(w);
-    EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
-    cairo_surface_destroy(covered);
-    XDestroyWindow(dpy, cover);
-    x_.Sync();
-    x_.WaitIdle(w);
-    cairo_surface_t* after = x_.Grab(w);
-    EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
-    cairo_surface_destroy(before);
-    cairo_surface_destroy(after);
-  }
-
-  XSession x_;
-  std::string work_;
-  std::string log_;
-  pid_t pid_ = -1;
-};
-
-TEST_F(WindowDemo, MainDialogLooksClassicAndEndsWithEscape) {
-  const ::Window w = StartDemo();
-  ASSERT_NE(w, 0u) << "the demo's window did not appear";
-  cairo_surface_t* image = x_.Grab(w);
-  std::string detail;
-  EXPECT_TRUE(MatchesGolden(image, Golden("demo_main.png"), 0.01, &detail)) << detail;
-  cairo_surface_destroy(image);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-  EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
-}
-
-// The look, probed where it does not depend on the fonts: the caption's gradient, the default
-// push button's dark border, the checked radio button's dot, a disabled button's grey text.
-TEST_F(WindowDemo, ProbesOfTheClassicLook) {
-  const ::Window w = StartDemo();
-  ASSERT_NE(w, 0u);
-  cairo_surface_t* image = x_.Grab(w);
-  KeepShot(image, "probes");
-  const int width = cairo_image_surface_get_width(image);
-  // The caption runs from the active caption's dark blue to the light blue of its gradient.
-  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au);
-  const std::uint32_t right = PixelAt(image, width - 24, 20);
-  EXPECT_GT(right & 0xFF, 0xD0u) << std::hex << right;
-  EXPECT_GT((right >> 16) & 0xFF, 0x90u) << std::hex << right;
-  // The window's raised frame: highlight inside a face-coloured outer line, dark at the bottom.
-  EXPECT_EQ(PixelAt(image, 1, 40), 0xFFFFFFu);
-  EXPECT_EQ(PixelAt(image, 2, cairo_image_surface_get_height(image) - 1), 0x404040u);
-  // 确定 (cells 18..30 of row 17) is the default button: a black line round its raised edge;
-  // 取消 (cells 36..47) is not.
-  const Point ok = CellPixel(18, 17);
-  EXPECT_EQ(PixelAt(image, ok.x, ok.y - 4), 0x000000u);
-  EXPECT_EQ(PixelAt(image, ok.x + 1, ok.y - 3), 0xFFFFFFu);
-  const Point cancel = CellPixel(36, 17);
-  EXPECT_EQ(PixelAt(image, cancel.x, cancel.y - 4), 0xFFFFFFu);
-  // The checked radio button (cells 10..12 of row 4) has its black dot; the other one (cells
-  // 28..30) is white inside.
-  const Point on = CellPixel(10, 4);
-  EXPECT_EQ(PixelAt(image, on.x + 11, on.y + 7), 0x000000u);
-  const Point off = CellPixel(28, 4);
-  EXPECT_EQ(PixelAt(image, off.x + 11, off.y + 7), 0xFFFFFFu);
-  // 运行 (row 14) is disabled: grey text and no black; 添加 (row 7) is black.
-  const Point run = CellPixel(44, 14);
-  const Ink greyed = InkIn(image, run.x, run.y, run.x + 17 * 8, run.y + 16);
-  EXPECT_EQ(greyed.dark, 0);
-  EXPECT_GT(greyed.grey, 10);
-  const Point add = CellPixel(44, 7);
-  EXPECT_GT(InkIn(image, add.x, add.y, add.x + 17 * 8, add.y + 16).dark, 10);
-  cairo_surface_destroy(image);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-}
-
-// A message box owned by the dialog: its own window, transient for the dialog and centred on
-// it; Alt+mnemonic opens it, Enter answers with its default button.
-TEST_F(WindowDemo, MessageBoxIsATransientWindowCentredOnItsOwner) {
-  const ::Window w = StartDemo();
-  ASSERT_NE(w, 0u);
-  x_.Key("q", false, false, true);
-  const ::Window box = x_.WaitForWindow("demo", 5000);
-  ASSERT_NE(box, 0u) << Transcript();
-  ::Window owner = 0;
-  ASSERT_TRUE(XGetTransientForHint(x_.dpy(), box, &owner));
-  EXPECT_EQ(owner, w);
-  const XRect d = x_.Geometry(w);
-  const XRect b = x_.Geometry(box);
-  EXPECT_LE(std::abs((b.x + b.width / 2) - (d.x + d.width / 2)), 1);
-  EXPECT_LE(std::abs((b.y + b.height / 2) - (d.y + d.height / 2)), 1);
-  cairo_surface_t* image = x_.Grab(box);
-  KeepShot(image, "question");
-  std::string detail;
-  EXPECT_TRUE(MatchesGolden(image, Golden("demo_question.png"), 0.01, &detail)) << detail;
-  cairo_surface_destroy(image);
-  // The owner is disabled: a click on its buttons does nothing while the box is up.
-  const Point add = CellPixel(50, 7);
-  x_.Click(d.x + add.x, d.y + add.y + 8);
-  x_.Key("Return");
-  EXPECT_TRUE(x_.WaitGone(box, 5000));
-  x_.WaitIdle(w);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-  const std::string t = Transcript();
-  EXPECT_NE(t.find("message\t0x24\tdemo\t要继续吗？\nmessage-closed\t6\n"), std::string::npos) << t;
-}
-
-// The system menu by mouse: a click on the caption's icon opens it, a click on the item the
-// program appended opens the About box; the About box's own close box ends it.
-TEST_F(WindowDemo, SystemMenuByMouseOpensTheAboutBox) {
-  const ::Window w = StartDemo();
-  ASSERT_NE(w, 0u);
-  const XRect d = x_.Geometry(w);
-  cairo_surface_t* before = x_.Grab(w);
-  x_.Click(d.x + 12, d.y + 12);
-  x_.WaitIdle(w);
-  cairo_surface_t* menu = x_.Grab(w);
-  KeepShot(menu, "sysmenu");
-  // The menu is drawn over the client area under the icon, with its raised edge.
-  EXPECT_GT(DifferentShare(before, menu, 0), 0.01);
-  cairo_surface_destroy(before);
-  cairo_surface_destroy(menu);
-  // "关于 demo(A)..." is row 10 of the menu's cells.
-  const Point item = CellPixel(4, 10);
-  x_.Click(d.x + item.x + 4, d.y + item.y + 8);
-  const ::Window about = x_.WaitForWindow("关于 demo", 5000);
-  ASSERT_NE(about, 0u) << Transcript();
-  cairo_surface_t* image = x_.Grab(about);
-  std::string detail;
-  EXPECT_TRUE(MatchesGolden(image, Golden("demo_about.png"), 0.01, &detail)) << detail;
-  const XRect a = x_.Geometry(about);
-  cairo_surface_destroy(image);
-  // The close box: 16 x 14 at the right of the caption.
-  x_.Click(a.x + a.width - 3 - 2 - 8, a.y + 3 + 2 + 7);
-  EXPECT_TRUE(x_.WaitGone(about, 5000));
-  x_.WaitIdle(w);
-  x_.Click(d.x + d.width - 3 - 2 - 8, d.y + 3 + 2 + 7);
-  EXPECT_EQ(Finish(), 0);
-  const std::string t = Transcript();
-  EXPECT_NE(t.find("dialog\t100\t关于 demo\nclosed\t100\t2\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("closed\t200\t2\n"), std::string::npos) << t;
-}
-
-// Dragging the caption moves the window (there is no window manager on the server, so the
-// program moves it itself); covered by another window and uncovered, it shows the same pixels.
-TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
-  const ::Window w = StartDemo();
-  ASSERT_NE(w, 0u);
-  MoveCoverAndUncover(w);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-}
-
-// At a scale of 2 everything is twice the size, the look the same.
-TEST_F(WindowDemo, ScaleTwoDoublesEverything) {
-  const ::Window w = StartDemo({"TTFREFIT_SCALE=2"});
-  ASSERT_NE(w, 0u);
-  cairo_surface_t* image = x_.Grab(w);
-  KeepShot(image, "scale2");
-  EXPECT_EQ(cairo_image_surface_get_width(image), 2 * 526);
-  EXPECT_EQ(cairo_image_surface_get_height(image), 2 * 329);
-  EXPECT_EQ(PixelAt(image, 7, 41), 0x0A246Au);
-  const Point ok = CellPixel(18, 17, 2);
-  EXPECT_EQ(PixelAt(image, ok.x, ok.y - 8), 0x000000u);
-  EXPECT_EQ(PixelAt(image, ok.x + 1, ok.y - 8 + 1), 0x000000u);
-  const Point on = CellPixel(10, 4, 2);
-  EXPECT_EQ(PixelAt(image, on.x + 23, on.y + 15), 0x000000u);
-  cairo_surface_destroy(image);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-}
-
-// Without TTFREFIT_UI, where the display opens, the program opens its window.
-TEST_F(WindowDemo, WithoutTheVariableAWindowWhereTheDisplayOpens) {
-  pid_ = x_.Launch(REFIT_DEMO_PROGRAM,
-                   {"TTFREFIT_LOG=" + log_, "TTFREFIT_ROOT=" + work_ + "/root", "LANG=C.UTF-8"});
-  const ::Window w = x_.WaitForWindow("平台层演示", 10000);
-  ASSERT_NE(w, 0u) << Transcript();
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-  EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
-}
-
-// Typed text reaches an edit field through the key lookup an input method feeds: Chinese
-// characters typed into the nested dialog's field replace its selected text.
-TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
-  const ::Window w = StartDemo();
-  ASSERT_NE(w, 0u);
-  x_.Key("d", false, false, true);
-  const ::Window nested = x_.WaitForWindow("详细", 5000);
-  ASSERT_NE(nested, 0u) << Transcript();
-  cairo_surface_t* before = x_.Grab(nested);
-  x_.TypeUnicode("黑体");
-  x_.WaitIdle(nested);
-  cairo_surface_t* image = x_.Grab(nested);
-  KeepShot(image, "typed");
-  // The field shows other characters now (nothing else on the dialog changes by itself).
-  EXPECT_GT(DifferentShare(before, image, 0), 0.0);
-  cairo_surface_destroy(before);
-  std::string detail;
-  EXPECT_TRUE(MatchesGolden(image, Golden("demo_typed.png"), 0.01, &detail)) << detail;
-  cairo_surface_destroy(image);
-  x_.Key("Escape");
-  EXPECT_TRUE(x_.WaitGone(nested, 5000));
-  x_.WaitIdle(w);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-}
-
-// ---- Windows drawn on surfaces of pixels (TTFREFIT_WINDOW_SURFACE=pixels) ----
-
 // The default push button of a window's image: the black line round its raised edge (a
 // horizontal black run at least 30 pixels long (times the scale), black down from both its ends,
 // the raised edge inside it). Empty when there is none.
@@ -347,12 +88,42 @@ XRect DefaultButton(cairo_surface_t* image, int scale = 1) {
   return XRect{};
 }
 
-class WindowPixels : public WindowDemo {
+class WindowDemo : public testing::Test {
  protected:
-  ::Window StartPixels(std::vector<std::string> env = {}) {
-    env.push_back("TTFREFIT_WINDOW_SURFACE=pixels");
+  void SetUp() override {
+    std::string why;
+    // Large enough for the main dialog at a scale of 2.
+    if (!x_.Start(&why, 1280, 1024)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
+    char pattern[] = "/tmp/refit-window-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    work_ = pattern;
+    log_ = work_ + "/transcript.log";
+  }
+  void TearDown() override {
+    if (pid_ > 0) x_.Wait(pid_, 100);
+    if (!work_.empty()) std::system(("rm -rf '" + work_ + "'").c_str());
+  }
+
+  // Starts the demo in a window, its texts published, and waits for its main dialog.
+  ::Window StartDemo(std::vector<std::string> env = {}) {
+    env.push_back("TTFREFIT_UI=window");
     env.push_back("TTFREFIT_WINDOW_TEXTS=1");
-    return StartDemo(env);
+    env.push_back("TTFREFIT_LOG=" + log_);
+    env.push_back("TTFREFIT_ROOT=" + work_ + "/root");
+    env.push_back("LANG=C.UTF-8");
+    pid_ = x_.Launch(REFIT_DEMO_PROGRAM, env);
+    const ::Window w = x_.WaitForWindow("平台层演示", 10000);
+    if (w) x_.WaitIdle(w);
+    return w;
+  }
+  int Finish() {
+    const int status = x_.Wait(pid_, 10000);
+    pid_ = -1;
+    return status;
+  }
+  std::string Transcript() { return ReadFile(log_); }
+  std::string Golden(const std::string& name) {
+    return std::string(REFIT_WINDOW_GOLDEN) + "/" + name;
   }
   // A click in the middle of where window `w` shows `text`; false when it shows none.
   bool ClickText(::Window w, const std::string& text, int nth = 0) {
@@ -395,15 +166,128 @@ class WindowPixels : public WindowDemo {
     }
     return found;
   }
+
+  // Drags the window by its caption (there is no window manager on the server, so the program
+  // moves it itself), covers it with another client's window and uncovers it: it shows the
+  // same pixels as before.
+  void MoveCoverAndUncover(::Window w) {
+    const XRect d = x_.Geometry(w);
+    cairo_surface_t* before = x_.Grab(w);
+    x_.MoveTo(d.x + 200, d.y + 10);
+    x_.Press(1);
+    for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
+    x_.Release(1);
+    const XRect moved = x_.Geometry(w);
+    EXPECT_EQ(moved.x, d.x - 50);
+    EXPECT_EQ(moved.y, d.y + 40);
+    Display* dpy = x_.dpy();
+    const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
+                                               moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
+    XMapRaised(dpy, cover);
+    x_.Sync();
+    cairo_surface_t* covered = x_.Grab(w);
+    EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
+    cairo_surface_destroy(covered);
+    XDestroyWindow(dpy, cover);
+    x_.Sync();
+    x_.WaitIdle(w);
+    cairo_surface_t* after = x_.Grab(w);
+    EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
+    cairo_surface_destroy(before);
+    cairo_surface_destroy(after);
+  }
+
+  XSession x_;
+  std::string work_;
+  std::string log_;
+  pid_t pid_ = -1;
 };
 
-// The main dialog drawn through its surface of pixels: the classic default button is there
-// and takes a click, which the core hit-tests in the surface's pixels.
-TEST_F(WindowPixels, MainDialogTakesAClickOnItsDefaultButton) {
-  const ::Window w = StartPixels();
+bool Inside(const XRect& r, int x, int y) {
+  return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// Pixels of pure black in the middle of a radio button's round box (its dot), the box left of
+// its label `label` (check_gap 4 and check_size 13 pixels, times the scale).
+int RadioDot(cairo_surface_t* image, const XRect& label, int scale = 1) {
+  const int box_x = label.x - 17 * scale;
+  const int mid_y = label.y + label.height / 2;
+  int black = 0;
+  for (int y = mid_y - 2 * scale; y <= mid_y + 2 * scale; ++y) {
+    for (int x = box_x + 4 * scale; x < box_x + 9 * scale; ++x) {
+      black += PixelAt(image, x, y) == 0;
+    }
+  }
+  return black;
+}
+
+TEST_F(WindowDemo, MainDialogLooksClassicAndEndsWithEscape) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u) << "the demo's window did not appear";
+  cairo_surface_t* image = x_.Grab(w);
+  KeepShot(image, "main");
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_main.png"), 0.01, &detail)) << detail;
+  cairo_surface_destroy(image);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
+}
+
+// The look, probed where it does not depend on the fonts: the caption's gradient, the window's
+// raised frame, the default push button's dark border, the checked radio button's dot, a
+// disabled button's grey text. The controls are found by their labels.
+TEST_F(WindowDemo, ProbesOfTheClassicLook) {
+  const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
   cairo_surface_t* image = x_.Grab(w);
-  KeepShot(image, "pixels_main");
+  KeepShot(image, "probes");
+  const int width = cairo_image_surface_get_width(image);
+  // The caption runs from the active caption's dark blue to the light blue of its gradient.
+  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au);
+  const std::uint32_t right = PixelAt(image, width - 24, 12);
+  EXPECT_GT(right & 0xFF, 0xD0u) << std::hex << right;
+  EXPECT_GT((right >> 16) & 0xFF, 0x90u) << std::hex << right;
+  // The window's raised frame: highlight inside a face-coloured outer line, dark at the bottom.
+  EXPECT_EQ(PixelAt(image, 1, 40), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(image, 2, cairo_image_surface_get_height(image) - 1), 0x404040u);
+  // 确定 is the default button, a black line round its raised edge; 取消 is not.
+  const XRect ok = DefaultButton(image);
+  const XRect ok_label = x_.FindText(w, "确定");
+  const XRect cancel_label = x_.FindText(w, "取消");
+  ASSERT_GT(ok.width, 0) << "no default push button";
+  ASSERT_GT(ok_label.width, 0);
+  ASSERT_GT(cancel_label.width, 0);
+  EXPECT_TRUE(Inside(ok, ok_label.x + ok_label.width / 2, ok_label.y + ok_label.height / 2));
+  EXPECT_FALSE(Inside(ok, cancel_label.x + cancel_label.width / 2,
+                      cancel_label.y + cancel_label.height / 2));
+  // The checked radio button (模式一) has its black dot; the other one (模式二) is white inside.
+  const XRect on = x_.FindText(w, "模式一");
+  const XRect off = x_.FindText(w, "模式二");
+  ASSERT_GT(on.width, 0);
+  ASSERT_GT(off.width, 0);
+  EXPECT_GT(RadioDot(image, on), 4);
+  EXPECT_EQ(RadioDot(image, off), 0);
+  // 运行 is disabled: grey text and no black; 添加 is black.
+  const XRect run = x_.FindText(w, "运行");
+  const XRect add = x_.FindText(w, "添加");
+  ASSERT_GT(run.width, 0);
+  ASSERT_GT(add.width, 0);
+  const Ink greyed = InkIn(image, run.x, run.y, run.x + run.width, run.y + run.height);
+  EXPECT_EQ(greyed.dark, 0);
+  EXPECT_GT(greyed.grey, 10);
+  EXPECT_GT(InkIn(image, add.x, add.y, add.x + add.width, add.y + add.height).dark, 10);
+  cairo_surface_destroy(image);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The main dialog's default button takes a click, which the core hit-tests in the surface's
+// pixels.
+TEST_F(WindowDemo, MainDialogTakesAClickOnItsDefaultButton) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* image = x_.Grab(w);
   const XRect ok = DefaultButton(image);
   cairo_surface_destroy(image);
   ASSERT_GT(ok.width, 0) << "no default push button in the window";
@@ -413,71 +297,11 @@ TEST_F(WindowPixels, MainDialogTakesAClickOnItsDefaultButton) {
   EXPECT_NE(Transcript().find("closed\t200\t1\n"), std::string::npos) << Transcript();
 }
 
-// At a scale of 2 the window keeps its layout: twice the size, the default button where it
-// was, twice as large.
-TEST_F(WindowPixels, ScaleTwoKeepsTheLayout) {
-  ::Window w = StartPixels();
-  ASSERT_NE(w, 0u);
-  cairo_surface_t* one = x_.Grab(w);
-  const XRect ok1 = DefaultButton(one);
-  x_.Key("Escape");
-  ASSERT_EQ(Finish(), 0);
-  w = StartPixels({"TTFREFIT_SCALE=2"});
-  ASSERT_NE(w, 0u);
-  cairo_surface_t* two = x_.Grab(w);
-  KeepShot(two, "pixels_scale2");
-  const XRect ok2 = DefaultButton(two, 2);
-  EXPECT_NEAR(cairo_image_surface_get_width(two), 2 * cairo_image_surface_get_width(one), 1);
-  EXPECT_NEAR(cairo_image_surface_get_height(two), 2 * cairo_image_surface_get_height(one), 1);
-  ASSERT_GT(ok1.width, 0);
-  ASSERT_GT(ok2.width, 0);
-  EXPECT_NEAR(ok2.x, 2 * ok1.x, 1);
-  EXPECT_NEAR(ok2.y, 2 * ok1.y, 1);
-  EXPECT_NEAR(ok2.width, 2 * ok1.width, 2);
-  cairo_surface_destroy(one);
-  cairo_surface_destroy(two);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-}
-
-// The system menu by mouse on a window of pixels: a click on the caption's icon opens it just
-// under the caption, a click on the program's item opens the About box, whose own close box
-// ends it; the main dialog's close box ends the program.
-TEST_F(WindowPixels, SystemMenuByMouseOpensTheAboutBox) {
-  const ::Window w = StartPixels();
-  ASSERT_NE(w, 0u);
-  const XRect d = x_.Geometry(w);
-  x_.Click(d.x + 12, d.y + 12);
-  const ::Window menu = WaitPopup();
-  ASSERT_NE(menu, 0u) << Transcript();
-  x_.WaitIdle(menu);
-  const XRect m = x_.Geometry(menu);
-  EXPECT_NEAR(m.x, d.x, 4);
-  EXPECT_NEAR(m.y, d.y + 21, 4);  // under the frame and the caption bar
-  cairo_surface_t* image = x_.Grab(menu);
-  KeepShot(image, "pixels_sysmenu");
-  cairo_surface_destroy(image);
-  ASSERT_TRUE(WaitText(menu, "关于 demo")) << "the menu shows no About item";
-  ASSERT_TRUE(ClickText(menu, "关于 demo"));
-  const ::Window about = x_.WaitForWindow("关于 demo", 5000);
-  ASSERT_NE(about, 0u) << Transcript();
-  x_.WaitIdle(about);
-  const XRect a = x_.Geometry(about);
-  // The close box at the right of the caption.
-  x_.Click(a.x + a.width - 3 - 2 - 8, a.y + 3 + 2 + 7);
-  EXPECT_TRUE(x_.WaitGone(about, 5000));
-  x_.WaitIdle(w);
-  x_.Click(d.x + d.width - 3 - 2 - 8, d.y + 3 + 2 + 7);
-  EXPECT_EQ(Finish(), 0);
-  const std::string t = Transcript();
-  EXPECT_NE(t.find("dialog\t100\t关于 demo\nclosed\t100\t2\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("closed\t200\t2\n"), std::string::npos) << t;
-}
-
-// The message box of a window of pixels: transient for its owner and centred on it, its
-// question icon drawn in pixels, its buttons pressed by the mouse where their labels are.
-TEST_F(WindowPixels, MessageBoxIconAndButtonsInPixels) {
-  const ::Window w = StartPixels();
+// A message box owned by the dialog: its own window, transient for the dialog and centred on
+// it; Alt+mnemonic opens it, the owner takes no clicks while it is up, Enter answers with its
+// default button.
+TEST_F(WindowDemo, MessageBoxIsATransientWindowCentredOnItsOwner) {
+  const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
   x_.Key("q", false, false, true);
   const ::Window box = x_.WaitForWindow("demo", 5000);
@@ -491,7 +315,33 @@ TEST_F(WindowPixels, MessageBoxIconAndButtonsInPixels) {
   EXPECT_LE(std::abs((b.x + b.width / 2) - (d.x + d.width / 2)), 1);
   EXPECT_LE(std::abs((b.y + b.height / 2) - (d.y + d.height / 2)), 1);
   cairo_surface_t* image = x_.Grab(box);
-  KeepShot(image, "pixels_question");
+  KeepShot(image, "question");
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_question.png"), 0.01, &detail)) << detail;
+  cairo_surface_destroy(image);
+  // The owner is disabled: a click on its 添加 does nothing while the box is up.
+  ASSERT_TRUE(ClickText(w, "添加"));
+  x_.Key("Return");
+  EXPECT_TRUE(x_.WaitGone(box, 5000));
+  x_.WaitIdle(w);
+  EXPECT_EQ(x_.FindText(w, "共 5 项").width, 0) << "the disabled owner took the click";
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("message\t0x24\tdemo\t要继续吗？\nmessage-closed\t6\n"), std::string::npos) << t;
+}
+
+// The message box's question icon drawn in pixels, its buttons pressed by the mouse where their
+// labels are.
+TEST_F(WindowDemo, MessageBoxIconAndButtonsInPixels) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  x_.Key("q", false, false, true);
+  const ::Window box = x_.WaitForWindow("demo", 5000);
+  ASSERT_NE(box, 0u) << Transcript();
+  x_.WaitIdle(box);
+  const XRect b = x_.Geometry(box);
+  cairo_surface_t* image = x_.Grab(box);
   // The question icon: a white bubble with a blue mark, left of the text.
   int blue = 0;
   for (int y = 21; y < std::min(b.height, 21 + 60); ++y) {
@@ -507,10 +357,128 @@ TEST_F(WindowPixels, MessageBoxIconAndButtonsInPixels) {
   EXPECT_NE(Transcript().find("message-closed\t7\n"), std::string::npos) << Transcript();
 }
 
-// A list box of a window of pixels: entries clicked where they are drawn, the wheel scrolls
-// the list that has the focus.
-TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
-  const ::Window w = StartPixels();
+// The system menu by mouse: a click on the caption's icon opens it just under the caption, a
+// click on the program's item opens the About box, whose own close box ends it; the main
+// dialog's close box ends the program.
+TEST_F(WindowDemo, SystemMenuByMouseOpensTheAboutBox) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  const XRect d = x_.Geometry(w);
+  x_.Click(d.x + 12, d.y + 12);
+  const ::Window menu = WaitPopup();
+  ASSERT_NE(menu, 0u) << Transcript();
+  x_.WaitIdle(menu);
+  const XRect m = x_.Geometry(menu);
+  EXPECT_NEAR(m.x, d.x, 4);
+  EXPECT_NEAR(m.y, d.y + 21, 4);  // under the frame and the caption bar
+  cairo_surface_t* image = x_.Grab(menu);
+  KeepShot(image, "sysmenu");
+  cairo_surface_destroy(image);
+  ASSERT_TRUE(WaitText(menu, "关于 demo")) << "the menu shows no About item";
+  ASSERT_TRUE(ClickText(menu, "关于 demo"));
+  const ::Window about = x_.WaitForWindow("关于 demo", 5000);
+  ASSERT_NE(about, 0u) << Transcript();
+  x_.WaitIdle(about);
+  image = x_.Grab(about);
+  KeepShot(image, "about");
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_about.png"), 0.01, &detail)) << detail;
+  cairo_surface_destroy(image);
+  const XRect a = x_.Geometry(about);
+  // The close box at the right of the caption.
+  x_.Click(a.x + a.width - 3 - 2 - 8, a.y + 3 + 2 + 7);
+  EXPECT_TRUE(x_.WaitGone(about, 5000));
+  x_.WaitIdle(w);
+  x_.Click(d.x + d.width - 3 - 2 - 8, d.y + 3 + 2 + 7);
+  EXPECT_EQ(Finish(), 0);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("dialog\t100\t关于 demo\nclosed\t100\t2\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("closed\t200\t2\n"), std::string::npos) << t;
+}
+
+// Dragged by its caption, covered and uncovered, the window shows what it showed.
+TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  MoveCoverAndUncover(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// At a scale of 2 the window keeps its layout: twice the size, the default button where it
+// was, twice as large, the caption's blue and the radio's dot as at a scale of 1.
+TEST_F(WindowDemo, ScaleTwoKeepsTheLayout) {
+  ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* one = x_.Grab(w);
+  const XRect ok1 = DefaultButton(one);
+  x_.Key("Escape");
+  ASSERT_EQ(Finish(), 0);
+  w = StartDemo({"TTFREFIT_SCALE=2"});
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* two = x_.Grab(w);
+  KeepShot(two, "scale2");
+  const XRect ok2 = DefaultButton(two, 2);
+  EXPECT_NEAR(cairo_image_surface_get_width(two), 2 * cairo_image_surface_get_width(one), 1);
+  EXPECT_NEAR(cairo_image_surface_get_height(two), 2 * cairo_image_surface_get_height(one), 1);
+  ASSERT_GT(ok1.width, 0);
+  ASSERT_GT(ok2.width, 0);
+  EXPECT_NEAR(ok2.x, 2 * ok1.x, 1);
+  EXPECT_NEAR(ok2.y, 2 * ok1.y, 1);
+  EXPECT_NEAR(ok2.width, 2 * ok1.width, 2);
+  EXPECT_EQ(PixelAt(two, 7, 41), 0x0A246Au);
+  const XRect on = x_.FindText(w, "模式一", 0, 2);
+  ASSERT_GT(on.width, 0);
+  EXPECT_GT(RadioDot(two, on, 2), 16);
+  cairo_surface_destroy(one);
+  cairo_surface_destroy(two);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Without TTFREFIT_UI, where the display opens, the program opens its window.
+TEST_F(WindowDemo, WithoutTheVariableAWindowWhereTheDisplayOpens) {
+  pid_ = x_.Launch(REFIT_DEMO_PROGRAM,
+                   {"TTFREFIT_LOG=" + log_, "TTFREFIT_ROOT=" + work_ + "/root", "LANG=C.UTF-8"});
+  const ::Window w = x_.WaitForWindow("平台层演示", 10000);
+  ASSERT_NE(w, 0u) << Transcript();
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
+}
+
+// Typed text reaches an edit field through the key lookup an input method feeds: Chinese
+// characters typed into the nested dialog's field replace its selected text, and OK hands them
+// to the main dialog's status line.
+TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  x_.Key("d", false, false, true);
+  const ::Window nested = x_.WaitForWindow("详细", 5000);
+  ASSERT_NE(nested, 0u) << Transcript();
+  x_.WaitIdle(nested);
+  cairo_surface_t* before = x_.Grab(nested);
+  x_.TypeUnicode("黑体");
+  EXPECT_TRUE(WaitText(nested, "黑体")) << "the field does not show the typed text";
+  x_.WaitIdle(nested);
+  cairo_surface_t* image = x_.Grab(nested);
+  KeepShot(image, "typed");
+  EXPECT_GT(DifferentShare(before, image, 0), 0.0);
+  cairo_surface_destroy(before);
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("demo_typed.png"), 0.01, &detail)) << detail;
+  cairo_surface_destroy(image);
+  x_.Key("Return");
+  EXPECT_TRUE(x_.WaitGone(nested, 5000));
+  EXPECT_TRUE(WaitText(w, "名称：黑体"));
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// A list box: entries clicked where they are drawn, the wheel scrolls the list that has the
+// focus.
+TEST_F(WindowDemo, ListTakesClicksAndTheWheel) {
+  const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
   // Twice five entries: more than the list shows.
   ASSERT_TRUE(ClickText(w, "添加"));
@@ -533,7 +501,7 @@ TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
   ASSERT_TRUE(WaitText(w, "乙.ttf")) << "the wheel did not scroll the list";
   x_.WaitIdle(w);
   cairo_surface_t* after = x_.Grab(w);
-  KeepShot(after, "pixels_list");
+  KeepShot(after, "list");
   EXPECT_GT(DifferentShare(before, after, 0), 0.0);
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
@@ -543,10 +511,10 @@ TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
   EXPECT_EQ(Finish(), 0);
 }
 
-// Minimised from its system menu, a window of pixels becomes a tile at the bottom left of the
-// screen; Enter restores it where it was.
-TEST_F(WindowPixels, MinimisedToATileAndRestored) {
-  const ::Window w = StartPixels();
+// Minimised from its system menu, the window becomes a tile at the bottom left of the screen;
+// Enter restores it where it was.
+TEST_F(WindowDemo, MinimisedToATileAndRestored) {
+  const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
   const XRect before = x_.Geometry(w);
   x_.Key("space", false, false, true);
@@ -580,31 +548,46 @@ TEST_F(WindowPixels, MinimisedToATileAndRestored) {
   EXPECT_EQ(Finish(), 0);
 }
 
-// A window of pixels dragged by its caption, covered and uncovered, shows what it showed.
-TEST_F(WindowPixels, MovedAndUncoveredItRepaints) {
-  const ::Window w = StartPixels();
-  ASSERT_NE(w, 0u);
-  MoveCoverAndUncover(w);
-  x_.Key("Escape");
-  EXPECT_EQ(Finish(), 0);
-}
+// ---- The fallback: windows of cells (TTFREFIT_WINDOW_SURFACE=cells) ----
 
-// Chinese typed through the input method's lookup into the nested dialog's field of a window
-// of pixels: the field shows it, and OK hands it to the main dialog's status line.
-TEST_F(WindowPixels, ChineseTypedIntoTheNestedDialogsField) {
-  const ::Window w = StartPixels();
+// The main dialog from its cells in the classic look, as the cells lay it out; probed where it
+// does not depend on the fonts, at the cells the headless snapshot shows the controls in.
+TEST_F(WindowDemo, CellsFallbackLooksClassic) {
+  const ::Window w = StartDemo({"TTFREFIT_WINDOW_SURFACE=cells"});
   ASSERT_NE(w, 0u);
-  x_.Key("d", false, false, true);
-  const ::Window nested = x_.WaitForWindow("详细", 5000);
-  ASSERT_NE(nested, 0u) << Transcript();
-  x_.WaitIdle(nested);
-  x_.TypeUnicode("黑体");
-  EXPECT_TRUE(WaitText(nested, "黑体")) << "the field does not show the typed text";
-  x_.Key("Return");
-  EXPECT_TRUE(x_.WaitGone(nested, 5000));
-  EXPECT_TRUE(WaitText(w, "名称：黑体"));
-  x_.Key("Escape");
+  cairo_surface_t* image = x_.Grab(w);
+  KeepShot(image, "cells_main");
+  std::string detail;
+  EXPECT_TRUE(MatchesGolden(image, Golden("cells_demo_main.png"), 0.01, &detail)) << detail;
+  EXPECT_EQ(cairo_image_surface_get_width(image), 526);
+  EXPECT_EQ(cairo_image_surface_get_height(image), 329);
+  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au);
+  // 确定 (cells 18..30 of row 17) is the default button: a black line round its raised edge;
+  // 取消 (cells 36..47) is not.
+  const Point ok = CellPixel(18, 17);
+  EXPECT_EQ(PixelAt(image, ok.x, ok.y - 4), 0x000000u);
+  EXPECT_EQ(PixelAt(image, ok.x + 1, ok.y - 3), 0xFFFFFFu);
+  const Point cancel = CellPixel(36, 17);
+  EXPECT_EQ(PixelAt(image, cancel.x, cancel.y - 4), 0xFFFFFFu);
+  // The checked radio button (cells 10..12 of row 4) has its black dot; the other one (cells
+  // 28..30) is white inside.
+  const Point on = CellPixel(10, 4);
+  EXPECT_EQ(PixelAt(image, on.x + 11, on.y + 7), 0x000000u);
+  const Point off = CellPixel(28, 4);
+  EXPECT_EQ(PixelAt(image, off.x + 11, off.y + 7), 0xFFFFFFu);
+  // 运行 (row 14) is disabled: grey text and no black; 添加 (row 7) is black.
+  const Point run = CellPixel(44, 14);
+  const Ink greyed = InkIn(image, run.x, run.y, run.x + 17 * 8, run.y + 16);
+  EXPECT_EQ(greyed.dark, 0);
+  EXPECT_GT(greyed.grey, 10);
+  const Point add = CellPixel(44, 7);
+  EXPECT_GT(InkIn(image, add.x, add.y, add.x + 17 * 8, add.y + 16).dark, 10);
+  cairo_surface_destroy(image);
+  // A click on 确定 at its cells ends the dialog with IDOK.
+  const XRect d = x_.Geometry(w);
+  x_.Click(d.x + ok.x + 16, d.y + ok.y + 8);
   EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("closed\t200\t1\n"), std::string::npos) << Transcript();
 }
 
 }  // namespace
