@@ -23,8 +23,8 @@ bool Updating() {
   return update && *update && std::string(update) != "0";
 }
 
-// The run by the keyboard; on cells the windows are compared with the golden PNGs, on pixels
-// (TTFREFIT_WINDOW_SURFACE=pixels) they are kept with TTFREFIT_WINDOW_SHOTS.
+// The run by the keyboard, on surfaces of pixels (the default) or on the fallback of cells
+// (TTFREFIT_WINDOW_SURFACE=cells); the windows are compared with the golden PNGs of each.
 void OpenFileDialogRun(bool pixels) {
   XSession x;
   std::string why;
@@ -54,15 +54,12 @@ void OpenFileDialogRun(bool pixels) {
   ASSERT_NE(w, 0u);
   cairo_surface_t* shot = x.Grab(w);
   std::string detail;
-  if (pixels) {
-    KeepShot(shot, "name_pixels_main");
-    if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window-pixels.png");
-  } else {
-    EXPECT_TRUE(
-        MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_main.png", 0.01, &detail))
-        << detail;
-    if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window.png");
-  }
+  const std::string prefix = pixels ? "" : "cells_";
+  KeepShot(shot, prefix + "name_main");
+  EXPECT_TRUE(MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/" + prefix + "name_main.png",
+                            0.01, &detail))
+      << detail;
+  if (pixels && Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window.png");
   cairo_surface_destroy(shot);
 
   // "取消" has the focus; Tab reaches "浏览", Space presses it.
@@ -82,13 +79,10 @@ void OpenFileDialogRun(bool pixels) {
   x.Key("space");
   x.WaitIdle(open);
   shot = x.Grab(open);
-  if (pixels) {
-    KeepShot(shot, "name_pixels_open");
-  } else {
-    EXPECT_TRUE(
-        MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_open.png", 0.01, &detail))
-        << detail;
-  }
+  KeepShot(shot, prefix + "name_open");
+  EXPECT_TRUE(MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/" + prefix + "name_open.png",
+                            0.01, &detail))
+      << detail;
   cairo_surface_destroy(shot);
   x.Key("Return");
   ASSERT_TRUE(x.WaitGone(open, 5000));
@@ -118,11 +112,11 @@ void OpenFileDialogRun(bool pixels) {
 }
 
 TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
-  OpenFileDialogRun(false);
+  OpenFileDialogRun(true);
 }
 
-TEST(PickWindow, PixelsOpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
-  OpenFileDialogRun(true);
+TEST(PickWindow, CellsOpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
+  OpenFileDialogRun(false);
 }
 
 }  // namespace
