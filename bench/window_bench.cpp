@@ -4,9 +4,9 @@
 //  - ProgressStep: what one step of a run costs the presentation: the main dialog's cells with
 //    the status label and the progress bar changed, painted into the window's image;
 //  - Idle: an idle program's wake-ups (context switches) and CPU time over half a second.
-// StartToFirstFrame and Idle run with windows of cells (/0) and of pixels (/1, the switch
-// TTFREFIT_WINDOW_SURFACE=pixels); PixelProgressStep and PixelWholeWindow are ProgressStep and
-// WholeWindow drawn through a PixelSurface.
+// StartToFirstFrame and Idle run with windows of cells (/0, the fallback
+// TTFREFIT_WINDOW_SURFACE=cells) and of pixels (/1, the default); PixelProgressStep and
+// PixelWholeWindow are ProgressStep and WholeWindow drawn through a PixelSurface.
 #include <X11/Xatom.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
