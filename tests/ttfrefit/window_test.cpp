@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +123,92 @@ TEST(RefitWindow, FolderModeThroughThePickerRepairsTheFolder) {
     FontToolsReport report = CheckWithFontTools(host);
     EXPECT_TRUE(report.ok) << report.output;
   }
+}
+
+// The About box from the system menu by mouse: the menu opens under the caption's icon, its
+// program item opens the About box with the program's icon in colour left of its texts, and
+// its 确定 closes it; Escape then ends the program.
+TEST(RefitWindow, AboutBoxFromTheSystemMenuByMouse) {
+  XSession x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
+  RootBuilder root;
+  root.AddDrive('C');
+  root.Activate();
+  ScratchDir work;
+  const std::string log = work.File("window.log");
+  const pid_t pid = x.Launch(
+      TTFREFIT_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_WINDOW_TEXTS=1",
+                         "TTFREFIT_ROOT=" + root.root(), "TTFREFIT_LOG=" + log, "LANG=C.UTF-8"});
+  const ::Window w = x.WaitForWindow(kMainTitle, 10000);
+  ASSERT_NE(w, 0u);
+  x.WaitIdle(w);
+  const XRect d = x.Geometry(w);
+  x.Click(d.x + 12, d.y + 12);
+  // The menu: the top-most viewable window the window manager does not manage.
+  ::Window menu = 0;
+  for (int i = 0; i < 250 && !menu; ++i) {
+    ::Window root_window = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root_window, &parent, &children, &n)) {
+      for (unsigned int k = n; k-- > 0 && !menu;) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x.dpy(), children[k], &a) && a.map_state == IsViewable &&
+            a.override_redirect) {
+          menu = children[k];
+        }
+      }
+      if (children) XFree(children);
+    }
+    if (!menu) usleep(20 * 1000);
+  }
+  ASSERT_NE(menu, 0u) << ReadFileBytes(log);
+  x.WaitIdle(menu);
+  XRect item;
+  for (int i = 0; i < 250 && item.width <= 0; ++i) {
+    item = x.FindText(menu, "关于 name");
+    if (item.width <= 0) usleep(20 * 1000);
+  }
+  ASSERT_GT(item.width, 0) << "the menu shows no About item";
+  const XRect m = x.Geometry(menu);
+  x.Click(m.x + item.x + item.width / 2, m.y + item.y + item.height / 2);
+  const ::Window about = x.WaitForWindow("关于 name", 5000);
+  ASSERT_NE(about, 0u) << ReadFileBytes(log);
+  x.WaitIdle(about);
+  cairo_surface_t* shot = x.Grab(about);
+  KeepShot(shot, "refit_about");
+  std::string detail;
+  EXPECT_TRUE(
+      MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/ttfrefit_about.png", 0.01, &detail))
+      << detail;
+  // The program's icon left of "name 1.0 版": pixels of colour, not the face's greys.
+  const XRect version = x.FindText(about, "name 1.0");
+  ASSERT_GT(version.width, 0);
+  int coloured = 0;
+  for (int py = version.y - 8; py < version.y + 40; ++py) {
+    for (int px = 4; px < version.x - 2; ++px) {
+      const std::uint32_t p = PixelAt(shot, px, py);
+      const int r = static_cast<int>((p >> 16) & 0xFF);
+      const int g = static_cast<int>((p >> 8) & 0xFF);
+      const int b = static_cast<int>(p & 0xFF);
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+    }
+  }
+  EXPECT_GT(coloured, 50) << "no icon in the About box";
+  cairo_surface_destroy(shot);
+  const XRect ok = x.FindText(about, "确定");
+  ASSERT_GT(ok.width, 0);
+  const XRect a = x.Geometry(about);
+  x.Click(a.x + ok.x + ok.width / 2, a.y + ok.y + ok.height / 2);
+  ASSERT_TRUE(x.WaitGone(about, 5000));
+  x.WaitIdle(w);
+  x.Key("Escape");
+  EXPECT_EQ(x.Wait(pid, 10000), 0) << ReadFileBytes(log);
+  const std::string transcript = ReadFileBytes(log);
+  EXPECT_NE(transcript.find("dialog\t100\t关于 name\nclosed\t100\t1\n"), std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("closed\t102\t2\n"), std::string::npos) << transcript;
 }
 
 // The installed-fonts mode: the default, straight from the main dialog with Enter.
