@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,19 @@ namespace {
 constexpr char kLargeFont[] = "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf";
 const std::string kSmallFont = std::string(TTFREFIT_SAMPLES_DIR) + "/yanqiu-song-needs-repair.ttf";
 constexpr int kFolderFonts = 1000;
+// FNV-1a (64 bits) of the sample as the engine repairs it under Rebase, taken with the build
+// before the record named by the font's attribute (main at e4749b1) and with the build before
+// the record of the writes (0c9fdc1): the same bytes.
+constexpr std::uint64_t kRepairedSmallDigest = 0x7f05ee0de484adf4ull;
+
+std::uint64_t Digest(const std::string& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,7 +90,8 @@ void Large(benchmark::State& state) {
     state.SkipWithError("the brand copy does not repair");
     return;
   }
-  const auto put_back = Differences(brand, ReadAll(path));
+  const std::string repaired = ReadAll(path);
+  const auto put_back = Differences(brand, repaired);
   const int fd = ::open(path.c_str(), O_WRONLY);
   for (auto _ : state) {
     state.PauseTiming();
@@ -91,6 +106,8 @@ void Large(benchmark::State& state) {
     }
   }
   ::close(fd);
+  // Every repair wrote what the first one did.
+  if (ReadAll(path) != repaired) state.SkipWithError("a repair wrote other bytes");
   state.counters["runs_written"] = static_cast<double>(put_back.size());
   std::filesystem::remove(path);
 }
@@ -118,6 +135,15 @@ void Folder(benchmark::State& state) {
         state.SkipWithError(("repair failed: " + outcome.error).c_str());
         break;
       }
+    }
+    state.PauseTiming();
+    bool right = true;
+    for (const std::string& path : paths)
+      right = right && Digest(ReadAll(path)) == kRepairedSmallDigest;
+    state.ResumeTiming();
+    if (!right) {
+      state.SkipWithError("a repaired font differs from the reference build's repair");
+      break;
     }
   }
   state.counters["fonts"] = kFolderFonts;

@@ -4,16 +4,25 @@
 // written). Jobs/Repair/<N> runs `fontrefit --jobs N DIR` on fresh copies, made before each
 // iteration with the timer paused. Each run is a separate process, as a user starts it, with
 // standard output to /dev/null. `files_per_s` is the throughput; speed-up is read from the
-// times of N and of 1.
+// times of N and of 1. After every run (timer paused) each font is checked byte for byte: as it
+// was after a check, and after a repair the bytes the build before these changes wrote.
+// Floor/3000: a folder of 3,000 of the fonts, `fontrefit --jobs 1 DIR` (the crash-safe commit
+// included) against the floor, in this process, over the same files (open, read, sum of the
+// 32-bit words, close; bench/read_floor.c); `ratio` is the repair's time per file over the
+// floor's. FONTREFIT_BENCH_PROGRAM=PATH runs another build's fontrefit instead.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,11 +30,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/read_floor.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int kFonts = 5000;
+constexpr int kFloorFonts = 3000;
+
+// FNV-1a (64 bits) of the sample as fontrefit repairs it, taken with the build before the record
+// named by the font's attribute (main at e4749b1), and of the sample itself.
+constexpr std::uint64_t kRepairedDigest = 0x7f05ee0de484adf4ull;
+
+std::uint64_t Digest(const std::string& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,34 +61,48 @@ std::string ReadAll(const std::string& path) {
 
 class Folder {
  public:
-  Folder() {
+  explicit Folder(int count) : count_(count) {
     char name[] = "/tmp/fontrefit-jobs-bench-XXXXXX";
     path_ = ::mkdtemp(name);
     font_ = ReadAll(TTFREFIT_SAMPLE_FONT);
+    for (int i = 0; i < count_; ++i)
+      files_.push_back(path_ + "/f" + std::to_string(10000 + i) + ".ttf");
     Fill();
   }
   ~Folder() { std::filesystem::remove_all(path_); }
   // Writes every font afresh: each needs the repair again.
   void Fill() const {
-    for (int i = 0; i < kFonts; ++i) {
-      std::ofstream(path_ + "/f" + std::to_string(10000 + i) + ".ttf", std::ios::binary) << font_;
-    }
+    for (const std::string& file : files_) std::ofstream(file, std::ios::binary) << font_;
   }
+  // True when every font holds the bytes with this digest, and nothing else is in the folder.
+  bool AllAre(std::uint64_t digest) const {
+    for (const std::string& file : files_) {
+      if (Digest(ReadAll(file)) != digest) return false;
+    }
+    return std::distance(std::filesystem::directory_iterator(path_),
+                         std::filesystem::directory_iterator()) == count_;
+  }
+  std::uint64_t original() const { return Digest(font_); }
   const std::string& path() const { return path_; }
+  const std::vector<std::string>& files() const { return files_; }
 
  private:
+  int count_;
   std::string path_;
   std::string font_;
+  std::vector<std::string> files_;
 };
 
 Folder& Fonts() {
-  static Folder folder;
+  static Folder folder(kFonts);
   return folder;
 }
 
 int RunFontrefit(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
-  std::string program = TTFREFIT_FONTREFIT;
+  // FONTREFIT_BENCH_PROGRAM: another build's fontrefit, to compare.
+  const char* other = std::getenv("FONTREFIT_BENCH_PROGRAM");
+  std::string program = other != nullptr && *other != '\0' ? other : TTFREFIT_FONTREFIT;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -91,6 +130,7 @@ void JobsCheck(benchmark::State& state) {
       break;
     }
   }
+  if (!fonts.AllAre(fonts.original())) state.SkipWithError("a check changed a font");
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(kFonts) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
@@ -107,6 +147,13 @@ void JobsRepair(benchmark::State& state) {
       state.SkipWithError("fontrefit failed");
       break;
     }
+    state.PauseTiming();
+    const bool right = fonts.AllAre(kRepairedDigest);
+    state.ResumeTiming();
+    if (!right) {
+      state.SkipWithError("a repaired font differs from the reference build's repair");
+      break;
+    }
   }
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(kFonts) * static_cast<double>(state.iterations()),
@@ -121,6 +168,46 @@ void JobCounts(benchmark::internal::Benchmark* bench) {
   if (cores > 15) bench->Arg(cores);
 }
 
+// fontrefit --jobs 1 over 3,000 small fonts, per file, against the floor over the same files.
+void FloorRatio(benchmark::State& state) {
+  static Folder fonts(kFloorFonts);
+  static unsigned char block[READ_FLOOR_BLOCK];
+  double floor_least = 1e9, repair_least = 1e9;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fonts.Fill();
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::uint32_t sums = 0;
+    for (const std::string& file : fonts.files()) {
+      int ok = 0;
+      sums += ReadFloorWordSum(file.c_str(), block, sizeof block, &ok);
+      if (!ok) std::abort();  // the floor cannot read a font
+    }
+    benchmark::DoNotOptimize(sums);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int status = RunFontrefit({"--jobs", "1", fonts.path()});
+    const auto t2 = std::chrono::steady_clock::now();
+    if (status != 0) {
+      state.SkipWithError("fontrefit failed");
+      break;
+    }
+    floor_least = std::min(floor_least, std::chrono::duration<double>(t1 - t0).count());
+    repair_least = std::min(repair_least, std::chrono::duration<double>(t2 - t1).count());
+    state.PauseTiming();
+    const bool right = fonts.AllAre(kRepairedDigest);
+    state.ResumeTiming();
+    if (!right) {
+      state.SkipWithError("a repaired font differs from the reference build's repair");
+      break;
+    }
+  }
+  state.counters["floor_us_per_file"] = 1e6 * floor_least / kFloorFonts;
+  state.counters["repair_us_per_file"] = 1e6 * repair_least / kFloorFonts;
+  state.counters["ratio"] = repair_least / floor_least;
+}
+
+BENCHMARK(FloorRatio)->Name("Floor/3000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JobsCheck)
     ->Name("Jobs/Check")
     ->Apply(JobCounts)

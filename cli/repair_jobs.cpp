@@ -13,12 +13,6 @@
 namespace refit::cli {
 namespace {
 
-// A dry run only reads, so it opens the file for reading: read-only and system fonts can be
-// checked.
-std::FILE* OpenForChecking(const char* path, const char* /*mode*/) {
-  return std::fopen(path, "rb");
-}
-
 template <engine::NameOffsetMode Mode>
 FileResult Repair(const FontItem& item, const RepairSettings& settings) {
   FileResult result;
@@ -32,7 +26,6 @@ FileResult Repair(const FontItem& item, const RepairSettings& settings) {
   }
   repair.SetBrandOnly(settings.brand_only);
   repair.SetDurable(settings.sync);
-  if (settings.dry_run) repair.SetFileOpener(OpenForChecking);
   result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
   return result;
 }

@@ -81,12 +81,9 @@ std::string EncodeJournal(const JournalRecord& record) {
 bool DecodeJournal(std::string_view bytes, JournalRecord& record) {
   record = JournalRecord{};
   if (bytes.size() < kMagic.size() + 8 || bytes.substr(0, kMagic.size()) != kMagic) return false;
-  const std::string_view body = bytes.substr(0, bytes.size() - 8);
-  Cursor tail(bytes.substr(body.size()));
-  std::uint64_t checksum = 0;
-  if (!tail.Number(8, checksum) || checksum != Fnv1a(body)) return false;
-
-  Cursor in(body.substr(kMagic.size()));
+  // The record ends where its runs end, and its checksum follows; a reused record file may hold
+  // the rest of a longer, older record after it.
+  Cursor in(bytes.substr(kMagic.size()));
   std::uint64_t path_length = 0, runs = 0;
   if (!in.Number(8, record.identity.device) || !in.Number(8, record.identity.inode) ||
       !in.Number(8, record.identity.size) || !in.Number(4, path_length) ||
@@ -104,7 +101,9 @@ bool DecodeJournal(std::string_view bytes, JournalRecord& record) {
     }
     record.runs.push_back(std::move(run));
   }
-  return in.at() == body.size() - kMagic.size();
+  const std::size_t body = kMagic.size() + in.at();
+  std::uint64_t checksum = 0;
+  return in.Number(8, checksum) && checksum == Fnv1a(bytes.substr(0, body));
 }
 
 std::string JournalBesideFont(const std::string& font_path) {

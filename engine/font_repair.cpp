@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/field_io.h"
 #include "engine/font_warnings.h"
 #include "engine/in_place_commit.h"
 #include "engine/table_reader.h"
@@ -30,6 +31,8 @@ constexpr std::uint32_t kPostNeeds = 16;  // isFixedPitch at 12
 constexpr std::uint32_t kHeadNeeds = 54;  // checkSumAdjustment at 8, indexToLocFormat at 50
 
 bool SeekTo(std::FILE* file, std::uint64_t position) {
+  // A stream read from its image is not read through stdio: its position does not matter.
+  if (FileImage::Of(file) != nullptr) return true;
   return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
 }
 
@@ -162,7 +165,8 @@ std::FILE* OpenHostFile(const char* path, const char* mode) {
     errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
     return nullptr;
   }
-  if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Clears O_NONBLOCK (the only status flag the open set) in one call.
+  if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, 0);
   std::FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) {
     const int error = errno;
@@ -184,13 +188,13 @@ unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t e
                            bool* short_read) {
   constexpr std::size_t kChunk = 4096;
   constexpr std::size_t kKeep = sizeof kBrandPattern - 1;
-  if (end <= begin || !SeekTo(file, begin)) return 0;
+  if (end <= begin) return 0;
   unsigned char chunk[kKeep + kChunk];
   std::size_t kept = 0;
   unsigned matches = 0;
   for (std::uint64_t remaining = end - begin; remaining > 0;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, remaining));
-    std::size_t got = std::fread(chunk + kept, 1, want, file);
+    std::size_t got = ReadBlock(file, chunk + kept, want, end - remaining);
     if (got == 0) {
       if (short_read != nullptr) *short_read = true;
       break;
@@ -250,14 +254,14 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 
   // Held from the first read to the last write; released after the stream is closed.
   FontHold hold;
-  const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure);
+  // The default opener opens host paths as they are given.
+  const bool host_paths = opener_ == &OpenHostFile;
+  const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure,
+                              host_paths ? &path : nullptr);
   bool ok = held;
   bool file_changed = false;  // a byte of the file differs from what it was when it was opened
   if (ok) {
-    std::optional<SignalHold> signals;  // putting bytes back is a commit too
-    if (write) signals.emplace();
     RecoveryReport recovery = RecoverFont(hold, write, durable_);
-    signals.reset();
     outcome.recovered = recovery.recovered;
     outcome.recovery = recovery.text;
     file_changed = recovery.bytes_changed;
@@ -271,6 +275,18 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
                       "); check it again after a repair";
       outcome.failure = FailureKind::kChangedDuringRepair;
       file_changed = true;  // a repair would change it
+    }
+  }
+  // A font no larger than the pass's buffer is read once, whole, under the lock: its fields and
+  // its sums then cost no further system call.
+  std::unique_ptr<unsigned char[]> image_bytes;
+  std::optional<FileImage> image;
+  if (ok && hold.has_descriptor() && hold.identity().size > 0 &&
+      hold.identity().size <= kReadBufferSize) {
+    const std::size_t size = static_cast<std::size_t>(hold.identity().size);
+    image_bytes.reset(new (std::nothrow) unsigned char[size]);
+    if (image_bytes && ReadBlock(file, image_bytes.get(), size, 0) == size) {
+      image.emplace(file, image_bytes.get(), size);
     }
   }
   if (ok) {
@@ -300,6 +316,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
       ok = false;
     }
   }
+  image.reset();  // the stream is closed below; its image goes first
   // A font that is already right is not written at all: the writes would change no byte.
   const bool writing = ok && write && outcome.bytes_changed;
   std::optional<InPlaceCommit> commit;
@@ -323,7 +340,8 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
       file_changed = file_changed || report.file_changed;
       if (!ok) {
         outcome.error = report.error;
-        outcome.failure = FailureKind::kWriteError;
+        outcome.failure =
+            report.changed_under ? FailureKind::kChangedDuringRepair : FailureKind::kWriteError;
       }
     } else if (!state_.staged.Commit(file)) {
       // A stream without a descriptor: written through the stream, without a record.
@@ -467,13 +485,8 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
     return false;
   }
   state_.staged.Stage(string_offset_at, 2, storage_start, string_offset);
-  if (!SeekTo(file, string_offset_at + 2)) {
-    outcome.error = "cannot seek to the name records";
-    outcome.failure = FailureKind::kReadError;
-    return false;
-  }
   state_.read_error.clear();
-  RewriteNameRecords(file, count);
+  StageNameRecords(file, string_offset_at + 2, count);
   if (!state_.read_error.empty()) return read_failed(state_.read_error);
   outcome.name_rewritten = true;
   outcome.string_offset.after = storage_start;
@@ -488,8 +501,13 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
     state_.read_error = "cannot find the name records in the stream";
     return;
   }
-  TableReader records(file, static_cast<std::uint64_t>(first),
-                      std::uint64_t{kNameRecordSize} * count, "the name records");
+  StageNameRecords(file, static_cast<std::uint64_t>(first), count);
+}
+
+template <NameOffsetMode Mode>
+void FontRepairEngine<Mode>::StageNameRecords(std::FILE* file, std::uint64_t first,
+                                              std::uint16_t count) {
+  TableReader records(file, first, std::uint64_t{kNameRecordSize} * count, "the name records");
   std::uint32_t running = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t record = std::uint64_t{kNameRecordSize} * i;

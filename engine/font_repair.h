@@ -122,6 +122,8 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome Run(std::string path, bool write);
   bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
   bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
+  // RewriteNameRecords on the `count` records from file position `first`.
+  void StageNameRecords(std::FILE* file, std::uint64_t first, std::uint16_t count);
   std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
   // The word sums of every table and of the whole file as they stand, in one read.
   void SumTablesAndFile(std::FILE* file, const TableDirectory& directory,

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,7 +76,11 @@ void MakeFolders(const std::string& folder) {
 }
 
 // Reads a whole record file; false with errno when it cannot be read (ENOENT: there is none).
+// Whether there is one is asked first without opening it: a failed open takes and gives back a
+// descriptor, and the process's descriptor table is one lock for all its threads.
 bool ReadRecordFile(const std::string& path, std::string& bytes) {
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status;
@@ -90,16 +96,176 @@ bool ReadRecordFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
+// The record file a thread reuses for the commits of the fonts of one folder: made there once,
+// written at its start for each commit, removed when the thread ends or moves to another folder.
+// It is locked (an open-file-description lock) while it is in use, so a repair that finds it
+// named by a font after a crash can tell that no one uses it any more. A file that a font may
+// still name after a failed removal of the name is given up: closed and left for the next repair.
+class ThreadRecordFile {
+ public:
+  ThreadRecordFile() = default;
+  ThreadRecordFile(const ThreadRecordFile&) = delete;
+  ThreadRecordFile& operator=(const ThreadRecordFile&) = delete;
+  ~ThreadRecordFile() { Drop(/*remove=*/true); }
+
+  // A descriptor of the record file for fonts in `folder`, and its name there; -1 when the
+  // folder takes none (then the font gets a record file of its own).
+  int For(const std::string& folder, bool durable, std::string& name) {
+    const pid_t pid = ::getpid();
+    if (pid_ != pid) {
+      // A forked child: the file belongs to the parent, which goes on using it.
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+      folder_.clear();
+      failed_ = false;
+      pid_ = pid;
+    }
+    if (folder_ == folder && failed_) return -1;
+    if (folder_ != folder || fd_ < 0 || !StillThere()) {
+      // Another folder, or the file was removed or replaced under its name (then the name is
+      // not ours to remove).
+      Drop(/*remove=*/folder_ != folder && fd_ >= 0 && StillThere());
+      folder_ = folder;
+      failed_ = !Make();
+      if (failed_) return -1;
+    }
+    if (durable && !flushed_) {
+      // The file's name must be on the device before a font names it.
+      if (!FlushFolder(folder_)) return -1;
+      flushed_ = true;
+    }
+    name = name_;
+    return fd_;
+  }
+
+  // The folder takes no attribute naming it: its fonts get record files of their own.
+  void NoAttributes() {
+    Drop(/*remove=*/true);
+    failed_ = true;
+  }
+
+  // A font may still name the file: it is left as it is, and the next commit makes another.
+  void GiveUp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    folder_.clear();
+  }
+
+ private:
+  std::string Path() const { return (folder_ == "/" ? "" : folder_) + "/" + name_; }
+
+  bool StillThere() const {
+    struct stat named;
+    return ::lstat(Path().c_str(), &named) == 0 && named.st_dev == device_ &&
+           named.st_ino == inode_;
+  }
+
+  bool Make() {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::uint64_t random = 0;
+      if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+        random = static_cast<std::uint64_t>(::getpid()) << 32 ^
+                 static_cast<std::uint64_t>(
+                     std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 static_cast<std::uint64_t>(attempt);
+      }
+      char hex[24];
+      std::snprintf(hex, sizeof hex, "%012llx",
+                    static_cast<unsigned long long>(random & 0xFFFFFFFFFFFFull));
+      name_ = std::string(kRecordFilePrefix) + hex;
+      fd_ = ::open(Path().c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd_ >= 0) break;
+      if (errno != EEXIST) return false;
+    }
+    if (fd_ < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    struct stat status;
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0 || ::fstat(fd_, &status) != 0) {
+      Drop(/*remove=*/true);
+      return false;
+    }
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    flushed_ = false;
+    return true;
+  }
+
+  void Drop(bool remove) {
+    if (fd_ < 0) return;
+    if (remove && pid_ == ::getpid()) ::unlink(Path().c_str());
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+  pid_t pid_ = 0;
+  std::string folder_;
+  std::string name_;
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  bool flushed_ = false;
+  bool failed_ = false;  // the folder takes no record file, or its fonts no attribute
+};
+
+thread_local ThreadRecordFile t_record_file;
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The record file the font's attribute names: a reused record file or a record file of its own
+// beside the font (a plain name, in the font's folder), or one in the state folder (a full
+// path). Empty when the value names no record file.
+std::string RecordPathFromAttribute(std::string_view value, const std::string& font_path) {
+  if (!value.empty() && value[0] == '/') {
+    return EndsWith(value, ".refit-journal") && value.find("/../") == std::string_view::npos
+               ? std::string(value)
+               : std::string();
+  }
+  const bool reused = value.substr(0, kRecordFilePrefix.size()) == kRecordFilePrefix;
+  const bool own = value.size() > 1 && value[0] == '.' && EndsWith(value, ".refit-journal");
+  if ((!reused && !own) || value.find('/') != std::string_view::npos || font_path.empty()) {
+    return "";
+  }
+  const std::string folder = FolderOf(font_path);
+  return (folder == "/" ? "" : folder) + "/" + std::string(value);
+}
+
+// False when the font's file system keeps no extended attributes.
+bool TakesAttributes(int fd) {
+  char value[1];
+  return ::fgetxattr(fd, kRecordAttribute, value, 0) >= 0 || errno != ENOTSUP;
+}
+
+// Removes a record file that a font named, once no process holds it.
+void RemoveUnusedRecordFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) ::unlink(path.c_str());
+  ::close(fd);
+}
+
 }  // namespace
 
 // ---- FontHold ----
 
 FontHold::~FontHold() {
-  if (fd_ >= 0) ::close(fd_);
+  if (owns_fd_) ::close(fd_);
 }
 
 bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait,
-                    std::string& error, FailureKind& kind) {
+                    std::string& error, FailureKind& kind, const std::string* given_path) {
+  if (given_path != nullptr) given_path_ = *given_path;
   const int stream_fd = ::fileno(file);
   if (stream_fd < 0) return true;
   struct stat status;
@@ -113,13 +279,19 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
     kind = FailureKind::kNotRegularFile;
     return false;
   }
-  // A descriptor of its own on the same open file: the lock belongs to the open file, so it
-  // lasts until this descriptor is closed, after the font's stream.
-  fd_ = ::fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
-  if (fd_ < 0) {
-    error = "cannot hold the file: " + ErrorText(errno);
-    kind = FailureKind::kCannotOpen;
-    return false;
+  if (exclusive) {
+    // A descriptor of its own on the same open file: the lock belongs to the open file, so it
+    // lasts until this descriptor is closed, after the font's stream, when the record is gone.
+    fd_ = ::fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+      error = "cannot hold the file: " + ErrorText(errno);
+      kind = FailureKind::kCannotOpen;
+      return false;
+    }
+    owns_fd_ = true;
+  } else {
+    // A check writes nothing: its lock may end with the stream.
+    fd_ = stream_fd;
   }
   struct flock lock {};
   lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
@@ -146,15 +318,22 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
     return false;
   }
   identity_ = IdentityFrom(status);
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
-  std::string target(4096, '\0');
-  const ssize_t length = ::readlink(link, target.data(), target.size());
-  if (length > 0 && static_cast<std::size_t>(length) < target.size() && target[0] == '/') {
-    target.resize(static_cast<std::size_t>(length));
-    host_path_ = target;
-  }
   return true;
+}
+
+const std::string& FontHold::host_path() const {
+  if (!host_path_known_ && fd_ >= 0) {
+    host_path_known_ = true;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(link, target.data(), target.size());
+    if (length > 0 && static_cast<std::size_t>(length) < target.size() && target[0] == '/') {
+      target.resize(static_cast<std::size_t>(length));
+      host_path_ = target;
+    }
+  }
+  return host_path_;
 }
 
 bool FontHold::Unchanged(std::string& error) const {
@@ -166,9 +345,11 @@ bool FontHold::Unchanged(std::string& error) const {
             "; nothing was written";
     return false;
   }
-  if (!host_path_.empty()) {
+  // The path as the front end gave it when it is a host path, else the one the system knows.
+  const std::string& path = !host_path_known_ && !given_path_.empty() ? given_path_ : host_path();
+  if (!path.empty()) {
     struct stat named;
-    if (::stat(host_path_.c_str(), &named) != 0 ||
+    if (::stat(path.c_str(), &named) != 0 ||
         static_cast<std::uint64_t>(named.st_ino) != identity_.inode ||
         static_cast<std::uint64_t>(named.st_dev) != identity_.device) {
       error = "the file was replaced or removed during the repair; nothing was written";
@@ -182,29 +363,88 @@ bool FontHold::Unchanged(std::string& error) const {
 
 RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
   RecoveryReport report;
-  if (!hold.has_descriptor() || hold.host_path().empty()) return report;
+  if (!hold.has_descriptor()) return report;
   std::string record_path, bytes;
+  auto fail_untouched = [&report](FailureKind kind, std::string error) {
+    report.found = true;
+    report.ok = false;
+    report.failure = kind;
+    report.error = std::move(error);
+    return report;
+  };
+  const std::string remove_hint = std::string(" (remove the attribute, setfattr -x ") +
+                                  kRecordAttribute + ", when the font is known to be whole)";
+  // On a file system that keeps extended attributes the font's attribute names its record,
+  // wherever that is: one call on the open file, no look-up in its folder.
+  bool by_attribute = false;
+  {
+    char value[4096];
+    const ssize_t length = ::fgetxattr(hold.fd(), kRecordAttribute, value, sizeof value);
+    hold.set_takes_attributes(length >= 0 || errno != ENOTSUP);
+    if (length >= 0) {
+      by_attribute = true;
+      const std::string_view named(value, static_cast<std::size_t>(length));
+      record_path = RecordPathFromAttribute(named, hold.host_path());
+      if (record_path.empty()) {
+        return fail_untouched(
+            FailureKind::kChangedDuringRepair,
+            "the file's attribute " + std::string(kRecordAttribute) + " (\"" + std::string(named) +
+                "\") does not name a record file; the file was left alone" + remove_hint);
+      }
+      if (!ReadRecordFile(record_path, bytes)) {
+        return fail_untouched(FailureKind::kCannotOpen,
+                              "cannot read the record of an interrupted repair, " + record_path +
+                                  ", that the file's attribute " + kRecordAttribute + " names: " +
+                                  ErrorText(errno) + "; the file was left alone" + remove_hint);
+      }
+    } else if (errno == ENODATA) {
+      return report;
+    } else if (errno != ENOTSUP) {
+      return fail_untouched(FailureKind::kCannotOpen,
+                            "cannot read the file's attribute " + std::string(kRecordAttribute) +
+                                ": " + ErrorText(errno) + "; the file was left alone");
+    }
+  }
+  // Without attributes: a record file of its own, beside the font or in the state folder.
   for (const std::string& candidate :
        {JournalBesideFont(hold.host_path()), JournalInStateFolder(hold.host_path())}) {
+    if (by_attribute || hold.host_path().empty()) break;
     if (candidate.empty()) continue;
     if (ReadRecordFile(candidate, bytes)) {
       record_path = candidate;
       break;
     }
     if (errno != ENOENT && errno != ENOTDIR) {
-      report.found = true;
-      report.ok = false;
-      report.failure = FailureKind::kCannotOpen;
-      report.error = "cannot read the record of an interrupted repair, " + candidate + ": " +
-                     ErrorText(errno) + "; the file was left alone";
-      return report;
+      return fail_untouched(FailureKind::kCannotOpen,
+                            "cannot read the record of an interrupted repair, " + candidate + ": " +
+                                ErrorText(errno) + "; the file was left alone");
     }
   }
   if (record_path.empty()) return report;
   report.found = true;
+  // Removes the record once the font no longer needs it; false with errno when it stays.
+  auto remove_record = [&]() {
+    if (by_attribute) {
+      if (::fremovexattr(hold.fd(), kRecordAttribute) != 0 && errno != ENODATA) return false;
+      if (durable) ::fsync(hold.fd());
+      RemoveUnusedRecordFile(record_path);
+      return true;
+    }
+    if (::unlink(record_path.c_str()) != 0 && errno != ENOENT) return false;
+    if (durable) FlushFolder(FolderOf(record_path));
+    return true;
+  };
 
   JournalRecord record;
   if (!DecodeJournal(bytes, record)) {
+    if (by_attribute) {
+      // The attribute is set only once the record is whole in its file: this one was changed
+      // since, and what the font holds cannot be told.
+      return fail_untouched(FailureKind::kChangedDuringRepair,
+                            "the record of an interrupted repair, " + record_path +
+                                ", that the file's attribute " + kRecordAttribute +
+                                " names is not whole; the file was left alone" + remove_hint);
+    }
     // The record is written whole before the first write to the font; one that is not whole
     // was cut short while it was made, so the font was not written.
     if (!apply) {
@@ -212,7 +452,7 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
                     ") is there; the font was not written by it, and a repair removes it";
       return report;
     }
-    if (::unlink(record_path.c_str()) != 0 && errno != ENOENT) {
+    if (!remove_record()) {
       report.ok = false;
       report.failure = FailureKind::kWriteError;
       report.error = "cannot remove the unfinished record " + record_path + ": " +
@@ -231,7 +471,10 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
     report.failure = FailureKind::kChangedDuringRepair;
     report.error = "the record of an interrupted repair, " + record_path +
                    ", was made for another file or another size of this one; the file was left "
-                   "alone (remove the record when the font is known to be whole)";
+                   "alone" +
+                   (by_attribute ? remove_hint
+                                 : std::string(" (remove the record when the font is known to "
+                                               "be whole)"));
     return report;
   }
   std::size_t written = 0, total = 0;
@@ -268,6 +511,8 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
   }
   // Roll back: every byte of the record as it was before the interrupted repair. The repair
   // that follows then starts from the original font and writes what an uninterrupted one would.
+  // Putting bytes back is a commit too: a signal that ends the process waits for it.
+  SignalHold signals;
   for (std::size_t i = 0; i < record.runs.size(); ++i) {
     if (!needs[i]) continue;
     const ByteRun& run = record.runs[i];
@@ -290,7 +535,7 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
         "; the record " + record_path + " stays for the next repair";
     return report;
   }
-  if (::unlink(record_path.c_str()) != 0 && errno != ENOENT) {
+  if (!remove_record()) {
     report.ok = false;
     report.failure = FailureKind::kWriteError;
     report.error =
@@ -299,7 +544,6 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
         record_path + " cannot be removed: " + ErrorText(errno);
     return report;
   }
-  if (durable) FlushFolder(FolderOf(record_path));
   report.recovered = true;
   report.text = written == 0
                     ? "an interrupted repair had not yet written the font; its record (" +
@@ -312,6 +556,13 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
 
 // ---- InPlaceCommit ----
 
+namespace {
+// The commit's writes do not cross a page of this size: a write within one page of the page
+// cache is made whole or not at all when the process is killed, so at every run the file holds
+// either the old or the new bytes.
+constexpr std::uint64_t kWritePage = 4096;
+}  // namespace
+
 bool InPlaceCommit::Step() {
   const unsigned step = step_++;
   if (probe_ != nullptr && *probe_ && !(*probe_)(step)) {
@@ -319,6 +570,99 @@ bool InPlaceCommit::Step() {
     return false;
   }
   return true;
+}
+
+bool InPlaceCommit::PlanSpans(CommitReport& report) {
+  spans_.clear();
+  for (std::size_t i = 0; i < runs_.size();) {
+    // The runs from i that end in the page where run i starts.
+    const std::uint64_t start = runs_[i].position;
+    const std::uint64_t page_end = (start / kWritePage + 1) * kWritePage;
+    std::size_t last = i;
+    while (last + 1 < runs_.size() &&
+           runs_[last + 1].position + runs_[last + 1].before.size() <= page_end) {
+      ++last;
+    }
+    Span span;
+    span.position = start;
+    const ByteRun& final_run = runs_[last];
+    const std::size_t size =
+        static_cast<std::size_t>(final_run.position + final_run.before.size() - start);
+    if (last == i) {
+      span.before = runs_[i].before;
+      span.after = runs_[i].after;
+    } else {
+      // The bytes between the runs are written as the file holds them; the run's own bytes
+      // must still be what the repair read.
+      span.before.assign(size, '\0');
+      if (!ReadAt(hold_.fd(), span.before.data(), size, start)) {
+        report.error =
+            "cannot read the file before writing it: " + ErrorText(errno == 0 ? EIO : errno) +
+            "; nothing was written";
+        return false;
+      }
+      span.after = span.before;
+      for (std::size_t k = i; k <= last; ++k) {
+        const ByteRun& run = runs_[k];
+        const std::size_t at = static_cast<std::size_t>(run.position - start);
+        if (span.before.compare(at, run.before.size(), run.before) != 0) {
+          report.changed_under = true;
+          report.error = "the file changed during the repair: the bytes at " +
+                         std::to_string(run.position) +
+                         " are not those it read; nothing was written";
+          return false;
+        }
+        span.after.replace(at, run.after.size(), run.after);
+      }
+    }
+    spans_.push_back(std::move(span));
+    i = last + 1;
+  }
+  return true;
+}
+
+// Sets the font's attribute to name its record (and flushes it with durability). On failure
+// the attribute is taken away again.
+bool InPlaceCommit::NameRecord(const std::string& value, std::string& reasons) {
+  const int font = hold_.fd();
+  int error = 0;
+  if (!Step() || ::fsetxattr(font, kRecordAttribute, value.data(), value.size(), 0) != 0) {
+    error = errno;
+  } else if (durable_ && !(Step() && ::fsync(font) == 0)) {
+    error = errno;
+    if (::fremovexattr(font, kRecordAttribute) != 0 && errno != ENODATA) {
+      named_ = true;  // the font may name it still: it is not reused
+      if (kind_ == RecordKind::kThreadFile) t_record_file.GiveUp();
+    }
+  } else {
+    named_ = true;
+    return true;
+  }
+  reasons += (reasons.empty() ? "" : "; ") + std::string("the attribute ") + kRecordAttribute +
+             ": " + ErrorText(error);
+  errno = error;
+  return false;
+}
+
+bool InPlaceCommit::MakeThreadRecord(const std::string& bytes, std::string& reasons) {
+  std::string name;
+  const std::string folder = FolderOf(hold_.host_path());
+  const int fd = t_record_file.For(folder, durable_, name);
+  if (fd < 0) return false;
+  const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+  // The record first, whole (and on the device, with durability), then the font's attribute
+  // that names it: a font never names a record that is not whole.
+  if (!(Step() && WriteAt(fd, bytes.data(), bytes.size(), 0)) ||
+      (durable_ && !(Step() && ::fdatasync(fd) == 0))) {
+    reasons += (reasons.empty() ? "" : "; ") + path + ": " + ErrorText(errno);
+    return false;
+  }
+  kind_ = RecordKind::kThreadFile;
+  record_path_ = path;
+  if (NameRecord(name, reasons)) return true;
+  if (errno == ENOTSUP) t_record_file.NoAttributes();
+  kind_ = RecordKind::kNone;
+  return false;
 }
 
 bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& error) {
@@ -335,13 +679,29 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   }
   const std::string bytes = EncodeJournal(record);
   std::string reasons;
-  for (const std::string& candidate :
-       {JournalBesideFont(hold_.host_path()), JournalInStateFolder(hold_.host_path())}) {
+  const bool attributes =
+      hold_.takes_attributes() >= 0 ? hold_.takes_attributes() == 1 : TakesAttributes(hold_.fd());
+  if (attributes && MakeThreadRecord(bytes, reasons)) return true;
+  if (named_) {
+    // The attribute could not be taken away: the font names a record that is not its commit's.
+    error = "cannot make the record of the writes (" + reasons +
+            "); nothing was written: the file is as it was";
+    return false;
+  }
+  // A record file of the font's own. Where the file system keeps attributes, the font's
+  // attribute names it too, as a repair looks there only.
+  const std::string beside = JournalBesideFont(hold_.host_path());
+  for (const std::string& candidate : {beside, JournalInStateFolder(hold_.host_path())}) {
     if (candidate.empty()) continue;
     const std::string folder = FolderOf(candidate);
-    if (candidate != JournalBesideFont(hold_.host_path())) MakeFolders(folder);
-    const int fd =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (candidate != beside) MakeFolders(folder);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(candidate.c_str(), flags, 0600);
+    if (fd < 0 && errno == EEXIST && attributes) {
+      // Not named by the font, so no repair needs it: left by one killed while removing it.
+      ::unlink(candidate.c_str());
+      fd = ::open(candidate.c_str(), flags, 0600);
+    }
     if (fd < 0) {
       reasons += (reasons.empty() ? "" : "; ") + candidate + ": " + ErrorText(errno);
       continue;
@@ -358,8 +718,15 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
       saved = errno;
     }
     if (ok) {
+      kind_ = RecordKind::kOwnFile;
       record_path_ = candidate;
-      return true;
+      if (!attributes) return true;
+      if (NameRecord(candidate == beside ? BaseNameOf(candidate) : candidate, reasons)) {
+        return true;
+      }
+      if (!named_) ::unlink(candidate.c_str());
+      kind_ = RecordKind::kNone;
+      break;  // the font takes no attribute: no other place helps
     }
     ::unlink(candidate.c_str());
     reasons += (reasons.empty() ? "" : "; ") + candidate + ": " + ErrorText(saved);
@@ -371,8 +738,11 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
 
 bool InPlaceCommit::PutBack(std::size_t count, std::string& error) {
   for (std::size_t i = 0; i < count; ++i) {
-    const ByteRun& run = runs_[i];
-    if (!Step() || !WriteAt(hold_.fd(), run.before.data(), run.before.size(), run.position)) {
+    const Span& span = spans_[i];
+    // Of the last span only the bytes that were written: past them a write may fail again
+    // (a file size limit).
+    const std::size_t size = i + 1 == count ? last_written_ : span.before.size();
+    if (!Step() || !WriteAt(hold_.fd(), span.before.data(), size, span.position)) {
       error = ErrorText(errno);
       return false;
     }
@@ -385,6 +755,24 @@ bool InPlaceCommit::PutBack(std::size_t count, std::string& error) {
 }
 
 bool InPlaceCommit::RemoveRecord(std::string& error) {
+  if (named_) {
+    if (!Step() || (::fremovexattr(hold_.fd(), kRecordAttribute) != 0 && errno != ENODATA)) {
+      error = ErrorText(errno);
+      // The font still names the record: it stays for the next repair.
+      if (kind_ == RecordKind::kThreadFile) t_record_file.GiveUp();
+      return false;
+    }
+    named_ = false;
+    // The removal is flushed too. Should that fail, the name may come back after a power loss,
+    // so the reused record file is not written again: it keeps this font's record.
+    if (durable_ && !(Step() && ::fsync(hold_.fd()) == 0) && kind_ == RecordKind::kThreadFile) {
+      t_record_file.GiveUp();
+    }
+    // No font names a record file of its own any more: it goes (one left by a kill here is
+    // replaced by the next commit that needs it).
+    if (kind_ == RecordKind::kOwnFile) ::unlink(record_path_.c_str());
+    return true;
+  }
   if (!Step() || (::unlink(record_path_.c_str()) != 0 && errno != ENOENT)) {
     error = ErrorText(errno);
     return false;
@@ -400,14 +788,18 @@ bool InPlaceCommit::Write(const std::vector<ByteRun>& runs, CommitReport& report
   report = CommitReport{};
   runs_ = runs;
   touched_ = 0;
+  if (!PlanSpans(report)) return false;
   if (!MakeRecord(runs_, report.error)) return false;
   std::string failed;
-  for (const ByteRun& run : runs_) {
+  for (const Span& span : spans_) {
     std::size_t written = 0;
-    const bool ok =
-        Step() && WriteAt(hold_.fd(), run.after.data(), run.after.size(), run.position, &written);
-    // A run counts as touched when any of its bytes may have reached the file.
-    if (ok || written > 0) ++touched_;
+    const bool ok = Step() && WriteAt(hold_.fd(), span.after.data(), span.after.size(),
+                                      span.position, &written);
+    // A span counts as touched when any of its bytes may have reached the file.
+    if (ok || written > 0) {
+      ++touched_;
+      last_written_ = ok ? span.after.size() : written;
+    }
     if (!ok) {
       failed = "write error: " + ErrorText(errno);
       break;
@@ -430,6 +822,7 @@ void InPlaceCommit::Undo(const std::string& why, CommitReport& report) {
   std::string error;
   if (!PutBack(touched_, error)) {
     report.file_changed = true;
+    if (kind_ == RecordKind::kThreadFile) t_record_file.GiveUp();  // it stays for the next repair
     report.error = why + "; undoing the writes failed too (" + error +
                    "): the file is half-written, and its record " + record_path_ +
                    " lets the next repair put it back as it was";
@@ -469,10 +862,13 @@ sigset_t HeldSignals() {
 SignalHold::SignalHold() {
   const sigset_t held = HeldSignals();
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  sigset_t pending;
-  sigemptyset(&pending);
-  sigpending(&pending);
-  xfsz_pending_before_ = sigismember(&pending, SIGXFSZ) == 1;
+  // Only a SIGXFSZ that was blocked before can be pending now; the destructor then leaves it.
+  if (sigismember(&previous_, SIGXFSZ) == 1) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    xfsz_pending_before_ = sigismember(&pending, SIGXFSZ) == 1;
+  }
 }
 
 SignalHold::~SignalHold() {

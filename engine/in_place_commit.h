@@ -5,9 +5,10 @@
 //     read to the last write, and its identity and size are taken under the lock and compared
 //     again before the first write;
 //   - `RecoverFont` finds the record an interrupted repair left and puts the old bytes back;
-//   - `InPlaceCommit` writes the record, then only the bytes that change (adjacent ones in one
-//     positioned write), and removes the record; a failed write, flush or close undoes the writes
-//     from the record. With durability on, the record and the font are flushed to the device.
+//   - `InPlaceCommit` writes the record, then the bytes that change (the changed runs that lie in
+//     one 4 KiB page of the file in one positioned write, with the bytes between them as they
+//     are), and removes the record; a failed write, flush or close undoes the writes from the
+//     record. With durability on, the record and the font are flushed to the device.
 // See docs/engine.md, "Crash-safe writes".
 #ifndef TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 #define TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
@@ -41,21 +42,36 @@ class FontHold {
   // Checks that the stream is a regular file and locks it, waiting at most `wait` for another
   // holder. A stream without a file descriptor (a memory stream) is taken as it is, unlocked.
   // On failure says why in `error` and `kind`.
+  // `given_path`, when given, is the path the stream was opened by and a host path (the default
+  // opener's): it serves to check that the path still names the file.
   bool Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait, std::string& error,
-            FailureKind& kind);
+            FailureKind& kind, const std::string* given_path = nullptr);
 
   bool has_descriptor() const { return fd_ >= 0; }
-  int fd() const { return fd_; }  // a descriptor of its own on the font's open file
+  // A descriptor on the font's open file: of its own for a repair (the lock outlasts the stream,
+  // until the record is removed), the stream's for a check (which writes nothing).
+  int fd() const { return fd_; }
   const FileIdentity& identity() const { return identity_; }
-  const std::string& host_path() const { return host_path_; }  // empty when unknown
+  // The host path of the open file (from /proc/self/fd, links resolved), read when first asked
+  // for; empty when unknown.
+  const std::string& host_path() const;
+
+  // Whether the file's file system keeps extended attributes (the record's name), once a
+  // look for a record has asked it; unknown (-1) before.
+  int takes_attributes() const { return takes_attributes_; }
+  void set_takes_attributes(bool takes) const { takes_attributes_ = takes ? 1 : 0; }
 
   // True when the file is still the one taken, of the same size, and the path still names it.
   bool Unchanged(std::string& error) const;
 
  private:
   int fd_ = -1;
+  bool owns_fd_ = false;
   FileIdentity identity_;
-  std::string host_path_;
+  std::string given_path_;
+  mutable std::string host_path_;
+  mutable bool host_path_known_ = false;
+  mutable int takes_attributes_ = -1;
 };
 
 struct RecoveryReport {
@@ -75,8 +91,9 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable);
 
 struct CommitReport {
   bool ok = false;
-  bool file_changed = false;  // the font's bytes differ from what they were before the commit
-  std::string error;          // when !ok: what failed and the state the file is in
+  bool file_changed = false;   // the font's bytes differ from what they were before the commit
+  bool changed_under = false;  // the font no longer held the bytes read: nothing was written
+  std::string error;           // when !ok: what failed and the state the file is in
 };
 
 // One commit of byte runs to a held font.
@@ -97,8 +114,21 @@ class InPlaceCommit {
   void End(CommitReport& report);
 
  private:
+  // A positioned write of the commit: the changed runs within one page of the file, and the
+  // bytes between them as the file holds them.
+  struct Span {
+    std::uint64_t position = 0;
+    std::string before;
+    std::string after;
+  };
+  // The thread's reused record file, or a record file of this font's own.
+  enum class RecordKind { kNone, kThreadFile, kOwnFile };
+
   bool Step();
+  bool PlanSpans(CommitReport& report);
   bool MakeRecord(const std::vector<ByteRun>& runs, std::string& error);
+  bool MakeThreadRecord(const std::string& bytes, std::string& reasons);
+  bool NameRecord(const std::string& value, std::string& reasons);
   bool RemoveRecord(std::string& error);
   bool PutBack(std::size_t count, std::string& error);
 
@@ -107,7 +137,11 @@ class InPlaceCommit {
   const WriteProbe* probe_;
   unsigned step_ = 0;
   std::vector<ByteRun> runs_;
-  std::size_t touched_ = 0;  // runs written to, wholly or partly
+  std::vector<Span> spans_;
+  std::size_t touched_ = 0;       // spans written to, wholly or partly
+  std::size_t last_written_ = 0;  // bytes of the last of them that reached the file
+  RecordKind kind_ = RecordKind::kNone;
+  bool named_ = false;  // the font's attribute names the record
   std::string record_path_;
 };
 

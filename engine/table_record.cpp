@@ -1,6 +1,7 @@
 #include "engine/table_record.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/field_io.h"
 
@@ -50,18 +51,22 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
   FailureKind& failure = kind ? *kind : ignored;
   // Most failures below are of a font whose structure does not hold; the others say so.
   failure = FailureKind::kDamaged;
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    error = "cannot find the end of the file";
-    failure = FailureKind::kReadError;
-    return false;
+  if (const FileImage* image = FileImage::Of(file)) {
+    directory.file_size = image->size();
+  } else {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+      error = "cannot find the end of the file";
+      failure = FailureKind::kReadError;
+      return false;
+    }
+    const long end = std::ftell(file);
+    if (end < 0) {
+      error = "cannot find the end of the file";
+      failure = FailureKind::kReadError;
+      return false;
+    }
+    directory.file_size = static_cast<std::uint64_t>(end);
   }
-  long end = std::ftell(file);
-  if (end < 0) {
-    error = "cannot find the end of the file";
-    failure = FailureKind::kReadError;
-    return false;
-  }
-  directory.file_size = static_cast<std::uint64_t>(end);
   if (directory.file_size == 0) {
     error = "not a font: the file is empty";
     failure = FailureKind::kNotAFont;
@@ -75,8 +80,7 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
   }
 
   unsigned char header[kOffsetTableSize];
-  std::rewind(file);
-  if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+  if (ReadBlock(file, header, sizeof header, 0) != sizeof header) {
     error = "cannot read the offset table";
     failure = FailureKind::kReadError;
     return false;
@@ -106,13 +110,14 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
   }
 
   directory.records.resize(num_tables);
+  std::vector<unsigned char> records(std::size_t{kTableRecordSize} * num_tables);
+  if (ReadBlock(file, records.data(), records.size(), kOffsetTableSize) != records.size()) {
+    error = "cannot read the table directory";
+    failure = FailureKind::kReadError;
+    return false;
+  }
   for (std::uint32_t k = 0; k < num_tables; ++k) {
-    unsigned char bytes[kTableRecordSize];
-    if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) {
-      error = "cannot read the table directory";
-      failure = FailureKind::kReadError;
-      return false;
-    }
+    const unsigned char* bytes = records.data() + std::size_t{kTableRecordSize} * k;
     TableRecord& record = directory.records[k];
     std::memcpy(record.tag, bytes, 4);
     record.check_sum = LoadBE32(bytes + 4);

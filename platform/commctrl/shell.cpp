@@ -136,7 +136,11 @@ std::optional<ShellObject> Classify(const char* path, DWORD file_attributes, UIN
     }
     ShellObject object;
     object.kind = (file_attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder : Kind::kFile;
-    object.name = LastComponent(given);
+    // A folder's icons and attributes do not depend on its name (a tree asks for the icons of
+    // every subfolder it lists): the name is taken only for what shows it or its extension.
+    if (object.kind == Kind::kFile || (flags & (SHGFI_DISPLAYNAME | SHGFI_TYPENAME))) {
+      object.name = LastComponent(given);
+    }
     return object;
   }
   const std::optional<std::string> full = refit::standin::FullPath(given);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -154,25 +157,45 @@ bool StatHost(const std::string& host, struct stat* st) {
   return ::stat(host.c_str(), st) == 0 || ::lstat(host.c_str(), st) == 0;
 }
 
-void FillFindData(WIN32_FIND_DATAA* data, const std::string& ansi_name, const struct stat* st,
-                  DWORD attributes) {
-  std::memset(data, 0, sizeof *data);
-  data->dwFileAttributes = attributes;
+// One entry of a search, as FindFirstFileA and FindNextFileA hand it out: its name and what its
+// status said, kept small (a WIN32_FIND_DATAA is 320 bytes) until it is asked for.
+struct FoundEntry {
+  std::string ansi_name;
+  DWORD attributes = 0;
+  bool has_status = false;
+  FILETIME access{};
+  FILETIME write{};
+  std::uint64_t size = 0;  // files only
+};
+
+FoundEntry MakeEntry(std::string ansi_name, const struct stat* st, DWORD attributes) {
+  FoundEntry e;
+  e.ansi_name = std::move(ansi_name);
+  e.attributes = attributes;
   if (st) {
-    data->ftCreationTime = ToFileTime(st->st_mtim);
-    data->ftLastAccessTime = ToFileTime(st->st_atim);
-    data->ftLastWriteTime = ToFileTime(st->st_mtim);
-    if (!S_ISDIR(st->st_mode)) {
-      const std::uint64_t size = static_cast<std::uint64_t>(st->st_size);
-      data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-      data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
-    }
+    e.has_status = true;
+    e.access = ToFileTime(st->st_atim);
+    e.write = ToFileTime(st->st_mtim);
+    if (!S_ISDIR(st->st_mode)) e.size = static_cast<std::uint64_t>(st->st_size);
   }
-  std::memcpy(data->cFileName, ansi_name.c_str(), ansi_name.size() + 1);
+  return e;
+}
+
+void FillFindData(WIN32_FIND_DATAA* data, const FoundEntry& e) {
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = e.attributes;
+  if (e.has_status) {
+    data->ftCreationTime = e.write;
+    data->ftLastAccessTime = e.access;
+    data->ftLastWriteTime = e.write;
+    data->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(e.size & 0xFFFFFFFF);
+  }
+  std::memcpy(data->cFileName, e.ansi_name.c_str(), e.ansi_name.size() + 1);
 }
 
 struct FindState {
-  std::vector<WIN32_FIND_DATAA> entries;
+  std::vector<FoundEntry> entries;
   std::size_t next = 0;
 };
 
@@ -204,28 +227,120 @@ void SplitPattern(const std::string& pattern, std::string* folder, std::string* 
   *name = pattern.substr(cut + 1);
 }
 
+// The host path that MapToHost gives the components of `split` when they are spelt as on
+// disk: the drive's folder and the components' UTF-8 names ("" for the root of a drive on the
+// host's root). None for a drive absent or not ready, or a name the code page cannot spell.
+std::optional<std::string> ExactHostPathOf(const internal::SplitPath& split) {
+  const DriveInfo* drive = internal::FindDrive(split.drive);
+  if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) {
+    return std::nullopt;
+  }
+  std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
+  for (const std::string& comp : split.components) {
+    std::optional<std::string> utf8 = AnsiToUtf8Exact(comp);
+    if (!utf8) return std::nullopt;
+    exact += '/';
+    exact += *utf8;
+  }
+  return exact;
+}
+
+// An absolute path "X:\...\name" (trailing separators left out) cut before its last component,
+// at character boundaries: `parent` is the text before the separators ahead of the name ("X:\"
+// for a name in the root). False for paths of other shapes, for a last component of "." or
+// "..", and for text with a NUL.
+bool CutLastComponent(std::string_view path, std::string_view* parent, std::string_view* name) {
+  if (path.size() < 4 || path[1] != ':' || !internal::IsSeparator(path[2]) ||
+      !std::isalpha(static_cast<unsigned char>(path[0])) ||
+      path.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  // MbcsCharLength reads a character's bytes up to a NUL, so text with characters longer than
+  // one byte (a byte of 0x81 or above) is measured in a copy that ends in one.
+  std::string buf;
+  const bool multibyte = std::any_of(path.begin(), path.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= 0x81; });
+  if (multibyte) buf.assign(path);
+  std::size_t name_start = 0, name_end = 0, parent_end = 3;
+  bool in_name = false;
+  for (std::size_t i = 2; i < path.size();) {
+    const int n = multibyte ? refit::platform::MbcsCharLength(buf.c_str() + i) : 1;
+    const std::size_t step = static_cast<std::size_t>(n > 0 ? n : 1);
+    if (step == 1 && internal::IsSeparator(path[i])) {
+      if (in_name) name_end = i;
+      in_name = false;
+    } else if (!in_name) {
+      // A new component: the one before it, if any, ends the parent.
+      if (name_end > 0) parent_end = name_end;
+      in_name = true;
+      name_start = i;
+    }
+    i += step;
+  }
+  if (in_name) name_end = path.size();
+  if (name_end == 0) return false;  // the root itself
+  *name = path.substr(name_start, name_end - name_start);
+  *parent = path.substr(0, parent_end);
+  return *name != "." && *name != "..";
+}
+
 // The host path that MapToHost gives `ansi_path` when the path is spelt as on disk: the drive's
 // folder and the components' UTF-8 names. Empty when the mapping would not try that spelling
 // first (a drive root, the null device, a drive absent or not ready, a name the code page
 // cannot spell); those paths, and any for which the host does not find the spelling, take the
 // full mapping. A host call that resolves the path proves that the entry exists, so it answers
 // for the mapping's own look-up and the path walk is made once instead of twice.
+//
+// The entries of one folder are asked about one after the other (a tree shows a folder's
+// subfolders): the folder's part of the mapping, text only, is kept for the next path with the
+// same folder, for as long as its drive keeps its host folder.
 std::string ExactHostPath(std::string_view ansi_path) {
+  std::string_view parent, name;
+  if (CutLastComponent(ansi_path, &parent, &name)) {
+    if (internal::NamesEqualNoCase(name, "nul")) return {};
+    struct ParentMapping {
+      bool known = false;
+      std::string ansi;
+      std::string drive_folder;
+      std::string host;
+    };
+    thread_local ParentMapping last;
+    const DriveInfo* drive = internal::FindDrive(parent[0]);
+    if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) return {};
+    if (!last.known || last.ansi != parent || last.drive_folder != drive->host_folder) {
+      internal::SplitPath split;
+      if (!internal::Split(parent, &split, /*clamp_at_root=*/false)) return {};
+      std::optional<std::string> host = ExactHostPathOf(split);
+      if (!host) return {};
+      last.known = true;
+      last.ansi.assign(parent);
+      last.drive_folder = drive->host_folder;
+      last.host = std::move(*host);
+    }
+    std::optional<std::string> utf8 = AnsiToUtf8Exact(name);
+    if (!utf8) return {};
+    std::string exact;
+    exact.reserve(last.host.size() + 1 + utf8->size());
+    exact += last.host;
+    exact += '/';
+    exact += *utf8;
+    return exact;
+  }
   internal::SplitPath split;
   if (!internal::Split(ansi_path, &split, /*clamp_at_root=*/false)) return {};
   if (split.components.empty() || internal::NamesEqualNoCase(split.components.back(), "nul")) {
     return {};
   }
-  const DriveInfo* drive = internal::FindDrive(split.drive);
-  if (!drive || drive->type == DriveType::kAbsent || drive->host_folder.empty()) return {};
-  std::string exact = drive->host_folder == "/" ? "" : drive->host_folder;
-  for (const std::string& comp : split.components) {
-    std::optional<std::string> utf8 = AnsiToUtf8Exact(comp);
-    if (!utf8) return {};
-    exact += '/';
-    exact += *utf8;
-  }
-  return exact;
+  return ExactHostPathOf(split).value_or(std::string());
+}
+
+// Whether the batch of entries that ends with `last` ends the folder's listing. The position
+// after the last entry (its d_off) is the largest a file position can take when the host has
+// nothing after it: ext4's hashed folders (small ones among them) and btrfs end a listing
+// there, and no entry can come after that position. The read that would find the end is then
+// left out; elsewhere it is made.
+bool EndsTheListing(const dirent64& last) {
+  return last.d_off == std::numeric_limits<decltype(last.d_off)>::max();
 }
 
 // Calls `f` with the name of every entry of the open folder `dir_fd`, reading the entries as
@@ -237,11 +352,12 @@ void ForEachEntry(int dir_fd, F&& f) {
   for (;;) {
     const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
     if (n <= 0) return;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+    const dirent64* e = nullptr;
+    for (ssize_t at = 0; at < n; at += e->d_reclen) {
+      e = reinterpret_cast<const dirent64*>(buf + at);
       f(e->d_name);
-      at += e->d_reclen;
     }
+    if (EndsTheListing(*e)) return;
   }
 }
 
@@ -253,11 +369,12 @@ void ForEachEntryUntil(int dir_fd, F&& f) {
   for (;;) {
     const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
     if (n <= 0) return;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+    const dirent64* e = nullptr;
+    for (ssize_t at = 0; at < n; at += e->d_reclen) {
+      e = reinterpret_cast<const dirent64*>(buf + at);
       if (!f(*e)) return;
-      at += e->d_reclen;
     }
+    if (EndsTheListing(*e)) return;
   }
 }
 
@@ -265,6 +382,52 @@ void ForEachEntryUntil(int dir_fd, F&& f) {
 bool StatAt(int dir_fd, const char* name, struct stat* st) {
   return ::fstatat(dir_fd, name, st, 0) == 0 ||
          ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The folder of the last question, opened once it is asked about twice in a row: the tree asks
+// about a folder's subfolders one after the other, and each is then opened relative to it, a
+// look-up of one name instead of a walk along the whole path. The descriptor stands for its
+// path for kParentLife at most, so that a folder renamed or replaced since is found anew by
+// its path; a subfolder not found relative to it is looked for along the whole path. At most
+// one folder stays open per thread, until the next question or the thread's end.
+constexpr std::chrono::milliseconds kParentLife{50};
+
+struct OpenParent {
+  std::string last_asked;  // host path of the parent of the last question
+  std::string host;        // host path `fd` was opened from
+  int fd = -1;
+  std::chrono::steady_clock::time_point opened;
+
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~OpenParent() { Close(); }
+};
+
+// Opens the folder at host path `exact` (absolute) with `flags`; -1 with errno when it fails.
+int OpenFolderOnItsParent(const std::string& exact, int flags) {
+  const std::size_t slash = exact.rfind('/');
+  if (slash == std::string::npos || slash + 1 == exact.size()) return ::open(exact.c_str(), flags);
+  const std::string_view parent =
+      slash == 0 ? std::string_view("/") : std::string_view(exact).substr(0, slash);
+  thread_local OpenParent open_parent;
+  OpenParent& p = open_parent;
+  const auto now = std::chrono::steady_clock::now();
+  if (p.fd >= 0 && (p.host != parent || now - p.opened > kParentLife)) p.Close();
+  if (p.fd < 0 && p.last_asked == parent) {
+    p.fd = ::open(std::string(parent).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    p.host.assign(parent);
+    p.opened = now;
+  }
+  p.last_asked.assign(parent);
+  if (p.fd < 0) return ::open(exact.c_str(), flags);
+  const int fd = ::openat(p.fd, exact.c_str() + slash + 1, flags);
+  if (fd >= 0) return fd;
+  // Not there (the folder may be gone): the path decides, and the folder is opened anew when
+  // it is asked about again.
+  p.Close();
+  return ::open(exact.c_str(), flags);
 }
 
 }  // namespace
@@ -275,7 +438,7 @@ std::optional<bool> HasSubfolder(std::string_view ansi_path) {
   int dir_fd = -1;
   // The opening resolves a path spelt as on disk and proves it a folder in one call.
   if (const std::string exact = ExactHostPath(ansi_path); !exact.empty()) {
-    dir_fd = ::open(exact.c_str(), kOpenFolder);
+    dir_fd = OpenFolderOnItsParent(exact, kOpenFolder);
   }
   if (dir_fd < 0) {
     std::optional<HostPath> dir = MapToHost(ansi_path);
@@ -363,9 +526,7 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
   if (internal::NamesEqualNoCase(pattern, "nul")) {
     // The null device answers in every existing folder.
     if (dir_fd >= 0) ::close(dir_fd);
-    WIN32_FIND_DATAA data;
-    FillFindData(&data, pattern, nullptr, FILE_ATTRIBUTE_ARCHIVE);
-    state->entries.push_back(data);
+    state->entries.push_back(MakeEntry(pattern, nullptr, FILE_ATTRIBUTE_ARCHIVE));
   } else {
     if (!is_root) {
       // Folders other than a drive's root list "." and ".." first.
@@ -375,45 +536,64 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
       const char* dot_names[2] = {".", ".."};
       for (int i = 0; i < 2; ++i) {
         if (!MatchesWildcard(pattern, dot_names[i])) continue;
-        WIN32_FIND_DATAA data;
-        FillFindData(&data, dot_names[i], dot_stats[i], AttributesOf(*dot_stats[i], dot_names[i]));
-        state->entries.push_back(data);
+        state->entries.push_back(
+            MakeEntry(dot_names[i], dot_stats[i], AttributesOf(*dot_stats[i], dot_names[i])));
       }
     }
     struct Found {
       std::string key;  // upper-cased host name, for the listing order
       std::string host_name;
-      std::string ansi_name;
+      std::string ansi_name;  // empty: the host name, which is plain ASCII then
+    };
+    // The order's first test, on a copy of each key's first bytes kept beside its index.
+    struct Order {
+      std::uint64_t prefix;  // the key's first 8 bytes, big-endian, zeros after a short key
+      std::uint32_t index;
     };
     std::vector<Found> found;
+    std::vector<Order> order;
     ForEachEntry(dir_fd, [&](const char* name) {
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-      std::string ansi = HostNameToAnsi(name);
-      if (ansi.size() >= MAX_PATH) return;  // no room in cFileName
-      if (!MatchesWildcard(pattern, ansi)) return;
-      std::string key = ansi;
+      const std::size_t length = std::strlen(name);
+      // A name in plain ASCII without a backslash is its own ANSI name and its upper-cased
+      // form its own key: no conversion is needed either way.
+      const bool plain = std::all_of(name, name + length, [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\\';
+      });
+      std::string ansi = plain ? std::string() : HostNameToAnsi(name);
+      const std::string_view ansi_view = plain ? std::string_view(name, length) : ansi;
+      if (ansi_view.size() >= MAX_PATH) return;  // no room in cFileName
+      if (!MatchesWildcard(pattern, ansi_view)) return;
+      std::string key(ansi_view);
       refit::platform::MbcsUpperInPlace(key.data(), key.size());
-      found.push_back({AnsiToUtf8(key), name, std::move(ansi)});
+      if (!plain) key = AnsiToUtf8(key);
+      std::uint64_t prefix = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const auto byte = k < key.size() ? static_cast<unsigned char>(key[k]) : 0u;
+        prefix = (prefix << 8) | byte;
+      }
+      order.push_back({prefix, static_cast<std::uint32_t>(found.size())});
+      found.push_back({std::move(key), std::string(name, length), std::move(ansi)});
     });
     // Listed in the order of upper-cased names (as an NTFS folder lists them), byte order
     // breaking ties, so every run sees the same order. The names of one folder differ, so the
-    // order is total; the entries are sorted by index, which moves no strings.
-    std::vector<std::uint32_t> order(found.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&found](std::uint32_t ia, std::uint32_t ib) {
-      const Found& a = found[ia];
-      const Found& b = found[ib];
+    // order is total; the entries are sorted by index, which moves no strings. Keys hold no
+    // NUL, so the prefixes order as the keys' first bytes do.
+    std::sort(order.begin(), order.end(), [&found](const Order& oa, const Order& ob) {
+      if (oa.prefix != ob.prefix) return oa.prefix < ob.prefix;
+      const Found& a = found[oa.index];
+      const Found& b = found[ob.index];
       const int by_key = a.key.compare(b.key);
       return by_key != 0 ? by_key < 0 : a.host_name < b.host_name;
     });
     state->entries.reserve(state->entries.size() + found.size());
-    for (const std::uint32_t i : order) {
-      const Found& f = found[i];
+    for (const Order& o : order) {
+      Found& f = found[o.index];
       struct stat st;
       if (!StatAt(dir_fd, f.host_name.c_str(), &st)) continue;  // vanished while listing
-      WIN32_FIND_DATAA data;
-      FillFindData(&data, f.ansi_name, &st, AttributesOf(st, f.host_name));
-      state->entries.push_back(data);
+      const DWORD attributes = AttributesOf(st, f.host_name);
+      state->entries.push_back(MakeEntry(
+          f.ansi_name.empty() ? std::move(f.host_name) : std::move(f.ansi_name), &st, attributes));
     }
     ::close(dir_fd);
   }
@@ -421,7 +601,7 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  *find_data = state->entries[0];
+  FillFindData(find_data, state->entries[0]);
   state->next = 1;
   FindState* raw = state.release();
   LiveHandles().insert(raw);
@@ -440,7 +620,7 @@ BOOL FindNextFileA(HANDLE find_file, LPWIN32_FIND_DATAA find_data) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  *find_data = state->entries[state->next++];
+  FillFindData(find_data, state->entries[state->next++]);
   return TRUE;
 }
 

@@ -1,5 +1,6 @@
-// fontrefit --sync, seen from the system calls it makes (strace): the record and the font are
-// flushed to the device before the repair is reported; without it nothing is flushed.
+// fontrefit --sync, seen from the system calls it makes (strace): the record, the font's
+// attribute that names it and the font are flushed to the device before the repair is reported;
+// without it nothing is flushed.
 #include <gtest/gtest.h>
 
 #include "tests/support/font_builder.h"
@@ -32,19 +33,26 @@ TEST(FontrefitSync, SyncFlushesTheRecordAndTheFont) {
     // LeakSanitizer cannot run under ptrace; a sanitizer build checks leaks elsewhere.
     const CommandResult run = RunCommand(
         "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
-        "strace -f -qq -e trace=fsync,fdatasync,pwrite64,unlink,unlinkat -o " +
+        "strace -f -qq -e trace=fsync,fdatasync,pwrite64,unlink,unlinkat,fsetxattr,fremovexattr "
+        "-o " +
         ShellQuote(log) + " " + ShellQuote(kFontrefit) + (sync ? " --sync " : " ") +
         ShellQuote(dir.File("font.ttf")) + " 2>&1");
     ASSERT_EQ(run.exit_code, 0) << run.output;
     const std::string calls = ReadFileBytes(log);
-    // The record and the font, and the record's folder twice (made and removed).
+    // The record and the font; the record file's folder once it is made, the font's attribute
+    // once set and once removed.
     EXPECT_EQ(Calls(calls, "fdatasync"), sync ? 2 : 0) << calls;
-    EXPECT_EQ(Calls(calls, "fsync"), sync ? 2 : 0) << calls;
-    // One write of the record, then one positioned write per run of changed bytes.
-    EXPECT_GE(Calls(calls, "pwrite64"), 3) << calls;
-    EXPECT_NE(calls.find(".font.ttf.refit-journal"), std::string::npos) << calls;
+    EXPECT_EQ(Calls(calls, "fsync"), sync ? 3 : 0) << calls;
+    // One write of the record, then one positioned write for the changed bytes of the font's
+    // one page; the attribute names the record file while the font is written.
+    EXPECT_EQ(Calls(calls, "pwrite64"), 2) << calls;
+    EXPECT_EQ(Calls(calls, "fsetxattr"), 1) << calls;
+    EXPECT_EQ(Calls(calls, "fremovexattr"), 1) << calls;
+    EXPECT_NE(calls.find("\"user.ttfrefit\", \".ttfrefit-records-"), std::string::npos) << calls;
     EXPECT_NE(ReadFileBytes(dir.File("font.ttf")), bytes);
-    EXPECT_FALSE(FileExists(dir.File(".font.ttf.refit-journal")));
+    // The record file goes when the program ends.
+    const CommandResult left = RunCommand("ls -A " + ShellQuote(dir.path()));
+    EXPECT_EQ(left.output.find("refit"), std::string::npos) << left.output;
   }
 }
 

@@ -10,12 +10,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -42,6 +44,9 @@ struct Settings {
   bool dry_run = false;
   engine::WriteProbe probe;
   std::chrono::milliseconds lock_wait = engine::kDefaultLockWait;
+  // Fails the write of the thread's reused record file (the first step of a commit where the
+  // file system keeps attributes), so that the font gets a record file of its own.
+  bool own_record_file = false;
 };
 
 template <NameOffsetMode Mode>
@@ -49,7 +54,14 @@ RepairOutcome RunAs(const std::string& path, const Settings& settings) {
   engine::FontRepairEngine<Mode> repair;
   repair.SetConsole(nullptr);
   repair.SetDurable(settings.durable);
-  repair.SetWriteProbe(settings.probe);
+  if (settings.own_record_file) {
+    repair.SetWriteProbe([probe = settings.probe](unsigned step) {
+      const bool go = !probe || probe(step);
+      return go && step != 0;
+    });
+  } else {
+    repair.SetWriteProbe(settings.probe);
+  }
   repair.SetLockWait(settings.lock_wait);
   return settings.dry_run ? repair.CheckFont(path) : repair.RepairFont(path);
 }
@@ -77,25 +89,92 @@ std::string RealPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) ? resolved : path;
 }
 
-// Where the record of the font at `path` may be.
-std::vector<std::string> RecordPlaces(const std::string& path) {
-  return {engine::JournalBesideFont(RealPath(path)), engine::JournalInStateFolder(RealPath(path))};
+// The record file the font's attribute names ("" when there is no attribute).
+std::string NamedRecordFile(const std::string& path) {
+  char value[4096];
+  const ssize_t length = ::getxattr(path.c_str(), engine::kRecordAttribute, value, sizeof value);
+  if (length <= 0) return "";
+  const std::string name(value, static_cast<std::size_t>(length));
+  if (name[0] == '/') return name;
+  const std::string real = RealPath(path);
+  return real.substr(0, real.rfind('/') + 1) + name;
 }
 
+// Where the record of the font at `path` may be: the file its attribute names, or where the
+// file system keeps no attributes a file of its own beside it or in the state folder.
+std::vector<std::string> RecordPlaces(const std::string& path) {
+  return {NamedRecordFile(path), engine::JournalBesideFont(RealPath(path)),
+          engine::JournalInStateFolder(RealPath(path))};
+}
+
+// Whether the file system of `path` keeps extended attributes.
+bool TakesAttributes(const std::string& path) {
+  char value[1];
+  return ::getxattr(path.c_str(), engine::kRecordAttribute, value, 0) >= 0 || errno != ENOTSUP;
+}
+
+// A record the next repair acts on: where the file system keeps attributes the font's attribute
+// names it (a record file of the font's own that it does not name was left by a kill before the
+// font was written, and the next commit that needs one replaces it).
 bool RecordExists(const std::string& path) {
+  if (!NamedRecordFile(path).empty()) return true;
+  if (TakesAttributes(path)) return false;
   for (const std::string& place : RecordPlaces(path)) {
     if (!place.empty() && FileExists(place)) return true;
   }
   return false;
 }
 
+// A folder on ramfs, which keeps no extended attributes: records are files of their own there.
+class NoAttributesDir {
+ public:
+  NoAttributesDir() {
+    mounted_ = ::mount("ramfs", dir_.path().c_str(), "ramfs", 0, nullptr) == 0;
+    if (!mounted_) error_ = std::strerror(errno);
+  }
+  ~NoAttributesDir() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  std::string File(std::string_view name) const { return dir_.File(name); }
+
+ private:
+  ScratchDir dir_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
 // Each test keeps the per-user state folder in its own scratch folder.
 class CommitSafety : public testing::Test {
  protected:
   void SetUp() override { ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1); }
   void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+
+  // Where a commit puts its record: the thread's reused record file named by the font's
+  // attribute, a record file of the font's own named by it, and (on ramfs, where it can be
+  // mounted) a record file of its own found by its name.
+  struct Place {
+    std::string label;
+    std::string folder;
+    bool own_record_file;
+    bool attributes;
+  };
+  std::vector<Place> Places() {
+    std::vector<Place> places = {{"reused record file", dir_.File(""), false, true},
+                                 {"own record file", dir_.File(""), true, true}};
+    if (no_attributes_.mounted()) {
+      places.push_back({"no attributes", no_attributes_.File(""), false, false});
+    } else {
+      std::cerr << "note: cannot mount ramfs (" << no_attributes_.error()
+                << "); the file system without attributes is not tested\n";
+    }
+    return places;
+  }
+
   ScratchDir state_;
   ScratchDir dir_;
+  NoAttributesDir no_attributes_;
 };
 
 struct Subject {
@@ -129,11 +208,13 @@ struct Reference {
   unsigned steps = 0;
 };
 
-Reference Uninterrupted(const Subject& subject, const std::string& path, bool durable) {
+Reference Uninterrupted(const Subject& subject, const std::string& path, bool durable,
+                        bool own_record_file = false) {
   Reference reference;
   WriteFontFile(path, subject.bytes);
   Settings settings;
   settings.durable = durable;
+  settings.own_record_file = own_record_file;
   settings.probe = [&reference](unsigned) {
     ++reference.steps;
     return true;
@@ -146,137 +227,221 @@ Reference Uninterrupted(const Subject& subject, const std::string& path, bool du
   return reference;
 }
 
-// The number of runs of adjacent bytes in which two strings of equal length differ.
-std::size_t DifferingRuns(const std::string& a, const std::string& b) {
-  std::size_t runs = 0;
-  std::size_t last = std::string::npos;
+// The runs of adjacent bytes in which two strings of equal length differ, as (start, end).
+std::vector<std::pair<std::size_t, std::size_t>> DifferingRunSpans(const std::string& a,
+                                                                   const std::string& b) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
   for (std::size_t at : DifferingBytes(a, b)) {
-    if (last == std::string::npos || at != last + 1) ++runs;
-    last = at;
+    if (runs.empty() || at != runs.back().second) {
+      runs.push_back({at, at + 1});
+    } else {
+      runs.back().second = at + 1;
+    }
   }
   return runs;
 }
 
-TEST_F(CommitSafety, TheCommitWritesOnlyChangedBytesInOneWritePerRun) {
-  for (const Subject& subject : Subjects()) {
-    ASSERT_FALSE(subject.bytes.empty()) << subject.label;
-    const std::string path = dir_.File("font.ttf");
-    const Reference reference = Uninterrupted(subject, path, /*durable=*/false);
-    // The record's write, one write per run of changed bytes, and the record's removal:
-    // checkSumAdjustment is written once, with its final value.
-    EXPECT_EQ(reference.steps, 2 + DifferingRuns(subject.bytes, reference.repaired))
-        << subject.label;
-    // With durability: the record's flush and its folder's, and the font's flush as well.
-    EXPECT_EQ(Uninterrupted(subject, path, /*durable=*/true).steps, reference.steps + 4);
+// The number of runs of adjacent bytes in which two strings of equal length differ.
+std::size_t DifferingRuns(const std::string& a, const std::string& b) {
+  return DifferingRunSpans(a, b).size();
+}
+
+// The number of positioned writes a commit makes: the runs that end in the 4 KiB page where a
+// write starts go in one write.
+std::size_t PageWrites(const std::string& a, const std::string& b) {
+  std::size_t writes = 0;
+  std::size_t page_end = 0;
+  for (const auto& [start, end] : DifferingRunSpans(a, b)) {
+    if (writes > 0 && end <= page_end) continue;
+    ++writes;
+    page_end = (start / 4096 + 1) * 4096;
+  }
+  return writes;
+}
+
+TEST_F(CommitSafety, TheCommitWritesTheChangedBytesOfAPageInOneWrite) {
+  for (const Place& place : Places()) {
+    for (const Subject& subject : Subjects()) {
+      ASSERT_FALSE(subject.bytes.empty()) << subject.label;
+      SCOPED_TRACE(subject.label + ", " + place.label);
+      const std::string path = place.folder + "font.ttf";
+      const Reference reference =
+          Uninterrupted(subject, path, /*durable=*/false, place.own_record_file);
+      const std::size_t writes = PageWrites(subject.bytes, reference.repaired);
+      EXPECT_LT(writes, DifferingRuns(subject.bytes, reference.repaired));
+      // The record's write, the attribute that names it, one write per page of changed bytes,
+      // and the attribute's removal (without attributes: the record file's removal);
+      // checkSumAdjustment is written once, with its final value. A font's own record file
+      // comes after the failed write of the reused one.
+      const unsigned fixed = place.attributes ? 3 : 2;
+      EXPECT_EQ(reference.steps, fixed + writes + (place.own_record_file ? 1 : 0));
+      // With durability: the record's flush, the attribute's (or the record folder's), the
+      // font's flush and the removal's; a record file of the font's own also has its folder
+      // flushed.
+      EXPECT_EQ(Uninterrupted(subject, path, /*durable=*/true, place.own_record_file).steps,
+                reference.steps + (place.own_record_file ? 5 : 4));
+      EXPECT_EQ(ReadFileBytes(path), reference.repaired);
+    }
   }
 }
 
 TEST_F(CommitSafety, KilledAtAnyStepTheNextRepairEndsAsAnUninterruptedOne) {
-  for (const Subject& subject : Subjects()) {
-    for (bool durable : {false, true}) {
-      SCOPED_TRACE(subject.label + (durable ? " durable" : ""));
-      const std::string path = dir_.File("font.ttf");
-      const Reference reference = Uninterrupted(subject, path, durable);
-      unsigned recovered = 0;
-      for (unsigned k = 0; k < reference.steps; ++k) {
-        WriteFontFile(path, subject.bytes);
-        const int status = InChild([&] {
-          Settings settings;
-          settings.durable = durable;
-          settings.probe = [k](unsigned step) {
-            if (step == k) ::raise(SIGKILL);
-            return true;
-          };
-          RunEngine(subject.mode, path, settings);
-        });
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k;
-        const std::string left = ReadFileBytes(path);
-        const bool record = RecordExists(path);
-        for (const std::string& place : RecordPlaces(path)) {
-          if (place.empty() || !FileExists(place)) continue;
-          const std::string name = place.substr(place.rfind('/') + 1);
-          EXPECT_EQ(name[0], '.') << name;  // hidden
-          EXPECT_NE(::fnmatch("*.ttf", name.c_str(), 0), 0) << name;
-          EXPECT_NE(::fnmatch("*.TTF", name.c_str(), 0), 0) << name;
-        }
-        // Before the record there is no write; without a record the file is whole.
-        if (!record) {
-          EXPECT_TRUE(left == subject.bytes || left == reference.repaired);
-        }
+  for (const Place& place : Places()) {
+    for (const Subject& subject : Subjects()) {
+      for (bool durable : {false, true}) {
+        SCOPED_TRACE(subject.label + ", " + place.label + (durable ? ", durable" : ""));
+        const std::string path = place.folder + "font.ttf";
+        const Reference reference = Uninterrupted(subject, path, durable, place.own_record_file);
+        unsigned recovered = 0;
+        for (unsigned k = 0; k < reference.steps; ++k) {
+          WriteFontFile(path, subject.bytes);
+          const int status = InChild([&] {
+            Settings settings;
+            settings.durable = durable;
+            settings.own_record_file = place.own_record_file;
+            settings.probe = [k](unsigned step) {
+              if (step == k) ::raise(SIGKILL);
+              return true;
+            };
+            RunEngine(subject.mode, path, settings);
+          });
+          ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k;
+          const std::string left = ReadFileBytes(path);
+          const bool record = RecordExists(path);
+          EXPECT_EQ(!NamedRecordFile(path).empty(), record && place.attributes);
+          for (const std::string& where : RecordPlaces(path)) {
+            if (where.empty() || !FileExists(where)) continue;
+            const std::string name = where.substr(where.rfind('/') + 1);
+            EXPECT_EQ(name[0], '.') << name;  // hidden
+            EXPECT_NE(::fnmatch("*.ttf", name.c_str(), 0), 0) << name;
+            EXPECT_NE(::fnmatch("*.TTF", name.c_str(), 0), 0) << name;
+          }
+          // Before the record there is no write; without a record the file is whole.
+          if (!record) {
+            EXPECT_TRUE(left == subject.bytes || left == reference.repaired);
+          }
 
-        // A check writes nothing and does not take a half-written file for a font.
-        Settings check;
-        check.dry_run = true;
-        const RepairOutcome checked = RunEngine(subject.mode, path, check);
-        EXPECT_EQ(ReadFileBytes(path), left) << "step " << k;
-        EXPECT_EQ(RecordExists(path), record);
-        if (record && left != subject.bytes) {
-          EXPECT_FALSE(checked.ok) << "step " << k;
-          EXPECT_EQ(checked.failure, FailureKind::kChangedDuringRepair);
-        }
+          // A check writes nothing and does not take a half-written file for a font.
+          Settings check;
+          check.dry_run = true;
+          const RepairOutcome checked = RunEngine(subject.mode, path, check);
+          EXPECT_EQ(ReadFileBytes(path), left) << "step " << k;
+          EXPECT_EQ(RecordExists(path), record);
+          if (record && left != subject.bytes) {
+            EXPECT_FALSE(checked.ok) << "step " << k;
+            EXPECT_EQ(checked.failure, FailureKind::kChangedDuringRepair);
+          }
 
-        const RepairOutcome next = RunEngine(subject.mode, path);
-        ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
-        EXPECT_EQ(next.recovered, record) << "step " << k;
-        if (record) {
-          EXPECT_FALSE(next.recovery.empty());
-          ++recovered;
+          const std::string named = NamedRecordFile(path);
+          const RepairOutcome next = RunEngine(subject.mode, path);
+          ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
+          EXPECT_EQ(next.recovered, record) << "step " << k;
+          if (record) {
+            EXPECT_FALSE(next.recovery.empty());
+            ++recovered;
+          }
+          EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "step " << k;
+          EXPECT_FALSE(RecordExists(path)) << "step " << k;
+          // The record file the font named is gone with its name: no process uses it.
+          if (!named.empty()) {
+            EXPECT_FALSE(FileExists(named)) << named;
+          }
         }
-        EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "step " << k;
-        EXPECT_FALSE(RecordExists(path)) << "step " << k;
+        EXPECT_GT(recovered, 0u);
       }
-      EXPECT_GT(recovered, 0u);
     }
   }
 }
 
 TEST_F(CommitSafety, AFailedWriteOrFlushIsUndoneAndReportedAsItIs) {
-  for (const Subject& subject : Subjects()) {
-    for (bool durable : {false, true}) {
-      // Only step k fails, or every step from k on (so undoing fails too).
-      for (bool from_k_on : {false, true}) {
-        SCOPED_TRACE(subject.label + (durable ? " durable" : "") + (from_k_on ? " from k" : ""));
-        const std::string path = dir_.File("font.ttf");
-        const Reference reference = Uninterrupted(subject, path, durable);
-        unsigned left_as_it_was = 0;
-        for (unsigned k = 0; k < reference.steps; ++k) {
-          WriteFontFile(path, subject.bytes);
-          Settings settings;
-          settings.durable = durable;
-          settings.probe = [k, from_k_on](unsigned step) {
-            return from_k_on ? step < k : step != k;
-          };
-          const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
-          const std::string left = ReadFileBytes(path);
-          if (outcome.ok) {
-            EXPECT_TRUE(left == reference.repaired) << "step " << k;
-            EXPECT_FALSE(RecordExists(path));
-          } else {
-            EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
-            EXPECT_FALSE(outcome.name_rewritten);
-            if (!outcome.bytes_changed) {
-              // "left as it was" only when it is.
-              EXPECT_TRUE(left == subject.bytes) << "step " << k << ": " << outcome.error;
-              EXPECT_NE(outcome.error.find("the file is as it was"), std::string::npos)
-                  << outcome.error;
-              ++left_as_it_was;
+  for (const Place& place : Places()) {
+    for (const Subject& subject : Subjects()) {
+      for (bool durable : {false, true}) {
+        // Only step k fails, or every step from k on (so undoing fails too).
+        for (bool from_k_on : {false, true}) {
+          SCOPED_TRACE(subject.label + ", " + place.label + (durable ? ", durable" : "") +
+                       (from_k_on ? ", from k" : ""));
+          const std::string path = place.folder + "font.ttf";
+          const Reference reference = Uninterrupted(subject, path, durable, place.own_record_file);
+          unsigned left_as_it_was = 0;
+          for (unsigned k = 0; k < reference.steps; ++k) {
+            WriteFontFile(path, subject.bytes);
+            Settings settings;
+            settings.durable = durable;
+            settings.own_record_file = place.own_record_file;
+            settings.probe = [k, from_k_on](unsigned step) {
+              return from_k_on ? step < k : step != k;
+            };
+            const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
+            const std::string left = ReadFileBytes(path);
+            if (outcome.ok) {
+              EXPECT_TRUE(left == reference.repaired) << "step " << k;
+              EXPECT_FALSE(RecordExists(path));
             } else {
-              EXPECT_TRUE(RecordExists(path)) << outcome.error;
-              EXPECT_NE(outcome.error.find("record"), std::string::npos) << outcome.error;
+              EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
+              EXPECT_FALSE(outcome.name_rewritten);
+              if (!outcome.bytes_changed) {
+                // "left as it was" only when it is.
+                EXPECT_TRUE(left == subject.bytes) << "step " << k << ": " << outcome.error;
+                EXPECT_NE(outcome.error.find("the file is as it was"), std::string::npos)
+                    << outcome.error;
+                ++left_as_it_was;
+              } else {
+                EXPECT_TRUE(RecordExists(path)) << outcome.error;
+                EXPECT_NE(outcome.error.find("record"), std::string::npos) << outcome.error;
+              }
             }
+            const RepairOutcome next = RunEngine(subject.mode, path);
+            ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
+            EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "step " << k;
+            EXPECT_FALSE(RecordExists(path));
           }
-          const RepairOutcome next = RunEngine(subject.mode, path);
-          ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
-          EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << "step " << k;
-          EXPECT_FALSE(RecordExists(path));
-        }
-        // At the least every single write to the font failed and was undone.
-        if (!from_k_on) {
-          EXPECT_GE(left_as_it_was, DifferingRuns(subject.bytes, reference.repaired));
+          // At the least every single write to the font failed and was undone.
+          if (!from_k_on) {
+            EXPECT_GE(left_as_it_was, PageWrites(subject.bytes, reference.repaired));
+          }
         }
       }
     }
   }
+}
+
+// The names in a folder that begin like the reused record files.
+std::vector<std::string> RecordFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(engine::kRecordFilePrefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A thread makes one record file in the folder of the fonts it repairs and writes every record
+// into it; no font names it after its repair, and it goes when the thread ends.
+TEST_F(CommitSafety, AThreadReusesOneRecordFileAndRemovesItWhenItEnds) {
+  const Subject subject = Subjects()[0];
+  std::thread worker([&] {
+    for (int round = 0; round < 2; ++round) {
+      for (const char* name : {"a.ttf", "b.ttf", "c.ttf"}) {
+        const std::string path = dir_.File(name);
+        WriteFontFile(path, subject.bytes);
+        const RepairOutcome outcome = RunEngine(subject.mode, path);
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_TRUE(outcome.bytes_changed);
+        EXPECT_EQ(NamedRecordFile(path), "");
+      }
+      EXPECT_EQ(RecordFilesIn(dir_.path()).size(), 1u);
+    }
+    // Another folder: the file of the first goes, one is made in the second.
+    const std::string other = state_.path() + "/font.ttf";
+    WriteFontFile(other, subject.bytes);
+    EXPECT_TRUE(RunEngine(subject.mode, other).ok);
+    EXPECT_EQ(RecordFilesIn(dir_.path()).size(), 0u);
+    EXPECT_EQ(RecordFilesIn(state_.path()).size(), 1u);
+  });
+  worker.join();
+  EXPECT_EQ(RecordFilesIn(dir_.path()).size(), 0u);
+  EXPECT_EQ(RecordFilesIn(state_.path()).size(), 0u);
 }
 
 // The dialog programs are single-threaded and end on SIGTERM, SIGHUP (the terminal closed),
@@ -488,9 +653,20 @@ TEST_F(CommitSafety, AFileThatChangesUnderTheRepairFailsBeforeAnyWrite) {
   }
 }
 
-// Writes a record for the font at `path` as an interrupted repair would have left it.
-void LeaveRecord(const std::string& path, const engine::JournalRecord& record) {
-  WriteFontFile(engine::JournalBesideFont(RealPath(path)), engine::EncodeJournal(record));
+// Writes a record for the font at `path` as an interrupted repair would have left it: a file
+// beside the font, named by the font's attribute where the file system keeps attributes.
+void LeaveRecordBytes(const std::string& path, const std::string& bytes, bool attributes) {
+  const std::string beside = engine::JournalBesideFont(RealPath(path));
+  WriteFontFile(beside, bytes);
+  if (attributes) {
+    const std::string name = beside.substr(beside.rfind('/') + 1);
+    ASSERT_EQ(::setxattr(path.c_str(), engine::kRecordAttribute, name.data(), name.size(), 0), 0)
+        << std::strerror(errno);
+  }
+}
+
+void LeaveRecord(const std::string& path, const engine::JournalRecord& record, bool attributes) {
+  LeaveRecordBytes(path, engine::EncodeJournal(record), attributes);
 }
 
 engine::FileIdentity IdentityOf(const std::string& path) {
@@ -501,101 +677,151 @@ engine::FileIdentity IdentityOf(const std::string& path) {
 }
 
 TEST_F(CommitSafety, RecordsThatDoNotFitTheFileAreNeverApplied) {
-  const Subject subject = Subjects()[0];
-  const std::string path = dir_.File("font.ttf");
-  const Reference reference = Uninterrupted(subject, path, false);
-  // A half-written file: the first changed run written, the rest not.
-  engine::JournalRecord record;
-  record.identity = IdentityOf(path);
-  record.identity.size = subject.bytes.size();
-  record.font_path = RealPath(path);
-  for (std::size_t at : DifferingBytes(subject.bytes, reference.repaired)) {
-    record.runs.push_back({at, subject.bytes.substr(at, 1), reference.repaired.substr(at, 1)});
+  for (const Place& place : Places()) {
+    if (place.own_record_file) continue;  // the same as the reused one: a file with a name
+    SCOPED_TRACE(place.label);
+    const Subject subject = Subjects()[0];
+    const std::string path = place.folder + "font.ttf";
+    const Reference reference = Uninterrupted(subject, path, false);
+    // A half-written file: the first changed run written, the rest not.
+    engine::JournalRecord record;
+    record.identity = IdentityOf(path);
+    record.identity.size = subject.bytes.size();
+    record.font_path = RealPath(path);
+    for (std::size_t at : DifferingBytes(subject.bytes, reference.repaired)) {
+      record.runs.push_back({at, subject.bytes.substr(at, 1), reference.repaired.substr(at, 1)});
+    }
+    std::string half = subject.bytes;
+    half[record.runs[0].position] = record.runs[0].after[0];
+
+    // Made for another file: the file is left alone, and so is the record.
+    WriteFontFile(path, half);
+    engine::JournalRecord stranger = record;
+    stranger.identity.inode += 1;
+    LeaveRecord(path, stranger, place.attributes);
+    RepairOutcome outcome = RunEngine(subject.mode, path);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+    EXPECT_NE(outcome.error.find("another file"), std::string::npos) << outcome.error;
+    EXPECT_EQ(ReadFileBytes(path), half);
+    EXPECT_TRUE(RecordExists(path));
+
+    // Bytes that are neither before nor after: something else wrote there.
+    engine::JournalRecord foreign = record;
+    foreign.runs[1].before = "\x01";
+    foreign.runs[1].after = "\x02";
+    if (half[foreign.runs[1].position] == '\x01' || half[foreign.runs[1].position] == '\x02') {
+      foreign.runs[1].before = "\x03";
+    }
+    LeaveRecord(path, foreign, place.attributes);
+    outcome = RunEngine(subject.mode, path);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("does not match the file"), std::string::npos) << outcome.error;
+    EXPECT_EQ(ReadFileBytes(path), half);
+
+    const std::string whole = engine::EncodeJournal(record);
+    if (place.attributes) {
+      // The attribute names a record only once it is whole: one cut short since, a missing
+      // one, or a name that is no record file's leave the file alone.
+      const std::string cut = whole.substr(0, whole.size() / 2);
+      for (const char* name : {"cut short", "missing", "no record file"}) {
+        SCOPED_TRACE(name);
+        WriteFontFile(path, half);
+        LeaveRecordBytes(path, cut, true);
+        const std::string named = NamedRecordFile(path);
+        std::string value;
+        if (std::string_view(name) == "missing") {
+          ASSERT_EQ(std::remove(named.c_str()), 0);
+        }
+        if (std::string_view(name) == "no record file") {
+          value = "../font.ttf";
+          ASSERT_EQ(
+              ::setxattr(path.c_str(), engine::kRecordAttribute, value.data(), value.size(), 0), 0);
+        }
+        outcome = RunEngine(subject.mode, path);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_FALSE(outcome.bytes_changed);
+        EXPECT_NE(outcome.error.find(engine::kRecordAttribute), std::string::npos) << outcome.error;
+        EXPECT_EQ(ReadFileBytes(path), half);
+        EXPECT_TRUE(RecordExists(path));
+        Settings check;
+        check.dry_run = true;
+        EXPECT_FALSE(RunEngine(subject.mode, path, check).ok);
+        ASSERT_EQ(::removexattr(path.c_str(), engine::kRecordAttribute), 0);
+        std::remove(named.c_str());
+      }
+    } else {
+      // A record cut short was never finished, so nothing followed it: removed, the repair
+      // goes on.
+      WriteFontFile(path, subject.bytes);
+      LeaveRecordBytes(path, whole.substr(0, whole.size() / 2), false);
+      outcome = RunEngine(subject.mode, path);
+      ASSERT_TRUE(outcome.ok) << outcome.error;
+      EXPECT_TRUE(outcome.recovered);
+      EXPECT_NE(outcome.recovery.find("unfinished"), std::string::npos) << outcome.recovery;
+      EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+      EXPECT_FALSE(RecordExists(path));
+    }
+
+    // The matching record: the repair rolls back, then repairs, and says so.
+    WriteFontFile(path, half);
+    LeaveRecord(path, record, place.attributes);
+    Settings check;
+    check.dry_run = true;
+    outcome = RunEngine(subject.mode, path, check);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.bytes_changed);  // a repair would change it
+    EXPECT_NE(outcome.error.find("half-written"), std::string::npos) << outcome.error;
+    EXPECT_EQ(ReadFileBytes(path), half);
+    outcome = RunEngine(subject.mode, path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(outcome.recovered);
+    EXPECT_NE(outcome.recovery.find("put back"), std::string::npos) << outcome.recovery;
+    EXPECT_NE(engine::DescribeOutcome(outcome).find("interrupted repair"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+    EXPECT_FALSE(RecordExists(path));
+    EXPECT_FALSE(FileExists(engine::JournalBesideFont(RealPath(path))));
   }
-  std::string half = subject.bytes;
-  half[record.runs[0].position] = record.runs[0].after[0];
-
-  // Made for another file: the file is left alone, and so is the record.
-  WriteFontFile(path, half);
-  engine::JournalRecord stranger = record;
-  stranger.identity.inode += 1;
-  LeaveRecord(path, stranger);
-  RepairOutcome outcome = RunEngine(subject.mode, path);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
-  EXPECT_NE(outcome.error.find("another file"), std::string::npos) << outcome.error;
-  EXPECT_EQ(ReadFileBytes(path), half);
-  EXPECT_TRUE(RecordExists(path));
-
-  // Bytes that are neither before nor after: something else wrote there.
-  engine::JournalRecord foreign = record;
-  foreign.runs[1].before = "\x01";
-  foreign.runs[1].after = "\x02";
-  if (half[foreign.runs[1].position] == '\x01' || half[foreign.runs[1].position] == '\x02') {
-    foreign.runs[1].before = "\x03";
-  }
-  LeaveRecord(path, foreign);
-  outcome = RunEngine(subject.mode, path);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.error.find("does not match the file"), std::string::npos) << outcome.error;
-  EXPECT_EQ(ReadFileBytes(path), half);
-
-  // A record cut short was never finished, so nothing followed it: removed, the repair goes on.
-  WriteFontFile(path, subject.bytes);
-  const std::string whole = engine::EncodeJournal(record);
-  WriteFontFile(engine::JournalBesideFont(RealPath(path)), whole.substr(0, whole.size() / 2));
-  outcome = RunEngine(subject.mode, path);
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_TRUE(outcome.recovered);
-  EXPECT_NE(outcome.recovery.find("unfinished"), std::string::npos) << outcome.recovery;
-  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
-  EXPECT_FALSE(RecordExists(path));
-
-  // The matching record: the repair rolls back, then repairs, and says so.
-  WriteFontFile(path, half);
-  LeaveRecord(path, record);
-  Settings check;
-  check.dry_run = true;
-  outcome = RunEngine(subject.mode, path, check);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_TRUE(outcome.bytes_changed);  // a repair would change it
-  EXPECT_NE(outcome.error.find("half-written"), std::string::npos) << outcome.error;
-  EXPECT_EQ(ReadFileBytes(path), half);
-  outcome = RunEngine(subject.mode, path);
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_TRUE(outcome.recovered);
-  EXPECT_NE(outcome.recovery.find("put back"), std::string::npos) << outcome.recovery;
-  EXPECT_NE(engine::DescribeOutcome(outcome).find("interrupted repair"), std::string::npos);
-  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
-  EXPECT_FALSE(RecordExists(path));
 }
 
 TEST_F(CommitSafety, WhereTheFolderTakesNoRecordItGoesToTheStateFolder) {
-  const Subject subject = Subjects()[0];
-  const std::string path = dir_.File("font.ttf");
-  const Reference reference = Uninterrupted(subject, path, false);
-  WriteFontFile(path, subject.bytes);
-  // The record's write beside the font fails (step 0); it is made in the state folder (step 1)
-  // and the process is killed after the first write to the font (step 2).
-  const int status = InChild([&] {
-    Settings settings;
-    settings.probe = [](unsigned step) {
-      if (step == 3) ::raise(SIGKILL);
-      return step != 0;
-    };
-    RunEngine(subject.mode, path, settings);
-  });
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_FALSE(FileExists(engine::JournalBesideFont(RealPath(path))));
-  const std::string in_state = engine::JournalInStateFolder(RealPath(path));
-  ASSERT_EQ(in_state.rfind(state_.path(), 0), 0u) << in_state;
-  EXPECT_TRUE(FileExists(in_state));
-  EXPECT_NE(ReadFileBytes(path), subject.bytes);
-  const RepairOutcome next = RunEngine(subject.mode, path);
-  ASSERT_TRUE(next.ok) << next.error;
-  EXPECT_TRUE(next.recovered);
-  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
-  EXPECT_FALSE(FileExists(in_state));
+  for (const Place& place : Places()) {
+    if (place.own_record_file) continue;
+    SCOPED_TRACE(place.label);
+    const Subject subject = Subjects()[0];
+    const std::string path = place.folder + "font.ttf";
+    const Reference reference = Uninterrupted(subject, path, false);
+    WriteFontFile(path, subject.bytes);
+    // The record's writes in the font's folder fail (the reused record file's, step 0, and the
+    // font's own record file's, step 1; without attributes only the latter, step 0); it is made
+    // in the state folder and named by the font's attribute, and the process is killed after
+    // the write to the font.
+    const unsigned failing = place.attributes ? 2 : 1;
+    const unsigned kill_at = place.attributes ? 5 : 3;
+    const int status = InChild([&] {
+      Settings settings;
+      settings.probe = [&](unsigned step) {
+        if (step == kill_at) ::raise(SIGKILL);
+        return step >= failing;
+      };
+      RunEngine(subject.mode, path, settings);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(FileExists(engine::JournalBesideFont(RealPath(path))));
+    const std::string in_state = engine::JournalInStateFolder(RealPath(path));
+    ASSERT_EQ(in_state.rfind(state_.path(), 0), 0u) << in_state;
+    EXPECT_TRUE(FileExists(in_state));
+    if (place.attributes) {
+      EXPECT_EQ(NamedRecordFile(path), in_state);
+    }
+    EXPECT_NE(ReadFileBytes(path), subject.bytes);
+    const RepairOutcome next = RunEngine(subject.mode, path);
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_TRUE(next.recovered);
+    EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+    EXPECT_FALSE(FileExists(in_state));
+    EXPECT_FALSE(RecordExists(path));
+  }
 }
 
 // A font on a full file system whose changed fields lie in pages the file does not hold yet

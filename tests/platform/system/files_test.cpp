@@ -2,9 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -74,6 +77,21 @@ TEST_F(SystemFind, MatchesFolderEntriesWithoutCase) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(FindAll(c.pattern), c.names);
   }
+}
+
+// A folder lists its entries in the order of their upper-cased names, byte order of the names
+// breaking ties, whatever the host's order: names alike in their first eight bytes or more,
+// a name that begins another, names differing only in case, and a name that is not ASCII.
+TEST_F(SystemFind, ListsByUpperCasedNameThenByBytes) {
+  const std::string yan = Utf8ToAnsi("雁丘");
+  for (const char* name : {"longprefix_b2", "_x", "longprefix_A", "long", "LONGPREFIX_a", "Z",
+                           "longprefi", "雁丘", "Long", "longprefix_b"}) {
+    root_.AddFolder(std::string("C:/order/") + name);
+  }
+  EXPECT_EQ(
+      FindAll("C:\\order\\*"),
+      (std::vector<std::string>{".", "..", "Long", "long", "longprefi", "LONGPREFIX_a",
+                                "longprefix_A", "longprefix_b", "longprefix_b2", "Z", "_x", yan}));
 }
 
 TEST_F(SystemFind, FailuresSayWhy) {
@@ -260,6 +278,64 @@ TEST_F(SystemFind, HasSubfolderAnswersAsTheSearchWould) {
     EXPECT_EQ(refit::standin::HasSubfolder(f.path), std::nullopt);
     EXPECT_EQ(GetLastError(), f.error);
   }
+}
+
+// A tree asks about the subfolders of one folder one after the other. Every answer follows the
+// disk as it stands when asked: folders made or removed below, the folder itself removed and
+// made anew or renamed and replaced, another root taking the drive over. Names with a trail
+// byte of 0x5C, and spellings other than the disk's, are asked about between the others.
+TEST_F(SystemFind, HasSubfolderFollowsTheDiskFromQuestionToQuestion) {
+  namespace fs = std::filesystem;
+  const std::string trail = Utf8ToAnsi("乗誠");  // both end in the byte 0x5C
+  const std::string p = c_ + "/p";
+  auto make = [&](const std::string& folder, bool with_inner) {
+    fs::create_directories(p + "/" + folder + (with_inner ? "/inner" : ""));
+  };
+  auto expect = [&](const char* stage, const std::vector<std::pair<std::string, bool>>& cases) {
+    SCOPED_TRACE(stage);
+    // Twice round, so each path is asked about again after its siblings.
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& [path, has] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(SearchListsASubfolder(path), has) << "the test's own expectation";
+        EXPECT_EQ(refit::standin::HasSubfolder(path), std::optional<bool>(has));
+      }
+    }
+  };
+  make("a", false);
+  make("b", true);
+  make("乗誠", true);
+  expect("as made", {{"C:\\p\\a", false},
+                     {"C:\\p\\b\\", true},
+                     {"C:\\p\\" + trail, true},
+                     {"c:\\P\\B", true},
+                     {"C:\\p\\" + trail + "\\inner", false},
+                     {"C:\\p\\b\\inner", false},
+                     {"C:\\p\\a", false}});
+  make("a", true);
+  fs::remove(p + "/b/inner");
+  expect("changed below", {{"C:\\p\\a", true}, {"C:\\p\\b", false}, {"C:\\p\\" + trail, true}});
+  fs::rename(p, c_ + "/p_old");
+  make("a", false);
+  make("b", true);
+  // A folder opened once stands for its path for a moment only.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  expect("renamed and replaced", {{"C:\\p\\a", false}, {"C:\\p\\b", true}});
+  fs::remove_all(p);
+  make("a", true);
+  make("b", false);
+  expect("removed and made anew", {{"C:\\p\\a", true}, {"C:\\p\\b", false}});
+  EXPECT_EQ(refit::standin::HasSubfolder("C:\\p\\" + trail), std::nullopt) << "removed";
+  {
+    RootBuilder other;
+    other.AddDrive('C');
+    other.AddFolder("C:/p/a");
+    other.AddFolder("C:/p/b/inner");
+    other.Activate();
+    expect("another root", {{"C:\\p\\a", false}, {"C:\\p\\b", true}});
+  }
+  root_.Activate();
+  expect("the first root again", {{"C:\\p\\a", true}, {"C:\\p\\b", false}});
 }
 
 class SystemAttributes : public SystemFind {};
