@@ -4,6 +4,9 @@
 //  - ProgressStep: what one step of a run costs the presentation: the main dialog's cells with
 //    the status label and the progress bar changed, painted into the window's image;
 //  - Idle: an idle program's wake-ups (context switches) and CPU time over half a second.
+// StartToFirstFrame and Idle run with windows of cells (/0) and of pixels (/1, the switch
+// TTFREFIT_WINDOW_SURFACE=pixels); PixelProgressStep and PixelWholeWindow are ProgressStep and
+// WholeWindow drawn through a PixelSurface.
 #include <X11/Xatom.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -19,6 +22,7 @@
 
 #include "classic_painter.h"
 #include "engine/font_repair.h"
+#include "pixel_surface.h"
 #include "presentation.h"
 #include "tests/platform/window/x_session.h"
 #include "tests/support/font_builder.h"
@@ -83,10 +87,12 @@ void StartToFirstFrame(benchmark::State& state) {
     state.SkipWithError("Xvfb could not start");
     return;
   }
+  const std::string surface = state.range(0) ? "pixels" : "cells";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid =
-        x->Launch(REFIT_DEMO_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent"});
+    const pid_t pid = x->Launch(
+        REFIT_DEMO_PROGRAM,
+        {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent", "TTFREFIT_WINDOW_SURFACE=" + surface});
     while (!DrawnWindow(x->dpy())) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -98,7 +104,12 @@ void StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(StartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // A dialog like name's main one: frame, caption, a list, buttons, a status label and a
 // progress bar, 72 x 26 cells.
@@ -212,6 +223,94 @@ void WholeWindow(benchmark::State& state) {
 }
 BENCHMARK(WholeWindow)->Unit(benchmark::kMicrosecond);
 
+// The same dialog drawn through a surface of pixels, in the ops the controls use: the frame
+// and caption, a list with its entries, three push buttons, the status label and the
+// progress bar (name's main dialog at 9-point Song: about 438 x 330 pixels).
+void PaintPixelDialog(refit::platform::window::PixelSurface& s, int step, int steps, bool all) {
+  using namespace refit::platform;
+  const SurfaceMetrics& m = s.Metrics();
+  const auto rect = [](int x, int y, int w, int h) { return PixelRect{x, y, x + w, y + h}; };
+  const CellAttr face{CellRole::kFace, 0};
+  const int cx = m.frame_x;
+  const int cy = m.caption;
+  if (all) {
+    s.SetViewport(0, 0, rect(0, 0, s.width(), s.height()));
+    s.FillRect(rect(0, 0, s.width(), s.height()), face);
+    s.DrawEdge(rect(0, 0, s.width(), s.height()), EdgeKind::kRaised, face);
+    s.FillRect(rect(3, 3, s.width() - 6, 18), CellAttr{CellRole::kCaption, 0});
+    s.DrawText(22, 5, TextRun{U"雁丘2003 PC Truetype升级", CellAttr{CellRole::kCaption, 0}});
+    s.DrawFrameControl(rect(s.width() - 23, 5, 16, 14), FrameKind::kCaptionClose, 0, face);
+    s.SetViewport(cx, cy, rect(cx, cy, s.width() - 2 * cx, s.height() - cy - m.frame_y));
+    const CellAttr field{CellRole::kField, 0};
+    s.FillRect(rect(10, 20, 280, 160), field);
+    s.DrawEdge(rect(10, 20, 280, 160), EdgeKind::kSunken, field);
+    for (int i = 0; i < 12; ++i) {
+      s.DrawText(13, 22 + i * m.line_height,
+                 TextRun{U"C:\\fonts\\" + std::u32string(1, U'a' + i) + U".ttf", field});
+    }
+    for (int b = 0; b < 3; ++b) {
+      const PixelRect r = rect(320, 20 + 32 * b, 75, 23);
+      s.DrawFrameControl(r, FrameKind::kPushButton, b == 0 ? kFrameDefault : 0, face);
+      const std::u32string label = b == 0 ? U"确定" : b == 1 ? U"浏览" : U"取消";
+      s.DrawText(r.left + (75 - s.TextWidth(label)) / 2, r.top + 5, TextRun{label, face});
+    }
+  }
+  s.SetViewport(cx, cy, rect(cx, cy, s.width() - 2 * cx, s.height() - cy - m.frame_y));
+  // The status label: its background, then its text.
+  s.FillRect(rect(10, 200, 380, m.line_height), face);
+  s.DrawText(
+      10, 200,
+      TextRun{U"正在升级 C:\\fonts\\" + std::u32string(1, U'a' + step % 26) + U".ttf", face});
+  // The progress bar.
+  const PixelRect bar = rect(10, 230, 380, 16);
+  s.DrawEdge(bar, EdgeKind::kThinSunken, face);
+  const int inner = bar.width() - 2;
+  const int filled = steps ? inner * step / steps : 0;
+  s.FillRect(rect(11, 231, filled, 14), CellAttr{CellRole::kProgressFill, 0});
+  s.FillRect(rect(11 + filled, 231, inner - filled, 14), CellAttr{CellRole::kProgressEmpty, 0});
+}
+
+// Copies what the surface drew since into the window's image, as the presentation does.
+void CopyDamage(refit::platform::window::PixelSurface& s, cairo_surface_t* image) {
+  const refit::platform::PixelRect d = s.TakeDamage();
+  if (d.empty()) return;
+  cairo_t* cr = cairo_create(image);
+  cairo_rectangle(cr, 0, d.top, cairo_image_surface_get_width(image), d.height());
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, s.image(), 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+}
+
+void PixelProgressStep(benchmark::State& state) {
+  refit::platform::window::PixelSurface s(1);
+  s.Resize(438, 330);
+  PaintPixelDialog(s, 0, 1000, true);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 438, 330);
+  CopyDamage(s, image);
+  int step = 0;
+  for (auto _ : state) {
+    PaintPixelDialog(s, ++step % 1000, 1000, false);
+    CopyDamage(s, image);
+  }
+  cairo_surface_destroy(image);
+}
+BENCHMARK(PixelProgressStep)->Unit(benchmark::kMicrosecond);
+
+void PixelWholeWindow(benchmark::State& state) {
+  refit::platform::window::PixelSurface s(1);
+  s.Resize(438, 330);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 438, 330);
+  for (auto _ : state) {
+    PaintPixelDialog(s, 500, 1000, true);
+    CopyDamage(s, image);
+  }
+  cairo_surface_destroy(image);
+}
+BENCHMARK(PixelWholeWindow)->Unit(benchmark::kMicrosecond);
+
 // For comparison: repairing one small font (name's Repack mode, a font with wrong checksums
 // built by the tests' font builder), as each step of name's run does.
 void SmallFontRepair(benchmark::State& state) {
@@ -274,8 +373,10 @@ void Idle(benchmark::State& state) {
     state.SkipWithError("Xvfb could not start");
     return;
   }
-  const pid_t pid =
-      x->Launch(REFIT_DEMO_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent"});
+  const std::string surface = state.range(0) ? "pixels" : "cells";
+  const pid_t pid = x->Launch(
+      REFIT_DEMO_PROGRAM,
+      {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent", "TTFREFIT_WINDOW_SURFACE=" + surface});
   while (!DrawnWindow(x->dpy())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   long switches = 0;
@@ -293,7 +394,7 @@ void Idle(benchmark::State& state) {
   kill(pid, SIGTERM);
   x->Wait(pid, 5000);
 }
-BENCHMARK(Idle)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Idle)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,14 +42,28 @@ void Repaint(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-// Rows of entries the open list shows.
-int ListRows(const ComboData& d) {
-  const int room = std::max(1, d.list_px / ui::kCellHeight - 2);
+int EntryHeight(const ComboData& d, const SurfaceMetrics& m) {
+  return std::max(m.line_height, d.images ? ImageHeight(d.images, m) : 0);
+}
+
+// The field's height: one entry's line, in a sunken border on a surface of pixels (a surface of
+// cells has no room for one).
+int FieldHeight(HWND hwnd, const ComboData& d) {
+  WindowSurface surface(hwnd);
+  const SurfaceMetrics& m = surface.metrics();
+  return EntryHeight(d, m) + (m.cells ? 0 : 2 * m.edge_y + 2);
+}
+
+// Rows of entries the open list shows: the lines that fit inside its border.
+int ListRows(HWND hwnd, const ComboData& d) {
+  WindowSurface surface(hwnd);
+  const SurfaceMetrics& m = surface.metrics();
+  const int room = std::max(1, (d.list_px - 2 * m.edge_y) / EntryHeight(d, m));
   return std::clamp(Count(d), 1, room);
 }
 
-void KeepHighlightShown(ComboData& d) {
-  const int rows = ListRows(d);
+void KeepHighlightShown(HWND hwnd, ComboData& d) {
+  const int rows = ListRows(hwnd, d);
   if (d.highlight < d.top) d.top = d.highlight;
   if (d.highlight >= d.top + rows) d.top = d.highlight - rows + 1;
   d.top = std::clamp(d.top, 0, std::max(0, Count(d) - rows));
@@ -153,15 +167,15 @@ LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
   if (!d) return DefWindowProcA(hwnd, message, wparam, lparam);
   switch (message) {
     case WM_CREATE: {
-      // The template's height includes the drop-down list: the field itself is one row.
+      // The template's height includes the drop-down list: the field itself is one line.
       const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
       RECT r{};
       GetClientRect(hwnd, &r);
       const int width = cs ? cs->cx : r.right;
       const int height = cs ? cs->cy : r.bottom;
-      d->list_px = std::max(0, height - ui::kCellHeight);
-      SetWindowPos(hwnd, nullptr, 0, 0, width, ui::kCellHeight,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      const int field = FieldHeight(hwnd, *d);
+      d->list_px = std::max(0, height - field);
+      SetWindowPos(hwnd, nullptr, 0, 0, width, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return DefWindowProcA(hwnd, message, wparam, lparam);
     }
     case CBEM_INSERTITEMA:
@@ -173,6 +187,13 @@ LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case CBEM_SETIMAGELIST: {
       HIMAGELIST old = d->images;
       d->images = reinterpret_cast<HIMAGELIST>(lparam);
+      // The field grows to the images' height.
+      RECT r{};
+      GetWindowRect(hwnd, &r);
+      if (const int field = FieldHeight(hwnd, *d); field != r.bottom - r.top) {
+        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, field,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
       Repaint(hwnd);
       return reinterpret_cast<LRESULT>(old);
     }

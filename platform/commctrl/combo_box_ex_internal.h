@@ -36,6 +36,7 @@ struct ComboData {
   HWND popup = nullptr;
   int highlight = -1;  // the entry marked in the open list
   int top = 0;         // the first entry the open list shows
+  int wheel_rest = 0;  // a part of a wheel notch not yet scrolled
 };
 
 struct DropListData {
@@ -48,9 +49,11 @@ std::shared_ptr<ComboData> DataOf(HWND hwnd);
 int Count(const ComboData& d);
 bool Valid(const ComboData& d, WPARAM index);
 void Repaint(HWND hwnd);
+// The height of an entry's line in the field and the list on a surface with metrics `m`.
+int EntryHeight(const ComboData& d, const SurfaceMetrics& m);
 // Rows of entries the open list shows.
-int ListRows(const ComboData& d);
-void KeepHighlightShown(ComboData& d);
+int ListRows(HWND hwnd, const ComboData& d);
+void KeepHighlightShown(HWND hwnd, ComboData& d);
 int FindByChar(const ComboData& d, int after, char32_t ch);
 void UserSelect(HWND hwnd, ComboData& d, int index);
 

@@ -1,45 +1,75 @@
 // The extended combo box's field and its drop-down list ("ComboLBox", a popup under the field):
-// painting both, opening the list and running it until the user takes an entry or closes it,
-// and the keys of the closed field.
+// painting both on their surfaces in pixels, opening the list and running it until the user takes
+// an entry or closes it, and the keys of the closed field.
 #include "combo_box_ex_internal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace refit::platform::commctrl::combo {
 
-void PaintEntry(Painter& p, const ComboData& d, const Entry& e, bool selected_image, int col,
-                int row, int cols, CellAttr attr, CellAttr under) {
-  int x = col + std::min(e.indent, std::max(0, cols - 1));
-  const int end = col + cols;
+// An entry in `area` (the painter's pixels): its indentation, its image, its text in `attr` (the
+// image drawn on `under`), with the focus rectangle around the text when `focus`.
+void PaintEntry(Painter& p, const ComboData& d, const Entry& e, bool selected_image,
+                const PixelRect& area, CellAttr attr, CellAttr under, bool focus) {
+  const SurfaceMetrics& m = p.metrics();
+  DrawingSurface& s = p.surface();
+  int x = area.left + std::min(e.indent * m.char_width, std::max(0, area.width() - m.char_width));
+  const int end = area.right;
   if (d.images && x < end) {
-    x += PaintImage(p, d.images, selected_image ? e.selected_image : e.image, x, row, under,
-                    end - x, 1);
+    const int image_h = std::min(area.height(), ImageHeight(d.images, m));
+    x += PaintImage(p, d.images, selected_image ? e.selected_image : e.image, x,
+                    area.top + (area.height() - image_h) / 2, under, end - x, area.height());
+    x += Gap(m, 3);
   }
-  if (x < end) p.Text(x, row, ui::AnsiToCells(e.text), attr, end - x);
+  if (x >= end) return;
+  const std::u32string text = ui::AnsiToCells(e.text);
+  const int margin = Gap(m, 2);
+  const PixelRect mark{x, area.top, std::min(end, x + s.TextWidth(text) + 2 * margin), area.bottom};
+  s.FillRect(mark, attr);
+  if (focus) s.DrawFocusRect(mark);
+  s.DrawText(x + margin, area.top + (area.height() - m.line_height) / 2, TextRun{text, attr},
+             end - x - margin);
 }
 
 void PaintField(HWND hwnd, ComboData& d) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
   Painter p(hdc);
-  if (p.valid() && p.cols() > 0 && p.rows() > 0) {
+  if (p.valid() && p.width() > 0 && p.height() > 0) {
+    const SurfaceMetrics& m = p.metrics();
+    DrawingSurface& s = p.surface();
     const CellAttr field = ui::ControlAttr(hwnd, CellRole::kField);
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
+    s.FillRect(p.client(), field);
+    // A sunken border when the field is tall enough for one around its line.
+    const bool border = p.height() >= EntryHeight(d, m) + 2 * m.edge_y;
+    const int bx = border ? m.edge_x : 0;
+    const int by = border ? m.edge_y : 0;
+    if (border) s.DrawEdge(p.client(), EdgeKind::kSunken, CellAttr{CellRole::kFrame, field.flags});
     const bool focused = ui::HasFocus(hwnd) && !d.popup;
     CellAttr text = field;
     if (focused) {
       text.role = CellRole::kSelection;
       text.flags |= kCellFocused;
     }
-    const int cols = std::max(0, p.cols() - 1);
-    if (d.cur >= 0 && d.cur < Count(d)) {
-      PaintEntry(p, d, d.entries[static_cast<std::size_t>(d.cur)], true, 0, 0, cols, text, field);
+    const PixelRect button{std::max(bx, p.width() - bx - m.scroll_size), by, p.width() - bx,
+                           p.height() - by};
+    const PixelRect entry{bx + Gap(m, 1), by + Gap(m, 1), button.left - Gap(m, 1),
+                          p.height() - by - Gap(m, 1)};
+    if (d.cur >= 0 && d.cur < Count(d) && entry.width() > 0) {
+      PaintEntry(p, d, d.entries[static_cast<std::size_t>(d.cur)], true, entry, text, field,
+                 focused);
     }
-    CellAttr button = ui::ControlAttr(hwnd, CellRole::kButton);
-    if (d.popup) button.flags |= kCellPressed;
-    p.Put(p.cols() - 1, 0, U'▼', button);
+    CellAttr button_attr = ui::ControlAttr(hwnd, CellRole::kButton);
+    std::uint8_t state = 0;
+    if (d.popup) {
+      button_attr.flags |= kCellPressed;
+      state |= kFramePushed;
+    }
+    if (!IsWindowEnabled(hwnd)) state |= kFrameInactive;
+    s.DrawFrameControl(button, FrameKind::kComboButton, state, button_attr);
   }
   EndPaint(hwnd, &ps);
 }
@@ -51,13 +81,16 @@ void PaintDropList(HWND popup) {
   auto* link = ui::WindowData<DropListData>(popup);
   std::shared_ptr<ComboData> d = link ? DataOf(link->combo) : nullptr;
   if (p.valid() && d) {
+    const SurfaceMetrics& m = p.metrics();
+    DrawingSurface& s = p.surface();
     const CellAttr field{CellRole::kField, 0};
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
-    p.Frame(CellRect{0, 0, p.cols(), p.rows()}, CellAttr{CellRole::kFrame, 0});
-    const int rows = p.rows() - 2;
+    s.FillRect(p.client(), field);
+    s.DrawEdge(p.client(), EdgeKind::kFlat, CellAttr{CellRole::kFrame, 0});
+    const int item = EntryHeight(*d, m);
+    const int rows = std::max(0, (p.height() - 2 * m.edge_y) / item);
     const int n = Count(*d);
-    const bool scroll = n > rows && p.cols() > 3;
-    const int cols = p.cols() - 2 - (scroll ? 1 : 0);
+    const bool scroll = n > rows && p.width() > 2 * m.edge_x + m.scroll_size;
+    const int width = p.width() - 2 * m.edge_x - (scroll ? m.scroll_size : 0);
     for (int r = 0; r < rows; ++r) {
       const int i = d->top + r;
       if (i >= n) break;
@@ -66,19 +99,16 @@ void PaintDropList(HWND popup) {
         a.role = CellRole::kSelection;
         a.flags |= kCellFocused;
       }
-      p.Fill(CellRect{1, 1 + r, cols, 1}, U' ', a);
-      PaintEntry(p, *d, d->entries[static_cast<std::size_t>(i)], i == d->highlight, 1, 1 + r, cols,
-                 a, a);
+      const PixelRect line{m.edge_x, m.edge_y + r * item, m.edge_x + width,
+                           m.edge_y + (r + 1) * item};
+      s.FillRect(line, a);
+      PaintEntry(p, *d, d->entries[static_cast<std::size_t>(i)], i == d->highlight, line, a, a,
+                 false);
     }
-    if (scroll && rows >= 3) {
-      const int x = p.cols() - 2;
-      const CellAttr bar{CellRole::kFrame, 0};
-      for (int r = 0; r < rows; ++r) p.Put(x, 1 + r, U'░', bar);
-      p.Put(x, 1, U'▲', bar);
-      p.Put(x, rows, U'▼', bar);
-      const int track = rows - 2;
-      const int thumb = std::min(track - 1, d->top * (track - 1) / std::max(1, n - rows));
-      p.Put(x, 2 + thumb, U'█', bar);
+    const PixelRect bar{m.edge_x + width, m.edge_y, m.edge_x + width + m.scroll_size,
+                        m.edge_y + rows * item};
+    if (scroll && bar.height() >= 3 * ScrollArrow(m, true)) {
+      DrawScrollBar(s, m, bar, true, d->top, n - rows, rows, CellAttr{CellRole::kFrame, 0});
     }
   }
   EndPaint(popup, &ps);
@@ -111,15 +141,26 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   if (d->popup || !IsWindowEnabled(hwnd)) return;
   ui::NotifyParentCommand(hwnd, CBN_DROPDOWN);
   if (!IsWindow(hwnd) || d->popup) return;
-  const CellRect field = ui::ScreenCells(hwnd);
-  const int rows = ListRows(*d) + 2;
-  const int screen_rows = GetSystemMetrics(SM_CYSCREEN) / ui::kCellHeight;
-  int row = field.row + 1;
-  if (row + rows > screen_rows && field.row - rows >= 0) row = field.row - rows;
-  HWND popup = CreateWindowExA(0, kDropListClass, "", WS_POPUP, field.col * ui::kCellWidth,
-                               row * ui::kCellHeight, std::max(4, field.cols) * ui::kCellWidth,
-                               rows * ui::kCellHeight, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr,
-                               nullptr);
+  // Where the field lies on the screen: on a surface of cells the cells it covers.
+  // A copy: the list runs a loop of its own, during which windows may come and go.
+  const SurfaceMetrics m = WindowSurface(hwnd).metrics();
+  RECT field{};
+  int screen = GetSystemMetrics(SM_CYSCREEN);
+  if (m.cells) {
+    const CellRect c = ui::ScreenCells(hwnd);
+    field = RECT{c.col * m.char_width, c.row * m.line_height, (c.col + c.cols) * m.char_width,
+                 (c.row + 1) * m.line_height};
+    screen = screen / m.line_height * m.line_height;
+  } else {
+    GetWindowRect(hwnd, &field);
+  }
+  const int height = ListRows(hwnd, *d) * EntryHeight(*d, m) + 2 * m.edge_y;
+  int y = field.bottom;
+  if (y + height > screen && field.top - height >= 0) y = field.top - height;
+  HWND popup =
+      CreateWindowExA(0, kDropListClass, "", WS_POPUP, field.left, y,
+                      std::max(4 * m.char_width, static_cast<int>(field.right - field.left)),
+                      height, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, nullptr);
   if (!popup) return;
   auto link = std::make_shared<DropListData>();
   link->combo = hwnd;
@@ -127,7 +168,7 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   d->popup = popup;
   d->highlight = d->cur >= 0 ? d->cur : (Count(*d) > 0 ? 0 : -1);
   d->top = 0;
-  KeepHighlightShown(*d);
+  KeepHighlightShown(hwnd, *d);
   ShowWindow(popup, SW_SHOWNA);
   Repaint(hwnd);
 
@@ -140,7 +181,7 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   auto move = [&](int to) {
     if (Count(*d) == 0) return;
     d->highlight = std::clamp(to, 0, Count(*d) - 1);
-    KeepHighlightShown(*d);
+    KeepHighlightShown(hwnd, *d);
     InvalidateRect(popup, nullptr, TRUE);
   };
   ui::RunInputLoop(
@@ -148,9 +189,11 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
       [&](const InputEvent& ev) {
         switch (ev.kind) {
           case InputEvent::Kind::kAction:
-            // Looking at the screen leaves the list open; any other scripted action closes
-            // it and runs after it.
-            if (ev.action.verb == "snapshot" || ev.action.verb.rfind("expect", 0) == 0) {
+            // Looking at the screen leaves the list open, and the mouse actions become mouse
+            // input the list takes next; any other scripted action closes it and runs after it.
+            if (const std::string& verb = ev.action.verb;
+                verb == "snapshot" || verb.rfind("expect", 0) == 0 || verb == "clickat" ||
+                verb == "dblclickat" || verb == "rclickat" || verb == "wheelat") {
               return false;
             }
             ui::PutBackEvent(ev);
@@ -160,18 +203,56 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
             finish(false);
             return false;
           case InputEvent::Kind::kMouse: {
-            const CellRect r = ui::ScreenCells(popup);
-            const int entry = d->top + (ev.mouse.row - r.row - 1);
-            const bool inside = ev.mouse.col > r.col && ev.mouse.col < r.col + r.cols - 1 &&
-                                ev.mouse.row > r.row && ev.mouse.row < r.row + r.rows - 1;
-            if (inside && entry >= 0 && entry < Count(*d)) {
+            const int n = Count(*d);
+            const int rows = ListRows(hwnd, *d);
+            if (ev.mouse.wheel != 0) {
+              // Scrolls the list, three entries a notch; the marked entry stays.
+              constexpr int kEntriesPerNotch = 3;
+              d->top =
+                  std::clamp(d->top - ev.mouse.wheel * kEntriesPerNotch, 0, std::max(0, n - rows));
+              InvalidateRect(popup, nullptr, TRUE);
+              return true;
+            }
+            // The press in the list's pixels: from a pixel presentation for the list's own
+            // window, else the top-left pixel of the screen cell.
+            RECT box{};
+            GetWindowRect(popup, &box);
+            const int width = m.cells ? ui::ScreenCells(popup).cols * m.char_width
+                                      : static_cast<int>(box.right - box.left);
+            const int height = m.cells ? ui::ScreenCells(popup).rows * m.line_height
+                                       : static_cast<int>(box.bottom - box.top);
+            bool on_list = true;
+            int x = 0;
+            int y = 0;
+            if (ev.mouse.window != 0) {
+              on_list = ev.mouse.window == reinterpret_cast<std::uintptr_t>(popup);
+              x = ev.mouse.x;
+              y = ev.mouse.y;
+            } else {
+              const CellRect r = ui::ScreenCells(popup);
+              x = (ev.mouse.col - r.col) * m.char_width;
+              y = (ev.mouse.row - r.row) * m.line_height;
+            }
+            const int item = EntryHeight(*d, m);
+            const bool inside = on_list && x >= m.edge_x && x < width - m.edge_x && y >= m.edge_y &&
+                                y < height - m.edge_y;
+            const bool scroll = n > rows && width > 2 * m.edge_x + m.scroll_size;
+            const PixelRect bar{width - m.edge_x - m.scroll_size, m.edge_y, width - m.edge_x,
+                                m.edge_y + rows * item};
+            const int entry = d->top + (y - m.edge_y) / std::max(1, item);
+            if (inside && scroll && x >= bar.left && y < bar.bottom) {
+              // The scroll bar: the arrows scroll an entry, the track a page.
+              const int along = y - bar.top;
+              int step = ScrollArrowAt(m, bar, true, along);
+              if (step == 0) {
+                const PixelRect thumb = ScrollThumb(m, bar, true, d->top, n - rows, rows);
+                step = y < thumb.top ? -std::max(1, rows - 1) : std::max(1, rows - 1);
+              }
+              d->top = std::clamp(d->top + step, 0, std::max(0, n - rows));
+              InvalidateRect(popup, nullptr, TRUE);
+            } else if (inside && entry >= 0 && entry < n) {
               d->highlight = entry;
               finish(true);
-            } else if (inside && ev.mouse.col == r.col + r.cols - 2 && Count(*d) > r.rows - 2) {
-              // The scroll bar's column.
-              d->top = std::clamp(d->top + (ev.mouse.row - r.row - 1 < (r.rows - 2) / 2 ? -1 : 1),
-                                  0, std::max(0, Count(*d) - (r.rows - 2)));
-              InvalidateRect(popup, nullptr, TRUE);
             } else {
               finish(false);
             }
@@ -183,7 +264,7 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
             return true;
         }
         const KeyInput& k = ev.key;
-        const int page = std::max(1, ListRows(*d) - 1);
+        const int page = std::max(1, ListRows(hwnd, *d) - 1);
         switch (k.code) {
           case KeyCode::kUp:
             if (k.alt) {
@@ -248,7 +329,7 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
 
 void KeyDown(HWND hwnd, const std::shared_ptr<ComboData>& d, UINT vk) {
   const int n = Count(*d);
-  const int page = std::max(1, ListRows(*d) - 1);
+  const int page = std::max(1, ListRows(hwnd, *d) - 1);
   switch (vk) {
     case VK_F4:
       DropDown(hwnd, d);

@@ -1,8 +1,9 @@
-// Image lists: numbered icons of one size, drawn into the cells of the control that shows
-// them. Each image keeps its own copy of the icon it was given; a symbol image (the shell's
-// icons) also remembers its narrow symbol, so that it can be drawn transparently on the cells
-// of a list row.
+// Image lists: numbered icons of one size, drawn on the surface of the control that shows them.
+// Each image keeps its own copy of the icon it was given; a symbol image (the shell's icons) also
+// remembers its narrow symbol, so that it can be drawn transparently on the cells of a list row,
+// and its pixels, which a surface of pixels shows.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,8 +15,8 @@ namespace refit::platform::commctrl {
 namespace {
 
 struct Image {
-  HICON icon = nullptr;
-  std::u32string symbol;  // empty: drawn as its icon
+  HICON icon = nullptr;   // with the picture's pixels and symbol rows
+  std::u32string symbol;  // a small symbol image's symbol, drawn in the cells' own colours
 };
 
 struct ImageListRecord {
@@ -54,37 +55,55 @@ bool IsImageList(HIMAGELIST himl) {
 }
 
 int AddSymbolImage(HIMAGELIST himl, std::u32string_view symbol, std::u32string_view large_top,
-                   std::u32string_view large_bottom) {
+                   std::u32string_view large_bottom, const std::vector<std::uint32_t>& argb) {
   ImageListRecord* list = Find(himl);
   if (!list) return -1;
   const bool small = list->cy <= ui::kCellHeight;
   Image image;
-  image.icon = small ? ui::CreateSymbolIcon(symbol) : ui::CreateSymbolIcon(large_top, large_bottom);
+  const bool has_pixels =
+      argb.size() == static_cast<std::size_t>(list->cx) * static_cast<std::size_t>(list->cy);
+  const std::uint32_t* pixels = has_pixels ? argb.data() : nullptr;
+  image.icon = small ? ui::CreatePictureIcon(list->cx, list->cy, pixels, symbol)
+                     : ui::CreatePictureIcon(list->cx, list->cy, pixels, large_top, large_bottom);
   if (small) image.symbol = std::u32string(symbol);
   list->images.push_back(std::move(image));
   return static_cast<int>(list->images.size()) - 1;
 }
 
-int ImageColumns(HIMAGELIST himl) {
-  const ImageListRecord* list = Find(himl);
-  return list ? Columns(*list) : 0;
-}
-
-int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int col, int row, CellAttr under,
-               int max_cols, int max_rows) {
+int ImageWidth(HIMAGELIST himl, const SurfaceMetrics& m) {
   const ImageListRecord* list = Find(himl);
   if (!list) return 0;
-  const int cols = std::min(Columns(*list), max_cols);
-  if (index < 0 || index >= static_cast<int>(list->images.size()) || cols <= 0) return cols;
-  const Image& image = list->images[static_cast<std::size_t>(index)];
-  if (!image.symbol.empty()) {
-    CellAttr attr = under;
-    if (list->background != CLR_NONE) attr.role = CellRole::kIcon;
-    painter.Text(col, row, image.symbol, attr, cols);
-    return cols;
+  return m.cells ? Columns(*list) * m.char_width : list->cx;
+}
+
+int ImageHeight(HIMAGELIST himl, const SurfaceMetrics& m) {
+  const ImageListRecord* list = Find(himl);
+  if (!list) return 0;
+  return m.cells ? m.line_height : list->cy;
+}
+
+int PaintImage(ui::Painter& painter, HIMAGELIST himl, int index, int x, int y, CellAttr under,
+               int max_width, int max_height) {
+  const ImageListRecord* list = Find(himl);
+  if (!list) return 0;
+  const SurfaceMetrics& m = painter.metrics();
+  const int width = std::min(ImageWidth(himl, m), max_width);
+  const int height = m.cells ? max_height : std::min(list->cy, max_height);
+  if (index < 0 || index >= static_cast<int>(list->images.size()) || width <= 0 || height <= 0) {
+    return width;
   }
-  ui::PaintIcon(painter, col, row, image.icon, cols, max_rows);
-  return cols;
+  const Image& image = list->images[static_cast<std::size_t>(index)];
+  Picture picture = ui::IconPicture(image.icon);
+  if (!image.symbol.empty()) {
+    picture.attr = under;
+    if (list->background != CLR_NONE) picture.attr.role = CellRole::kIcon;
+  }
+  // A surface of pixels scales a picture to its rectangle: there it keeps its own size, cut by
+  // whatever the control draws over it next.
+  const PixelRect rect = m.cells ? PixelRect{x, y, x + width, y + height}
+                                 : PixelRect{x, y, x + list->cx, y + list->cy};
+  painter.surface().DrawPicture(rect, picture);
+  return width;
 }
 
 }  // namespace refit::platform::commctrl
@@ -174,7 +193,10 @@ BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT style) {
   if (!painter.valid()) return FALSE;
   const refit::platform::CellAttr under =
       refit::platform::ui::ControlAttr(WindowFromDC(hdc), refit::platform::CellRole::kFace);
-  refit::platform::commctrl::PaintImage(painter, himl, i, x / refit::platform::ui::kCellWidth,
-                                        y / refit::platform::ui::kCellHeight, under, 4, 2);
+  // At most 4 x 2 cells on a surface of cells, the image's own size on one of pixels.
+  const refit::platform::SurfaceMetrics& m = painter.metrics();
+  const int max_width = m.cells ? 4 * m.char_width : (1 << 16);
+  const int max_height = m.cells ? 2 * m.line_height : (1 << 16);
+  refit::platform::commctrl::PaintImage(painter, himl, i, x, y, under, max_width, max_height);
   return TRUE;
 }

@@ -1,9 +1,11 @@
 // The shell's answers about drives, folders and files (SHGetFileInfoA): the process's system
 // image lists of small and large icons, icon indices, display names and type names. The icon
 // set and the names are listed in docs/folder-picker.md.
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "afx_string.h"
 #include "commctrl_internal.h"
@@ -60,8 +62,10 @@ HIMAGELIST SystemImageList(bool small) {
   if (list && IsImageList(list)) return list;
   const int size = small ? 16 : 32;
   list = ImageList_Create(size, size, ILC_COLOR8 | ILC_MASK, kIconCount, 4);
-  for (const ShellIconLook& look : kLooks) {
-    AddSymbolImage(list, look.symbol, look.large_top, look.large_bottom);
+  static_assert(sizeof kLooks / sizeof kLooks[0] == kIconCount);
+  for (int i = 0; i < kIconCount; ++i) {
+    const ShellIconLook& look = kLooks[i];
+    AddSymbolImage(list, look.symbol, look.large_top, look.large_bottom, ShellIconPixels(i, size));
   }
   // Opaque until a program asks for transparent drawing.
   ImageList_SetBkColor(list, GetSysColor(COLOR_WINDOW));
@@ -287,8 +291,12 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, 
   if (flags & (SHGFI_SYSICONINDEX | SHGFI_ICON)) info->iIcon = icon;
   if (flags & SHGFI_ICON) {
     const cc::ShellIconLook& look = cc::kLooks[icon];
-    info->hIcon = small ? refit::platform::ui::CreateSymbolIcon(look.symbol)
-                        : refit::platform::ui::CreateSymbolIcon(look.large_top, look.large_bottom);
+    const int size = small ? 16 : 32;
+    const std::vector<std::uint32_t>& pixels = cc::ShellIconPixels(icon, size);
+    info->hIcon =
+        small ? refit::platform::ui::CreatePictureIcon(size, size, pixels.data(), look.symbol)
+              : refit::platform::ui::CreatePictureIcon(size, size, pixels.data(), look.large_top,
+                                                       look.large_bottom);
   }
   if (flags & SHGFI_DISPLAYNAME) {
     cc::CopyField(info->szDisplayName, sizeof info->szDisplayName, cc::DisplayName(*object));

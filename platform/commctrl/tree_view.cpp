@@ -1,8 +1,9 @@
 // The tree view control ("SysTreeView32"): items with text, images, state and item data in a
 // hierarchy; expansion with the first-expansion rule of TVM_EXPAND; selection; notifications to
 // the parent, delivered synchronously, so that handlers run inside the operation that caused
-// them; drawing into cells with lines, buttons and the image list's symbols; keyboard, mouse and
-// script actions. Item handles are never reused, so a deleted item's handle stays invalid.
+// them; drawing on its surface in pixels with lines, buttons and the image list's pictures;
+// keyboard, mouse (the wheel too) and script actions. Item handles are never reused, so a deleted
+// item's handle stays invalid.
 //
 // This file is the window procedure, one handler per message; the items and their operations
 // are in tree_view_items.cpp, the geometry and hit testing in tree_view_geometry.cpp, the
@@ -91,15 +92,16 @@ LRESULT OnGetItemRect(HWND hwnd, TreeData& d, WPARAM wparam, LPARAM lparam) {
   std::memcpy(&h, rect, sizeof h);
   TreeItem* item = Lookup(d, h);
   if (!item || !IsShown(*item)) return FALSE;
+  WindowSurface surface(hwnd);
   std::vector<TreeItem*> rows = ShownItems(d);
-  const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
+  const Layout l = LayoutOf(hwnd, surface, d, static_cast<int>(rows.size()));
   const int row = RowOf(d, item) - d.top_row;
   if (row < 0 || row >= l.rows) return FALSE;
-  const RowParts parts = PartsOf(hwnd, d, *item);
-  const int c0 = wparam ? l.left + parts.text - d.left_col : l.left;
-  const int c1 = wparam ? l.left + parts.text_end - d.left_col : l.left + l.cols;
-  *rect = RECT{c0 * ui::kCellWidth, (l.top + row) * ui::kCellHeight, c1 * ui::kCellWidth,
-               (l.top + row + 1) * ui::kCellHeight};
+  const RowParts parts = PartsOf(surface, l, d, *item);
+  const int x0 = wparam ? l.left + parts.text - d.left_px : l.left;
+  const int x1 = wparam ? l.left + parts.text_end - d.left_px : l.left + l.width;
+  const int y0 = l.top + row * l.item_height;
+  *rect = RECT{x0, y0, x1, y0 + l.item_height};
   return TRUE;
 }
 
@@ -133,18 +135,22 @@ LRESULT OnFocusChange(HWND hwnd, UINT message) {
 // A press on one of the scroll bars scrolls; anywhere else it is a click (or double click).
 LRESULT OnLButtonDown(HWND hwnd, const std::shared_ptr<TreeData>& d, UINT message, LPARAM lparam) {
   const POINT pt{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-  int col = 0;
-  int row = 0;
-  ui::PointToCell(hwnd, pt, &col, &row);
-  std::vector<TreeItem*> rows = ShownItems(*d);
-  const Layout l = LayoutOf(hwnd, *d, static_cast<int>(rows.size()));
-  if (l.scroll_bar && col == l.left + l.cols && row >= l.top && row < l.top + l.rows) {
-    ScrollBarClick(hwnd, *d, row);
-    return 0;
-  }
-  if (l.hscroll_bar && row == l.top + l.rows && col >= l.left && col < l.left + l.cols) {
-    HScrollBarClick(hwnd, *d, col);
-    return 0;
+  {
+    WindowSurface surface(hwnd);
+    const POINT at = surface.FromClient(pt);
+    std::vector<TreeItem*> rows = ShownItems(*d);
+    const Layout l = LayoutOf(hwnd, surface, *d, static_cast<int>(rows.size()));
+    auto inside = [&](const PixelRect& r) {
+      return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
+    };
+    if (l.scroll_bar && inside(l.vbar)) {
+      ScrollBarClick(hwnd, *d, at.y - l.vbar.top);
+      return 0;
+    }
+    if (l.hscroll_bar && inside(l.hbar)) {
+      HScrollBarClick(hwnd, *d, at.x - l.hbar.left);
+      return 0;
+    }
   }
   Click(hwnd, d, pt, message == WM_LBUTTONDBLCLK);
   return 0;
@@ -219,6 +225,9 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       return OnLButtonDown(hwnd, d, message, lparam);
+    case WM_MOUSEWHEEL:
+      Wheel(hwnd, *d, GET_WHEEL_DELTA_WPARAM(wparam));
+      return 0;
     default:
       return DefWindowProcA(hwnd, message, wparam, lparam);
   }

@@ -1,5 +1,6 @@
-// The tree view's geometry: where its rows, their parts and its scroll bars lie in the client
-// cells, scrolling, and what a point hits.
+// The tree view's geometry: where its rows, their parts and its scroll bars lie, in the pixels of
+// the surface it is drawn on and from that surface's metrics, scrolling, and what a point hits.
+// On a surface of cells every size is whole cells, so the rows land on the cells they always did.
 #include "tree_view_internal.h"
 
 #include <algorithm>
@@ -7,73 +8,97 @@
 
 namespace refit::platform::commctrl::tree {
 
+namespace {
+
+// The margin of a label's text inside its selection.
+int LabelMargin(const SurfaceMetrics& m) {
+  return Gap(m, 2);
+}
+
+}  // namespace
+
 // ---- Geometry ----
 
-int IndentCols(const TreeData& d) {
-  return std::clamp(d.indent_px / ui::kCellWidth, 1, 4);
+int IndentPx(const TreeData& d, const SurfaceMetrics& m) {
+  if (m.cells) return std::clamp(d.indent_px / m.char_width, 1, 4) * m.char_width;
+  // Room for a button beside the image of the level below, as the tree view keeps.
+  const int image = d.normal ? ImageWidth(d.normal, m) : 16;
+  return std::max(d.indent_px, image + 3);
 }
 
-int TextCols(TreeItem& item) {
-  if (item.text_cols < 0) item.text_cols = ui::TextColumns(ui::AnsiToCells(item.text));
-  return item.text_cols;
+int TextPx(WindowSurface& surface, TreeItem& item) {
+  if (item.text_px < 0) item.text_px = surface.TextWidth(ui::AnsiToCells(item.text));
+  return item.text_px;
 }
 
-// Columns from the row's first cell to the end of the widest shown item's text.
-int WidestRow(HWND hwnd, TreeData& d) {
-  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-  const int indent = IndentCols(d);
+RowParts PartsOf(WindowSurface& surface, const Layout& l, TreeData& d, const TreeItem& item) {
+  const DWORD style = l.style;
   const bool root_lines = (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS));
-  const int image = d.normal ? ImageColumns(d.normal) : 0;
-  int widest = 0;
-  for (TreeItem* item : ShownItems(d)) {
-    const int level = Depth(*item) + (root_lines ? 1 : 0);
-    widest = std::max(widest, level * indent + image + TextCols(*item));
+  const int level = Depth(item) + (root_lines ? 1 : 0);
+  RowParts parts;
+  const int own = (level - 1) * l.indent;
+  if (level > 0 && (style & TVS_HASBUTTONS) && HasChildren(item)) {
+    parts.button = own;
+    // On a surface of cells the button is the first cell of the indentation.
+    parts.button_end = own + (l.m.cells ? l.m.char_width : l.indent);
   }
-  return widest;
+  parts.image = level * l.indent;
+  parts.text = parts.image + (d.normal ? l.image_width + Gap(l.m, 1) : 0);
+  parts.text_end = parts.text + TextPx(surface, const_cast<TreeItem&>(item)) + 2 * LabelMargin(l.m);
+  return parts;
 }
 
-Layout LayoutOf(HWND hwnd, TreeData& d, int shown_rows) {
-  const CellRect client = ui::ClientCells(hwnd);
+Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows) {
   Layout l;
+  l.m = surface.metrics();
+  const SurfaceMetrics& m = l.m;
+  const ui::Painter& p = surface.painter();
   const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-  const bool border = (style & WS_BORDER) != 0;
-  const int b = border && client.cols > 2 && client.rows > 2 ? 1 : 0;
-  l.left = b;
-  l.top = b;
-  l.cols = std::max(0, client.cols - 2 * b);
-  l.rows = std::max(0, client.rows - 2 * b);
+  l.style = style;
+  const bool border = (style & WS_BORDER) && p.width() > 2 * m.edge_x && p.height() > 2 * m.edge_y;
+  l.left = border ? m.edge_x : 0;
+  l.top = border ? m.edge_y : 0;
+  l.width = std::max(0, p.width() - 2 * l.left);
+  l.height = std::max(0, p.height() - 2 * l.top);
+  l.indent = IndentPx(d, m);
+  l.image_width = d.normal ? ImageWidth(d.normal, m) : 0;
+  l.item_height = std::max(m.line_height, d.normal ? ImageHeight(d.normal, m) : 0);
+  l.rows = l.height / std::max(1, l.item_height);
   // Without TVS_NOHSCROLL, items wider than the window scroll sideways, with a scroll bar
   // along the bottom, as the tree view does.
-  if (!(style & TVS_NOHSCROLL) && l.rows > 1 && shown_rows > 0) l.width = WidestRow(hwnd, d);
-  l.scroll_bar = shown_rows > l.rows && l.cols > 1;
-  if (l.scroll_bar) l.cols -= 1;
-  l.hscroll_bar = l.width > l.cols && l.rows > 1 && l.cols > 2;
-  if (l.hscroll_bar) {
-    l.rows -= 1;
-    if (!l.scroll_bar && shown_rows > l.rows && l.cols > 1) {
-      l.scroll_bar = true;
-      l.cols -= 1;
+  if (!(style & TVS_NOHSCROLL) && l.rows > 1 && shown_rows > 0) {
+    for (TreeItem* item : ShownItems(d)) {
+      l.widest = std::max(l.widest, PartsOf(surface, l, d, *item).text_end);
     }
+  }
+  l.scroll_bar = shown_rows > l.rows && l.width > m.scroll_size;
+  if (l.scroll_bar) l.width -= m.scroll_size;
+  l.hscroll_bar = l.widest > l.width && l.rows > 1 && l.width > 2 * ScrollArrow(m, false);
+  if (l.hscroll_bar) {
+    l.height = std::max(0, l.height - HScrollHeight(m));
+    l.rows = l.height / std::max(1, l.item_height);
+    if (!l.scroll_bar && shown_rows > l.rows && l.width > m.scroll_size) {
+      l.scroll_bar = true;
+      l.width -= m.scroll_size;
+    }
+  }
+  if (l.scroll_bar) {
+    l.vbar = PixelRect{l.left + l.width, l.top, l.left + l.width + m.scroll_size, l.top + l.height};
+  }
+  if (l.hscroll_bar) {
+    l.hbar =
+        PixelRect{l.left, l.top + l.height, l.left + l.width, l.top + l.height + HScrollHeight(m)};
   }
   return l;
 }
 
-int MaxLeftCol(const Layout& l) {
-  return std::max(0, l.width - l.cols);
+Layout LayoutOf(HWND hwnd, TreeData& d, int shown_rows) {
+  WindowSurface surface(hwnd);
+  return LayoutOf(hwnd, surface, d, shown_rows);
 }
 
-RowParts PartsOf(HWND hwnd, TreeData& d, const TreeItem& item) {
-  const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-  const int indent = IndentCols(d);
-  const bool root_lines = (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS));
-  const int level = Depth(item) + (root_lines ? 1 : 0);
-  RowParts parts;
-  const int own = (level - 1) * indent;
-  if (level > 0 && (style & TVS_HASBUTTONS) && HasChildren(item)) parts.button = own;
-  parts.image = level * indent;
-  parts.text = parts.image + (d.normal ? ImageColumns(d.normal) : 0);
-  parts.text_end = parts.text + TextCols(const_cast<TreeItem&>(item));
-  return parts;
+int MaxLeftPx(const Layout& l) {
+  return std::max(0, l.widest - l.width);
 }
 
 // The first shown row is scrolled so that `row` is inside the window.
@@ -97,39 +122,39 @@ void Repaint(HWND hwnd) {
 
 // ---- Hit testing ----
 
-Hit HitAtCell(HWND hwnd, TreeData& d, int col, int row) {
+Hit HitAtPixel(HWND hwnd, WindowSurface& surface, TreeData& d, int x, int y) {
   Hit hit;
   std::vector<TreeItem*> rows = ShownItems(d);
-  const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
-  if (row < l.top) {
+  const Layout l = LayoutOf(hwnd, surface, d, static_cast<int>(rows.size()));
+  if (y < l.top) {
     hit.flags = TVHT_ABOVE;
     return hit;
   }
-  if (col < l.left) {
+  if (x < l.left) {
     hit.flags = TVHT_TOLEFT;
     return hit;
   }
-  if (col >= l.left + l.cols) {
+  if (x >= l.left + l.width) {
     hit.flags = TVHT_TORIGHT;
     return hit;
   }
-  const int index = d.top_row + (row - l.top);
-  if (row >= l.top + l.rows) {
+  if (y >= l.top + l.rows * l.item_height) {
     hit.flags = TVHT_BELOW;
     return hit;
   }
+  const int index = d.top_row + (y - l.top) / std::max(1, l.item_height);
   if (index < 0 || index >= static_cast<int>(rows.size())) return hit;
   TreeItem* item = rows[static_cast<std::size_t>(index)];
-  const RowParts parts = PartsOf(hwnd, d, *item);
-  const int x = col - l.left + d.left_col;
+  const RowParts parts = PartsOf(surface, l, d, *item);
+  const int at = x - l.left + d.left_px;
   hit.item = item;
-  if (parts.button >= 0 && x == parts.button) {
+  if (parts.button >= 0 && at >= parts.button && at < parts.button_end) {
     hit.flags = TVHT_ONITEMBUTTON;
-  } else if (x < parts.image) {
+  } else if (at < parts.image) {
     hit.flags = TVHT_ONITEMINDENT;
-  } else if (x < parts.text) {
+  } else if (at < parts.text) {
     hit.flags = TVHT_ONITEMICON;
-  } else if (x < std::max(parts.text_end, parts.text + 1)) {
+  } else if (at < std::max(parts.text_end, parts.text + l.m.char_width)) {
     hit.flags = TVHT_ONITEMLABEL;
   } else {
     hit.flags = TVHT_ONITEMRIGHT;
@@ -138,10 +163,9 @@ Hit HitAtCell(HWND hwnd, TreeData& d, int col, int row) {
 }
 
 Hit HitAtPoint(HWND hwnd, TreeData& d, POINT pt) {
-  int col = 0;
-  int row = 0;
-  ui::PointToCell(hwnd, pt, &col, &row);
-  return HitAtCell(hwnd, d, col, row);
+  WindowSurface surface(hwnd);
+  const POINT at = surface.FromClient(pt);
+  return HitAtPixel(hwnd, surface, d, at.x, at.y);
 }
 
 }  // namespace refit::platform::commctrl::tree

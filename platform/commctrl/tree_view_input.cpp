@@ -31,9 +31,11 @@ void SendSimpleNotify(HWND hwnd, UINT code, LRESULT* result) {
 bool ScrollSideways(HWND hwnd, TreeData& d, int direction) {
   std::vector<TreeItem*> rows = ShownItems(d);
   const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
-  const int before = d.left_col;
-  d.left_col = std::clamp(d.left_col + direction * std::max(1, l.cols / 2), 0, MaxLeftCol(l));
-  if (d.left_col == before) return false;
+  const int before = d.left_px;
+  // Half the width in whole average characters (whole cells on a surface of cells).
+  const int half = std::max(1, l.width / l.m.char_width / 2) * l.m.char_width;
+  d.left_px = std::clamp(d.left_px + direction * half, 0, MaxLeftPx(l));
+  if (d.left_px == before) return false;
   Repaint(hwnd);
   return true;
 }
@@ -150,15 +152,16 @@ void Click(HWND hwnd, const std::shared_ptr<TreeData>& d, POINT pt, bool double_
   if (!double_click) SendSimpleNotify(hwnd, NM_CLICK);
 }
 
-void ScrollBarClick(HWND hwnd, TreeData& d, int row) {
+// A click on the vertical scroll bar: the arrows scroll a row, the track's upper half a page up
+// and its lower half a page down.
+void ScrollBarClick(HWND hwnd, TreeData& d, int along) {
   std::vector<TreeItem*> rows = ShownItems(d);
   const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
-  const int r = row - l.top;
-  if (r <= 0) {
-    --d.top_row;
-  } else if (r >= l.rows - 1) {
-    ++d.top_row;
-  } else if (r < l.rows / 2) {
+  const int arrow = ScrollArrow(l.m, true);
+  const int unit = std::max(1, arrow);
+  if (const int step = ScrollArrowAt(l.m, l.vbar, true, along)) {
+    d.top_row += step;
+  } else if (along / unit < l.vbar.height() / unit / 2) {
     d.top_row -= std::max(1, l.rows - 1);
   } else {
     d.top_row += std::max(1, l.rows - 1);
@@ -167,23 +170,34 @@ void ScrollBarClick(HWND hwnd, TreeData& d, int row) {
   Repaint(hwnd);
 }
 
-// A click on the horizontal scroll bar: the arrows scroll two columns, the track a page.
-void HScrollBarClick(HWND hwnd, TreeData& d, int col) {
+// A click on the horizontal scroll bar: the arrows scroll two average characters, the track a
+// page towards the click.
+void HScrollBarClick(HWND hwnd, TreeData& d, int along) {
   std::vector<TreeItem*> rows = ShownItems(d);
   const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
-  const int c = col - l.left;
-  if (c <= 0) {
-    d.left_col -= 2;
-  } else if (c >= l.cols - 1) {
-    d.left_col += 2;
+  const int cw = l.m.char_width;
+  const int page = std::max(cw, l.width - cw);
+  if (const int step = ScrollArrowAt(l.m, l.hbar, false, along)) {
+    d.left_px += step * 2 * cw;
   } else {
-    const int track = std::max(1, l.cols - 2);
-    const int thumb =
-        1 + std::min(track - 1, d.left_col * (track - 1) / std::max(1, MaxLeftCol(l)));
-    d.left_col += c < thumb ? -std::max(1, l.cols - 1) : std::max(1, l.cols - 1);
+    const PixelRect thumb = ScrollThumb(l.m, l.hbar, false, d.left_px, MaxLeftPx(l), l.width);
+    d.left_px += l.hbar.left + along < thumb.left ? -page : page;
   }
-  d.left_col = std::clamp(d.left_col, 0, MaxLeftCol(l));
+  d.left_px = std::clamp(d.left_px, 0, MaxLeftPx(l));
   Repaint(hwnd);
+}
+
+// Three rows a notch, as the system's wheel setting has it by default.
+void Wheel(HWND hwnd, TreeData& d, int delta) {
+  constexpr int kRowsPerNotch = 3;
+  d.wheel_rest += delta;
+  const int notches = d.wheel_rest / WHEEL_DELTA;
+  d.wheel_rest -= notches * WHEEL_DELTA;
+  if (notches == 0) return;
+  const int before = d.top_row;
+  d.top_row -= notches * kRowsPerNotch;
+  ClampScroll(hwnd, d);
+  if (d.top_row != before) Repaint(hwnd);
 }
 
 // ---- Script actions: select, expand, collapse and dblclick an item named by its path ----

@@ -24,8 +24,8 @@ struct TreeItem {
   TreeItem* last = nullptr;
   TreeItem* prev = nullptr;
   TreeItem* next = nullptr;
-  std::string text;    // ANSI
-  int text_cols = -1;  // columns the text takes, -1 until measured
+  std::string text;  // ANSI
+  int text_px = -1;  // the text's width on the surface, -1 until measured
   int image = 0;
   int selected_image = 0;
   UINT state = 0;
@@ -41,7 +41,8 @@ struct TreeData {
   TreeItem* caret = nullptr;
   TreeItem* drop = nullptr;
   int top_row = 0;               // the first row shown (scroll position)
-  int left_col = 0;              // the first column shown (horizontal scroll position)
+  int left_px = 0;               // pixels scrolled off to the left (horizontal scroll position)
+  int wheel_rest = 0;            // a part of a wheel notch not yet scrolled
   bool scroll_to_caret = false;  // bring the caret into view at the next paint
   HIMAGELIST normal = nullptr;
   HIMAGELIST state_list = nullptr;
@@ -77,21 +78,31 @@ void SortChildren(HWND hwnd, TreeData& d, HTREEITEM h);
 
 // ---- Geometry and hit testing (tree_view_geometry.cpp) ----
 
+// The tree's layout in the pixels of its surface, from the surface's metrics.
 struct Layout {
-  int left = 0;  // client cells inside the border
+  SurfaceMetrics m;
+  DWORD style = 0;  // the window's
+  int left = 0;     // the items' area inside the border
   int top = 0;
-  int cols = 0;
-  int rows = 0;
+  int width = 0;   // without the scroll bars
+  int height = 0;  // without the horizontal scroll bar
+  int rows = 0;    // whole rows the area shows
+  int item_height = 0;
+  int indent = 0;
+  int image_width = 0;  // of the normal image list's images, 0 without one
   bool scroll_bar = false;
-  bool hscroll_bar = false;  // a row below the items, when a shown item is wider than them
-  int width = 0;             // columns of the widest shown item
+  bool hscroll_bar = false;  // along the bottom, when a shown item is wider than the area
+  int widest = 0;            // pixels from a row's start to the end of the widest shown item
+  PixelRect vbar;            // the scroll bars, when shown
+  PixelRect hbar;
 };
 
-// Where an item's parts start on its row, relative to the row's first cell.
+// Where an item's parts start on its row, relative to the row's start, in pixels.
 struct RowParts {
-  int button = -1;  // the button's cell, -1 when the item shows none
+  int button = -1;  // the button's start, -1 when the item shows none
+  int button_end = -1;
   int image = 0;
-  int text = 0;
+  int text = 0;  // the label, text and its margins
   int text_end = 0;
 };
 
@@ -100,15 +111,20 @@ struct Hit {
   UINT flags = TVHT_NOWHERE;
 };
 
-int IndentCols(const TreeData& d);
-int TextCols(TreeItem& item);
+// The indentation of a level on a surface with metrics `m`.
+int IndentPx(const TreeData& d, const SurfaceMetrics& m);
+// The width of an item's text, measured on `surface` once.
+int TextPx(WindowSurface& surface, TreeItem& item);
+Layout LayoutOf(HWND hwnd, WindowSurface& surface, TreeData& d, int shown_rows);
 Layout LayoutOf(HWND hwnd, TreeData& d, int shown_rows);
-int MaxLeftCol(const Layout& l);
-RowParts PartsOf(HWND hwnd, TreeData& d, const TreeItem& item);
+int MaxLeftPx(const Layout& l);
+RowParts PartsOf(WindowSurface& surface, const Layout& l, TreeData& d, const TreeItem& item);
 void ScrollToRow(HWND hwnd, TreeData& d, int row);
 void ClampScroll(HWND hwnd, TreeData& d);
 void Repaint(HWND hwnd);
-Hit HitAtCell(HWND hwnd, TreeData& d, int col, int row);
+// What surface pixel x,y (the painter's pixels) hits.
+Hit HitAtPixel(HWND hwnd, WindowSurface& surface, TreeData& d, int x, int y);
+// What client pixel `pt` hits.
 Hit HitAtPoint(HWND hwnd, TreeData& d, POINT pt);
 
 // ---- Painting (tree_view_painting.cpp) ----
@@ -122,8 +138,12 @@ void SendSimpleNotify(HWND hwnd, UINT code, LRESULT* result = nullptr);
 void KeyDown(HWND hwnd, const std::shared_ptr<TreeData>& d, UINT vk);
 void Char(HWND hwnd, const std::shared_ptr<TreeData>& d, char32_t ch);
 void Click(HWND hwnd, const std::shared_ptr<TreeData>& d, POINT pt, bool double_click);
-void ScrollBarClick(HWND hwnd, TreeData& d, int row);
-void HScrollBarClick(HWND hwnd, TreeData& d, int col);
+// A press on the vertical scroll bar `along` pixels from its top, on the horizontal one `along`
+// pixels from its left.
+void ScrollBarClick(HWND hwnd, TreeData& d, int along);
+void HScrollBarClick(HWND hwnd, TreeData& d, int along);
+// The mouse wheel turned by `delta` (WHEEL_DELTA a notch, positive away from the user).
+void Wheel(HWND hwnd, TreeData& d, int delta);
 ActionOutcome TreeAction(HWND hwnd, const ScriptAction& action);
 
 }  // namespace refit::platform::commctrl::tree

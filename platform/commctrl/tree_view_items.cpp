@@ -311,7 +311,7 @@ HTREEITEM Insert(HWND hwnd, TreeData& d, const TVINSERTSTRUCTA& ins) {
   const TVITEMA& src = ins.item;
   if ((src.mask & TVIF_TEXT) && src.pszText && src.pszText != LPSTR_TEXTCALLBACKA) {
     item->text = src.pszText;
-    item->text_cols = -1;
+    item->text_px = -1;
   }
   if (src.mask & TVIF_IMAGE) item->image = src.iImage;
   if (src.mask & TVIF_SELECTEDIMAGE) item->selected_image = src.iSelectedImage;
@@ -365,7 +365,7 @@ BOOL SetItem(HWND hwnd, TreeData& d, const TVITEMA* in) {
   if (!item) return FALSE;
   if ((in->mask & TVIF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACKA) {
     item->text = in->pszText;
-    item->text_cols = -1;
+    item->text_px = -1;
   }
   if (in->mask & TVIF_IMAGE) item->image = in->iImage;
   if (in->mask & TVIF_SELECTEDIMAGE) item->selected_image = in->iSelectedImage;

@@ -1,5 +1,5 @@
-// The tree view drawn into cells: the ancestors' lines, each item's connector, button, image
-// and text, the selection, the border and the scroll bars.
+// The tree view drawn on its surface in pixels: the ancestors' lines, each item's connector,
+// button, image and text, the selection, the scroll bars and the border.
 #include "tree_view_internal.h"
 
 #include <algorithm>
@@ -11,59 +11,71 @@ namespace refit::platform::commctrl::tree {
 void Paint(HWND hwnd, TreeData& d) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
-  Painter p(hdc);
+  WindowSurface measure(hwnd);
+  ui::Painter p(hdc);
   if (p.valid()) {
+    DrawingSurface& s = p.surface();
     const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     const CellAttr field = ui::ControlAttr(hwnd, CellRole::kField);
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
+    s.FillRect(p.client(), field);
     std::vector<TreeItem*> rows = ShownItems(d);
-    const Layout l = LayoutOf(hwnd, d, static_cast<int>(rows.size()));
+    const Layout l = LayoutOf(hwnd, measure, d, static_cast<int>(rows.size()));
+    const SurfaceMetrics& m = l.m;
     const bool focused = ui::HasFocus(hwnd);
-    if (l.left > 0) {
-      CellAttr frame{CellRole::kFrame, field.flags};
-      if (focused) frame.flags |= kCellFocused;
-      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
-    }
     const bool show_selection = focused || (style & TVS_SHOWSELALWAYS);
-    const int indent = IndentCols(d);
     const bool lines = (style & TVS_HASLINES) != 0;
     if (d.scroll_to_caret && d.caret) {
       ScrollToRow(hwnd, d, RowOf(d, d.caret));
       // Sideways too: as much of the caret's image and text in view as fits, its start first.
-      const RowParts caret = PartsOf(hwnd, d, *d.caret);
-      if (caret.text_end - d.left_col > l.cols) d.left_col = caret.text_end - l.cols;
-      if (caret.image < d.left_col) d.left_col = caret.image;
+      const RowParts caret = PartsOf(measure, l, d, *d.caret);
+      if (caret.text_end - d.left_px > l.width) d.left_px = caret.text_end - l.width;
+      if (caret.image < d.left_px) d.left_px = caret.image;
     }
     d.scroll_to_caret = false;
     d.top_row = std::clamp(d.top_row, 0, std::max(0, static_cast<int>(rows.size()) - l.rows));
-    d.left_col = std::clamp(d.left_col, 0, MaxLeftCol(l));
-    const int shift = d.left_col;
+    d.left_px = std::clamp(d.left_px, 0, MaxLeftPx(l));
+    const int shift = d.left_px;
+    const int right = l.left + l.width;
+    const int label_margin = Gap(m, 2);
     for (int r = 0; r < l.rows; ++r) {
       const int index = d.top_row + r;
       if (index >= static_cast<int>(rows.size())) break;
       const TreeItem& item = *rows[static_cast<std::size_t>(index)];
-      const RowParts parts = PartsOf(hwnd, d, item);
-      const int y = l.top + r;
-      const int right = l.left + l.cols;
-      auto put = [&](int x, char32_t ch, CellAttr a) {
-        x -= shift;
-        if (x >= 0 && l.left + x < right) p.Put(l.left + x, y, ch, a);
+      const RowParts parts = PartsOf(measure, l, d, item);
+      const int y = l.top + r * l.item_height;
+      const int bottom = y + l.item_height;
+      // The lines of one indentation, starting at row pixel x, cut at the area's edges: with
+      // its start scrolled off, only the part of the line to the right is left.
+      auto tree_lines = [&](int x, std::uint8_t bits) {
+        int x0 = l.left + x - shift;
+        const int x1 = std::min(right, x0 + l.indent);
+        if (x1 <= l.left || x0 >= right) return;
+        if (x0 < l.left) {
+          bits &= kTreeLineRight;
+          x0 = l.left;
+        }
+        if (bits) s.DrawTreeLines(PixelRect{x0, y, x1, bottom}, bits, field);
       };
       // Lines of the ancestors that have items below this one, then this item's own connector.
       if (lines) {
-        const int own = parts.image - indent;
-        int x = own - indent;
+        const int own = parts.image - l.indent;
+        int x = own - l.indent;
         for (const TreeItem* a = item.parent; a && a->parent && x >= 0; a = a->parent) {
-          if (a->next) put(x, U'│', field);
-          x -= indent;
+          if (a->next) tree_lines(x, kTreeLineUp | kTreeLineDown);
+          x -= l.indent;
         }
         if (own >= 0) {
-          put(own, item.next ? U'├' : U'└', field);
-          for (int i = 1; i < indent; ++i) put(own + i, U'─', field);
+          tree_lines(own, static_cast<std::uint8_t>(kTreeLineUp | kTreeLineRight |
+                                                    (item.next ? kTreeLineDown : 0)));
         }
       }
       if (parts.button >= 0) {
-        put(parts.button, (item.state & TVIS_EXPANDED) ? U'⊟' : U'⊞', field);
+        const int x0 = l.left + parts.button - shift;
+        if (x0 >= l.left && x0 < right) {
+          s.DrawFrameControl(
+              PixelRect{x0, y, std::min(right, l.left + parts.button_end - shift), bottom},
+              FrameKind::kTreeExpander, (item.state & TVIS_EXPANDED) ? kFrameChecked : 0, field);
+        }
       }
       const bool selected = &item == d.caret && show_selection;
       CellAttr label = field;
@@ -73,51 +85,54 @@ void Paint(HWND hwnd, TreeData& d) {
       } else if (&item == d.drop) {
         label.role = CellRole::kSelection;
       }
-      if (d.normal && parts.image >= shift && parts.image - shift < l.cols) {
+      const int image_x = l.left + parts.image - shift;
+      if (d.normal && image_x >= l.left && image_x < right) {
         const int image = &item == d.caret ? item.selected_image : item.image;
-        PaintImage(p, d.normal, image, l.left + parts.image - shift, y, field,
-                   std::max(0, l.cols - (parts.image - shift)), 1);
+        const int image_h = std::min(l.item_height, ImageHeight(d.normal, m));
+        PaintImage(p, d.normal, image, image_x, y + (l.item_height - image_h) / 2, field,
+                   right - image_x, l.item_height);
       }
-      if (parts.text - shift < l.cols) {
+      if (l.left + parts.text - shift < right) {
         std::u32string text = ui::AnsiToCells(item.text);
         if (text.empty() && selected) text.push_back(U' ');
         // The part scrolled off to the left is left out, whole characters at a time.
-        int x = parts.text;
+        int x = parts.text + label_margin;
         std::size_t from = 0;
-        while (x < shift && from < text.size()) x += CharWidth(text[from++]);
+        while (x < shift && from < text.size()) {
+          x += measure.TextWidth(std::u32string_view(text).substr(from, 1));
+          ++from;
+        }
         if (from < text.size() || (from == 0 && !text.empty())) {
-          p.Text(l.left + x - shift, y, std::u32string_view(text).substr(from), label,
-                 l.cols - (x - shift));
+          const std::u32string_view shown = std::u32string_view(text).substr(from);
+          const int tx = l.left + x - shift;
+          const int room = right - tx;
+          if (selected || &item == d.drop) {
+            // The selection covers the label: its text and margins.
+            const int lx = std::max(l.left, tx - label_margin);
+            const PixelRect mark{lx, y, std::min(right, tx + s.TextWidth(shown) + label_margin),
+                                 bottom};
+            s.FillRect(mark, label);
+            if (selected && focused) s.DrawFocusRect(mark);
+          }
+          s.DrawText(tx, y + (l.item_height - m.line_height) / 2, TextRun{shown, label}, room);
         }
       }
     }
+    const CellAttr bar{CellRole::kFrame, field.flags};
     if (l.scroll_bar) {
-      // As the list box draws its scroll bar.
-      const int x = l.left + l.cols;
       const int shown = static_cast<int>(rows.size());
-      const CellAttr bar{CellRole::kFrame, field.flags};
-      for (int r = 0; r < l.rows; ++r) p.Put(x, l.top + r, U'░', bar);
-      if (l.rows >= 3) {
-        p.Put(x, l.top, U'▲', bar);
-        p.Put(x, l.top + l.rows - 1, U'▼', bar);
-        const int track = l.rows - 2;
-        const int max_top = std::max(1, shown - l.rows);
-        const int thumb = std::min(track - 1, d.top_row * (track - 1) / max_top);
-        p.Put(x, l.top + 1 + thumb, U'█', bar);
-      }
+      DrawScrollBar(s, m, l.vbar, true, d.top_row, shown - l.rows, l.rows, bar);
     }
     if (l.hscroll_bar) {
-      const int y = l.top + l.rows;
-      const CellAttr bar{CellRole::kFrame, field.flags};
-      for (int c = 0; c < l.cols; ++c) p.Put(l.left + c, y, U'░', bar);
-      p.Put(l.left, y, U'◄', bar);
-      p.Put(l.left + l.cols - 1, y, U'►', bar);
-      const int track = l.cols - 2;
-      if (track > 0) {
-        const int thumb =
-            std::min(track - 1, d.left_col * (track - 1) / std::max(1, MaxLeftCol(l)));
-        p.Put(l.left + 1 + thumb, y, U'█', bar);
-      }
+      DrawScrollBar(s, m, l.hbar, false, d.left_px, MaxLeftPx(l), l.width, bar);
+    }
+    if (l.left > 0) {
+      CellAttr frame{CellRole::kFrame, field.flags};
+      if (focused) frame.flags |= kCellFocused;
+      s.DrawEdge(p.client(),
+                 (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? EdgeKind::kSunken
+                                                                        : EdgeKind::kFlat,
+                 frame);
     }
   }
   EndPaint(hwnd, &ps);

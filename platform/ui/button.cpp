@@ -4,6 +4,7 @@
 // buttons of its group.
 #include "button.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core.h"
@@ -85,56 +86,121 @@ void Click(HWND hwnd) {
   if (W(hwnd)) NotifyParentCommand(hwnd, BN_CLICKED);
 }
 
+// The box of a check box or radio button at x, centred on the client's height.
+PixelRect BoxRect(const SurfaceMetrics& m, int x, int height) {
+  const int top = (height - m.check_size) / 2;
+  return PixelRect{x, top, x + m.check_size, top + m.check_size};
+}
+
+void PaintPush(HWND hwnd, Painter& p, UINT type, const ButtonData& d, bool focused) {
+  DrawingSurface& s = p.surface();
+  const SurfaceMetrics& m = p.metrics();
+  const Window* w = W(hwnd);
+  CellAttr a = ControlAttr(hwnd, CellRole::kButton);
+  std::uint8_t state = 0;
+  if (type == BS_DEFPUSHBUTTON) {
+    a.flags |= kCellDefault;
+    state |= kFrameDefault;
+  }
+  if (d.pressed) {
+    a.flags |= kCellPressed;
+    state |= kFramePushed;
+  }
+  if (focused) {
+    a.flags |= kCellFocused;
+    state |= kFrameFocused;
+  }
+  if (a.flags & kCellDisabled) state |= kFrameInactive;
+  s.DrawFrameControl(p.client(), FrameKind::kPushButton, state, a);
+  // The label centred inside the border, on the line in the middle of the button.
+  const PlainLabel plain = StripMnemonic(AnsiToCells(w->text));
+  const int inner = std::max(0, p.width() - 2 * m.edge_x);
+  const int shown = std::min(s.TextWidth(plain.text), inner);
+  const int x = m.edge_x + (inner - shown) / 2;
+  const int y = (p.height() - m.line_height) / 2;
+  s.DrawText(x, y, TextRun{plain.text, a, plain.mnemonic}, m.edge_x + inner - x);
+  // A surface of cells shows the focus in the button's own characters (kCellFocused).
+  if (focused && !m.cells) {
+    s.DrawFocusRect(
+        PixelRect{m.edge_x + 1, m.edge_y + 1, p.width() - m.edge_x - 1, p.height() - m.edge_y - 1});
+  }
+}
+
+void PaintCheck(HWND hwnd, Painter& p, UINT type, const ButtonData& d, bool focused) {
+  DrawingSurface& s = p.surface();
+  const SurfaceMetrics& m = p.metrics();
+  const Window* w = W(hwnd);
+  const CellAttr face = ControlAttr(hwnd, CellRole::kFace);
+  std::uint8_t state = 0;
+  if (d.check == BST_CHECKED) state |= kFrameChecked;
+  if (d.check == BST_INDETERMINATE) state |= kFrameMixed;
+  if (d.pressed) state |= kFramePushed;
+  if (face.flags & kCellDisabled) state |= kFrameInactive;
+  const FrameKind kind = IsRadioType(type) ? FrameKind::kRadioButton : FrameKind::kCheckBox;
+  const PlainLabel plain = StripMnemonic(AnsiToCells(w->text));
+  const int y = (p.height() - m.line_height) / 2;
+  const int room = std::max(0, p.width() - m.check_size - m.check_gap);
+  // The focus shows on the label (on the box when there is no room for a label): a surface of
+  // pixels draws the dotted rectangle around it, a surface of cells marks its characters (a
+  // rectangle of a line centred between two rows would mark both).
+  const bool on_label = focused && ((w->style & BS_LEFTTEXT) || room > 0);
+  CellAttr label = face;
+  CellAttr box = face;
+  if (m.cells && on_label) label.flags |= kCellFocused;
+  if (m.cells && focused && !on_label) box.flags |= kCellFocused;
+  PixelRect focus_rect;
+  if (w->style & BS_LEFTTEXT) {
+    const int end = s.DrawText(0, y, TextRun{plain.text, label, plain.mnemonic}, room);
+    s.DrawFrameControl(BoxRect(m, std::max(0, p.width() - m.check_size), p.height()), kind, state,
+                       box);
+    focus_rect = PixelRect{0, y, std::min(end, room), y + m.line_height};
+  } else if (room > 0) {
+    const int x = m.check_size + m.check_gap;
+    s.DrawFrameControl(BoxRect(m, 0, p.height()), kind, state, box);
+    const int end = s.DrawText(x, y, TextRun{plain.text, label, plain.mnemonic}, room);
+    focus_rect = PixelRect{x, y, std::min(end, x + room), y + m.line_height};
+  } else {
+    focus_rect = BoxRect(m, 0, p.height());
+    s.DrawFrameControl(focus_rect, kind, state, box);
+  }
+  if (focused && !m.cells && !focus_rect.empty()) s.DrawFocusRect(focus_rect);
+}
+
+void PaintGroup(HWND hwnd, Painter& p) {
+  DrawingSurface& s = p.surface();
+  const SurfaceMetrics& m = p.metrics();
+  const Window* w = W(hwnd);
+  const CellAttr face = ControlAttr(hwnd, CellRole::kFace);
+  // The etched frame's top line runs through the middle of the caption's line.
+  s.DrawEdge(PixelRect{0, m.line_height / 2, p.width(), p.height()}, EdgeKind::kEtched,
+             CellAttr{CellRole::kFrame, face.flags});
+  const std::u32string text = AnsiToCells(w->text);
+  const int x = m.edge_x + m.char_width;
+  const int room = p.width() - 2 * x;
+  if (text.empty() || room <= 0) return;
+  // The caption, with a blank each side, breaks the frame's top line.
+  const PlainLabel plain = StripMnemonic(U" " + text + U" ");
+  const int shown = std::min(s.TextWidth(plain.text), room);
+  s.FillRect(PixelRect{x, 0, x + shown, m.line_height}, face);
+  s.DrawText(x, 0, TextRun{plain.text, face, plain.mnemonic}, room);
+}
+
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
   Painter p(hdc);
   Window* w = W(hwnd);
   ButtonData* d = Data(hwnd);
-  if (p.valid() && w && p.cols() > 0 && p.rows() > 0) {
+  if (p.valid() && w && p.width() > 0 && p.height() > 0) {
     const UINT type = w->style & BS_TYPEMASK;
     const bool focused = HasFocus(hwnd);
-    const std::u32string text = AnsiToCells(w->text);
-    const int row = (p.rows() - 1) / 2;
-    CellAttr face = ControlAttr(hwnd, CellRole::kFace);
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', CellAttr{CellRole::kFace, 0});
+    p.surface().FillRect(p.client(), CellAttr{CellRole::kFace, 0});
     if (IsPushType(type) || type == BS_OWNERDRAW || type == BS_USERBUTTON || type == BS_PUSHBOX) {
-      // One row: "[ label ]", "<" and ">" for the default button.
-      CellAttr a = ControlAttr(hwnd, CellRole::kButton);
-      if (type == BS_DEFPUSHBUTTON) a.flags |= kCellDefault;
-      if (d->pressed) a.flags |= kCellPressed;
-      if (focused) a.flags |= kCellFocused;
-      p.Fill(CellRect{0, row, p.cols(), 1}, U' ', a);
-      if (p.cols() >= 2) {
-        p.Put(0, row, type == BS_DEFPUSHBUTTON ? U'<' : U'[', a);
-        p.Put(p.cols() - 1, row, type == BS_DEFPUSHBUTTON ? U'>' : U']', a);
-      }
-      const PlainLabel plain = StripMnemonic(text);
-      const int inner = std::max(0, p.cols() - 2);
-      const int width = std::min(TextColumns(plain.text), inner);
-      p.Label(1 + (inner - width) / 2, row, text, a, inner);
+      PaintPush(hwnd, p, type, *d, focused);
     } else if (IsCheckType(type) || IsRadioType(type)) {
-      const bool radio = IsRadioType(type);
-      char32_t mark = U' ';
-      if (d->check == BST_CHECKED) mark = radio ? U'*' : U'X';
-      if (d->check == BST_INDETERMINATE) mark = U'-';
-      const std::u32string box =
-          radio ? std::u32string{U'(', mark, U')'} : std::u32string{U'[', mark, U']'};
-      CellAttr label = face;
-      if (focused) label.flags |= kCellFocused;
-      const bool left_text = (w->style & BS_LEFTTEXT) != 0;
-      if (left_text) {
-        p.Label(0, row, text, label, std::max(0, p.cols() - 4));
-        p.Text(std::max(0, p.cols() - 3), row, box, face);
-      } else {
-        // With no room for the label the box itself shows the focus.
-        p.Text(0, row, box, p.cols() <= 4 && focused ? label : face);
-        if (p.cols() > 4) p.Label(4, row, text, label, p.cols() - 4);
-      }
+      PaintCheck(hwnd, p, type, *d, focused);
     } else if (type == BS_GROUPBOX) {
-      const CellAttr frame{CellRole::kFrame, face.flags};
-      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
-      if (!text.empty() && p.cols() > 4) p.Label(2, 0, U" " + text + U" ", face, p.cols() - 4);
+      PaintGroup(hwnd, p);
     }
   }
   EndPaint(hwnd, &ps);

@@ -130,15 +130,51 @@ int CellSurface::FitText(std::u32string_view text, int width) const {
 }
 
 void CellSurface::FillRect(const PixelRect& rect, CellAttr attr) {
+  // A progress bar's parts are blocks: the reached part full, the rest shaded.
+  char32_t ch = U' ';
+  if (attr.role == CellRole::kProgressFill) ch = U'█';
+  if (attr.role == CellRole::kProgressEmpty) ch = U'░';
   const CellSpan s = CellsOf(rect);
   for (int r = s.row0; r < s.row1; ++r) {
-    for (int c = s.col0; c < s.col1; ++c) PutSurface(c, r, U' ', attr);
+    for (int c = s.col0; c < s.col1; ++c) PutSurface(c, r, ch, attr);
+  }
+}
+
+void CellSurface::FillSolid(const PixelRect& rect, CellAttr attr) {
+  const CellSpan s = CellsOf(rect);
+  for (int r = s.row0; r < s.row1; ++r) {
+    for (int c = s.col0; c < s.col1; ++c) PutSurface(c, r, U'█', attr);
+  }
+}
+
+void CellSurface::DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
+                                CellAttr attr) {
+  if ((sides & kEdgeAllSides) == kEdgeAllSides) {
+    DrawEdge(rect, edge, attr);
+    return;
+  }
+  // Each side a line of box characters along the cells the rectangle covers.
+  const CellSpan s = CellsOf(rect);
+  if (s.col1 <= s.col0 || s.row1 <= s.row0) return;
+  for (int c = s.col0; c < s.col1; ++c) {
+    if (sides & kEdgeTop) PutSurface(c, s.row0, U'─', attr);
+    if (sides & kEdgeBottom) PutSurface(c, s.row1 - 1, U'─', attr);
+  }
+  for (int r = s.row0; r < s.row1; ++r) {
+    if (sides & kEdgeLeft) PutSurface(s.col0, r, U'│', attr);
+    if (sides & kEdgeRight) PutSurface(s.col1 - 1, r, U'│', attr);
   }
 }
 
 void CellSurface::DrawEdge(const PixelRect& rect, EdgeKind edge, CellAttr attr) {
   (void)edge;  // every edge is one line of box characters
   const CellSpan s = CellsOf(rect);
+  if (s.row1 - s.row0 == 1 && s.col1 - s.col0 >= 3) {
+    // One row has no room for a box: the edge's sides are brackets.
+    PutSurface(s.col0, s.row0, U'[', attr);
+    PutSurface(s.col1 - 1, s.row0, U']', attr);
+    return;
+  }
   if (s.col1 - s.col0 < 2 || s.row1 - s.row0 < 2) return;
   const int c0 = s.col0;
   const int c1 = s.col1 - 1;

@@ -86,39 +86,49 @@ void Paint(HWND hwnd) {
   Window* w = W(hwnd);
   EditData* d = Data(hwnd);
   if (p.valid() && w) {
+    DrawingSurface& s = p.surface();
+    const SurfaceMetrics& m = p.metrics();
     const bool focused = HasFocus(hwnd);
     CellAttr field = ControlAttr(hwnd, CellRole::kField);
     if (focused) field.flags |= kCellFocused;
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
-    const bool framed = (w->style & WS_BORDER) && p.rows() >= 3;
-    const int row = framed ? 1 : (p.rows() - 1) / 2;
-    const int left = framed ? 1 : 0;
-    const int width = std::max(1, p.cols() - (framed ? 2 : 0));
-    if (framed)
-      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, CellAttr{CellRole::kFrame, field.flags});
+    s.FillRect(p.client(), field);
+    // A border when there is a line of text's room inside it; the text one pixel below its top.
+    const bool framed = (w->style & WS_BORDER) && p.height() >= 3 * m.edge_y;
+    const int y = framed ? m.edge_y + 1 : (p.height() - m.line_height) / 2;
+    const int left = framed ? m.edge_x : 0;
+    const int width = std::max(m.char_width, p.width() - (framed ? 2 * m.edge_x : 0));
+    if (framed) s.DrawEdge(p.client(), EdgeKind::kSunken, CellAttr{CellRole::kFrame, field.flags});
     std::string stars;
     std::string_view shown = w->text;
     if (w->style & ES_PASSWORD) {
       for (int i = 0; i < static_cast<int>(shown.size()); i = NextChar(w->text, i)) stars += '*';
       shown = stars;
     }
-    // Scroll so the caret stays in view: the columns from the first byte shown to the caret
-    // are counted once, then taken off character by character, so a long text costs only what
+    // Scroll so the caret stays in view: the width from the first byte shown to the caret is
+    // measured once, then taken off character by character, so a long text costs only what
     // lies between the two (the field may hold the names of thousands of files).
     const int caret = std::min(d->sel_end, static_cast<int>(shown.size()));
     if (caret < d->scroll) d->scroll = caret;
-    int cols = TextColumns(AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll),
-                                                    static_cast<std::size_t>(caret - d->scroll))));
-    while (cols >= width && d->scroll < caret) {
+    auto measure = [&](int from, int to) {
+      return s.TextWidth(AnsiToCells(
+          shown.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))));
+    };
+    int before_caret = measure(d->scroll, caret);
+    while (before_caret >= width && d->scroll < caret) {
       const int next = NextChar(shown, d->scroll);
-      cols -= TextColumns(AnsiToCells(shown.substr(static_cast<std::size_t>(d->scroll),
-                                                   static_cast<std::size_t>(next - d->scroll))));
+      before_caret -= measure(d->scroll, next);
       d->scroll = next;
     }
-    // Only what fits is decoded and drawn: a character takes at most four bytes.
+    // Only what fits is decoded and drawn: a character takes at most four bytes and at least
+    // one pixel.
     const std::string_view visible =
         shown.substr(static_cast<std::size_t>(d->scroll), static_cast<std::size_t>(width) * 4 + 4);
-    p.Text(left, row, AnsiToCells(visible), field, width);
+    s.DrawText(left, y, TextRun{AnsiToCells(visible), field}, width);
+    // On pixels the caret is a line before the character it stands at; the cells show none.
+    if (focused && !m.cells) {
+      const int x = left + before_caret;
+      s.FillSolid(PixelRect{x, y, x + 1, y + m.line_height}, CellAttr{CellRole::kFrame, 0});
+    }
   }
   EndPaint(hwnd, &ps);
 }

@@ -33,6 +33,7 @@ struct ListData {
   int caret = 0;   // the entry with the focus rectangle
   int top = 0;     // the first entry shown
   int extent = 0;  // horizontal extent in pixels, kept for LB_GETHORIZONTALEXTENT
+  int wheel = 0;   // wheel movement short of a notch, in WHEEL_DELTA units
 };
 
 ListData* Data(HWND hwnd) {
@@ -86,30 +87,52 @@ int CompareListText(std::string_view a, std::string_view b) {
 
 namespace {
 
+// Where the parts of a list lie, in pixels of its surface.
 struct Layout {
-  CellRect items;  // where the entries are drawn
+  SurfaceMetrics metrics;
+  PixelRect client;
+  PixelRect items;  // where the entries are drawn
+  PixelRect bar;    // the scroll bar, when `scroll`
+  int rows = 1;     // entries that fit whole
   bool frame = false;
   bool scroll = false;
 };
 
+// The height of a vertical scroll bar's arrow: the thickness of a horizontal bar
+// (SM_CYVSCROLL), square on pixels, one row on cells.
+int ArrowHeight(const SurfaceMetrics& m) {
+  return m.hscroll_size;
+}
+
 Layout LayoutOf(HWND hwnd, const ListData& d) {
-  CellRect all = ClientCells(hwnd);
   Layout l;
-  l.items = all;
-  if ((StyleOf(hwnd) & WS_BORDER) && all.rows >= 3 && all.cols >= 3) {
-    l.frame = true;
-    l.items = CellRect{1, 1, all.cols - 2, all.rows - 2};
+  {
+    // The client area's size on the surface and its metrics, also outside painting.
+    HDC dc = GetDC(hwnd);
+    Painter p(dc);
+    l.metrics = p.metrics();
+    l.client = p.client();
+    ReleaseDC(hwnd, dc);
   }
-  if ((StyleOf(hwnd) & WS_VSCROLL) && static_cast<int>(d.entries.size()) > l.items.rows &&
-      l.items.cols > 1) {
+  const SurfaceMetrics& m = l.metrics;
+  l.items = l.client;
+  if ((StyleOf(hwnd) & WS_BORDER) && l.client.height() >= 3 * m.edge_y &&
+      l.client.width() >= 3 * m.edge_x) {
+    l.frame = true;
+    l.items = PixelRect{m.edge_x, m.edge_y, l.client.right - m.edge_x, l.client.bottom - m.edge_y};
+  }
+  l.rows = std::max(1, l.items.height() / m.line_height);
+  if ((StyleOf(hwnd) & WS_VSCROLL) && static_cast<int>(d.entries.size()) > l.rows &&
+      l.items.width() > m.scroll_size) {
     l.scroll = true;
-    l.items.cols -= 1;
+    l.items.right -= m.scroll_size;
+    l.bar = PixelRect{l.items.right, l.items.top, l.items.right + m.scroll_size, l.items.bottom};
   }
   return l;
 }
 
 void EnsureVisible(HWND hwnd, ListData& d, int index) {
-  const int rows = std::max(1, LayoutOf(hwnd, d).items.rows);
+  const int rows = LayoutOf(hwnd, d).rows;
   if (index < d.top) d.top = index;
   if (index >= d.top + rows) d.top = index - rows + 1;
   const int max_top = std::max(0, static_cast<int>(d.entries.size()) - rows);
@@ -117,7 +140,7 @@ void EnsureVisible(HWND hwnd, ListData& d, int index) {
 }
 
 void ClampTop(HWND hwnd, ListData& d) {
-  const int rows = std::max(1, LayoutOf(hwnd, d).items.rows);
+  const int rows = LayoutOf(hwnd, d).rows;
   const int max_top = std::max(0, static_cast<int>(d.entries.size()) - rows);
   d.top = std::clamp(d.top, 0, max_top);
 }
@@ -151,28 +174,55 @@ void UserSelect(HWND hwnd, int index, bool notify_dblclk = false) {
   if (notify_dblclk && notify && W(hwnd)) NotifyParentCommand(hwnd, LBN_DBLCLK);
 }
 
+// The scroll bar: a track, the arrows at its ends and the thumb where the first entry shown
+// lies among all of them (a thumb the size of the part shown on pixels, one row on cells).
+void PaintScrollBar(DrawingSurface& s, const Layout& l, const ListData& d, CellAttr attr) {
+  const SurfaceMetrics& m = l.metrics;
+  const PixelRect& bar = l.bar;
+  s.DrawFrameControl(bar, FrameKind::kScrollTrack, 0, attr);
+  const int arrow = ArrowHeight(m);
+  if (bar.height() < 3 * arrow) return;
+  s.DrawFrameControl(PixelRect{bar.left, bar.top, bar.right, bar.top + arrow}, FrameKind::kScrollUp,
+                     0, attr);
+  s.DrawFrameControl(PixelRect{bar.left, bar.bottom - arrow, bar.right, bar.bottom},
+                     FrameKind::kScrollDown, 0, attr);
+  const int n = static_cast<int>(d.entries.size());
+  const int track = bar.height() - 2 * arrow;
+  int thumb = arrow;
+  if (!m.cells) thumb = std::clamp(track * l.rows / std::max(1, n), arrow / 2, track);
+  const int max_top = std::max(1, n - l.rows);
+  int offset = (track - thumb) * std::min(d.top, max_top) / max_top;
+  // The cells move the thumb a whole row at a time.
+  if (m.cells) offset -= offset % arrow;
+  const int y = bar.top + arrow + offset;
+  s.DrawFrameControl(PixelRect{bar.left, y, bar.right, y + thumb}, FrameKind::kScrollThumb, 0,
+                     attr);
+}
+
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
   Painter p(hdc);
   ListData* d = Data(hwnd);
   if (p.valid()) {
+    DrawingSurface& s = p.surface();
     const bool focused = HasFocus(hwnd);
     const CellAttr field = ControlAttr(hwnd, CellRole::kField);
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', field);
-    Layout l = LayoutOf(hwnd, *d);
+    s.FillRect(p.client(), field);
     ClampTop(hwnd, *d);
+    const Layout l = LayoutOf(hwnd, *d);
+    const SurfaceMetrics& m = l.metrics;
     if (l.frame) {
       CellAttr frame{CellRole::kFrame, field.flags};
       if (focused) frame.flags |= kCellFocused;
-      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
+      s.DrawEdge(l.client, EdgeKind::kSunken, frame);
     }
     const int n = static_cast<int>(d->entries.size());
-    // A list of several selected entries shows every one of them in the selection's look and
-    // the entry with the caret by a mark in a column of its own.
+    // A list of several selected entries shows every one of them in the selection's look; the
+    // entry with the caret has the focus rectangle, on cells also a mark in a column of its own.
     const bool multi = Multi(hwnd) && !NoSel(hwnd);
-    const int mark = multi && l.items.cols > 2 ? 1 : 0;
-    for (int r = 0; r < l.items.rows; ++r) {
+    const int mark = multi && m.cells && l.items.width() > 2 * m.char_width ? m.char_width : 0;
+    for (int r = 0; l.items.top + r * m.line_height < l.items.bottom; ++r) {
       const int i = d->top + r;
       if (i >= n) break;
       const Entry& e = d->entries[static_cast<std::size_t>(i)];
@@ -182,24 +232,15 @@ void Paint(HWND hwnd) {
       if (focused && (i == d->caret || (multi && selected)) && !NoSel(hwnd)) {
         a.flags |= kCellFocused;
       }
-      p.Fill(CellRect{l.items.col, l.items.row + r, l.items.cols, 1}, U' ', a);
-      if (mark && focused && i == d->caret) p.Put(l.items.col, l.items.row + r, U'>', a);
-      p.Text(l.items.col + mark, l.items.row + r, AnsiToCells(e.text), a, l.items.cols - mark);
+      const int y = l.items.top + r * m.line_height;
+      const PixelRect line{l.items.left, y, l.items.right,
+                           std::min(l.items.bottom, y + m.line_height)};
+      s.FillRect(line, a);
+      if (mark && focused && i == d->caret) s.DrawText(line.left, y, TextRun{U">", a}, mark);
+      s.DrawText(line.left + mark, y, TextRun{AnsiToCells(e.text), a}, line.width() - mark);
+      if (focused && i == d->caret && !NoSel(hwnd)) s.DrawFocusRect(line);
     }
-    if (l.scroll) {
-      const int col = l.items.col + l.items.cols;
-      const int rows = l.items.rows;
-      const CellAttr bar{CellRole::kFrame, field.flags};
-      for (int r = 0; r < rows; ++r) p.Put(col, l.items.row + r, U'░', bar);
-      if (rows >= 3) {
-        p.Put(col, l.items.row, U'▲', bar);
-        p.Put(col, l.items.row + rows - 1, U'▼', bar);
-        const int track = rows - 2;
-        const int max_top = std::max(1, n - rows);
-        const int thumb = std::min(track - 1, d->top * (track - 1) / max_top);
-        p.Put(col, l.items.row + 1 + thumb, U'█', bar);
-      }
-    }
+    if (l.scroll) PaintScrollBar(s, l, *d, CellAttr{CellRole::kFrame, field.flags});
   }
   EndPaint(hwnd, &ps);
 }
@@ -399,7 +440,7 @@ LRESULT OnKeyDown(HWND hwnd, WPARAM wparam) {
   ListData* d = Data(hwnd);
   const int n = static_cast<int>(d->entries.size());
   if (n == 0) return 0;
-  const int rows = std::max(1, LayoutOf(hwnd, *d).items.rows);
+  const int rows = LayoutOf(hwnd, *d).rows;
   // A single-selection list without a selection moves onto the entry with the caret first;
   // a multiple-selection list always moves its caret.
   const int from = NoSel(hwnd) ? d->top : (Multi(hwnd) || d->cur >= 0) ? d->caret : d->caret - 1;
@@ -470,29 +511,48 @@ LRESULT OnLButtonDown(HWND hwnd, UINT message, LPARAM lparam) {
   SetFocus(hwnd);
   if (!W(hwnd)) return 0;
   ListData* d = Data(hwnd);
-  int col = 0;
-  int row = 0;
-  PointToCell(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, &col, &row);
-  Layout l = LayoutOf(hwnd, *d);
-  if (l.scroll && col == l.items.col + l.items.cols) {
-    const int rows = l.items.rows;
-    if (row == l.items.row) {
+  POINT at{0, 0};
+  {
+    // The click on the surface: on cells the top-left corner of the cell clicked.
+    HDC dc = GetDC(hwnd);
+    at = Painter(dc).PointFromClient(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+    ReleaseDC(hwnd, dc);
+  }
+  const Layout l = LayoutOf(hwnd, *d);
+  const int line_height = l.metrics.line_height;
+  if (l.scroll && at.x >= l.bar.left && at.x < l.bar.right) {
+    const int arrow = ArrowHeight(l.metrics);
+    if (at.y < l.bar.top + arrow) {
       d->top -= 1;
-    } else if (row == l.items.row + rows - 1) {
+    } else if (at.y >= l.bar.bottom - arrow) {
       d->top += 1;
     } else {
-      d->top += (row - l.items.row < rows / 2) ? -rows : rows;
+      // A page towards the half of the bar clicked.
+      d->top += ((at.y - l.bar.top) / line_height < l.rows / 2) ? -l.rows : l.rows;
     }
     ClampTop(hwnd, *d);
     Changed(hwnd);
     return 0;
   }
-  const int i = d->top + (row - l.items.row);
-  if (row < l.items.row || row >= l.items.row + l.items.rows ||
-      i >= static_cast<int>(d->entries.size())) {
-    return 0;
-  }
+  if (at.y < l.items.top || at.y >= l.items.bottom) return 0;
+  const int i = d->top + (at.y - l.items.top) / line_height;
+  if (i >= static_cast<int>(d->entries.size())) return 0;
   UserSelect(hwnd, i, message == WM_LBUTTONDBLCLK);
+  return 0;
+}
+
+// The wheel scrolls the entries (three a notch, no more than a page), not the selection.
+LRESULT OnMouseWheel(HWND hwnd, WPARAM wparam) {
+  ListData* d = Data(hwnd);
+  d->wheel += GET_WHEEL_DELTA_WPARAM(wparam);
+  const int notches = d->wheel / WHEEL_DELTA;
+  if (notches == 0) return 0;
+  d->wheel -= notches * WHEEL_DELTA;
+  const int step = std::min(3, LayoutOf(hwnd, *d).rows);
+  const int before = d->top;
+  d->top -= notches * step;
+  ClampTop(hwnd, *d);
+  if (d->top != before) Changed(hwnd);
   return 0;
 }
 
@@ -560,6 +620,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       return OnLButtonDown(hwnd, message, lparam);
+    case WM_MOUSEWHEEL:
+      return OnMouseWheel(hwnd, wparam);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       Changed(hwnd);

@@ -1,7 +1,9 @@
-// Message boxes: a dialog laid out in cells for the text, the icon and the buttons of the
-// requested kind, run modally over the owner's top-level window (or over nothing, leaving
-// every window enabled), written to the transcript when it opens and when it closes.
+// Message boxes: a dialog laid out by the drawing surface's metrics and measured text for the
+// text, the icon and the buttons of the requested kind, run modally over the owner's top-level
+// window (or over nothing, leaving every window enabled), written to the transcript when it opens
+// and when it closes.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,58 +139,79 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
   const std::vector<ButtonSpec> buttons = ButtonsOf(type);
   const int icon_id = IconIdOf(type);
+  // The box is laid out in pixels of the surfaces the presentation draws on, by their metrics
+  // and text measured on one of them: on cells every size is whole cells.
+  refit::platform::Presentation* presentation = core.presentation();
+  const std::unique_ptr<refit::platform::DrawingSurface> measure =
+      presentation ? presentation->NewSurface() : std::make_unique<refit::platform::CellSurface>();
+  const refit::platform::SurfaceMetrics& m = core.metrics();
+  const int cw = m.char_width;
+  const int lh = m.line_height;
   const refit::platform::GridSize screen = core.screen_size();
-  const int max_text = std::max(20, std::min(64, screen.cols - 14));
+  const int max_text = std::max(20, std::min(64, screen.cols - 14)) * cw;
   std::u32string cells = AnsiToCells(ansi_text);
-  std::vector<std::u32string> lines = WrapText(cells, max_text);
-  int text_cols = 1;
-  for (const auto& l : lines) text_cols = std::max(text_cols, TextColumns(l));
+  std::vector<std::u32string> lines = WrapText(cells, max_text, *measure);
+  int text_width = cw;
+  for (const auto& l : lines) text_width = std::max(text_width, measure->TextWidth(l));
   int text_rows = static_cast<int>(lines.size());
   // A text taller than the screen shows can be read: it goes into a list that scrolls, with
   // the box as tall as the screen (caption, margin, text, gap, buttons, bottom border).
   refit::platform::GridSize visible = screen;
-  if (refit::platform::Presentation* p = core.presentation()) visible = p->VisibleSize();
+  if (presentation) visible = presentation->VisibleSize();
   const int max_text_rows = std::max(3, visible.rows - 5);
   const bool scrolling = text_rows > max_text_rows;
   if (scrolling) {
     text_rows = max_text_rows;
-    text_cols = max_text + 1;  // the list and its scroll bar
+    text_width = max_text + m.scroll_size;  // the list and its scroll bar
   }
 
+  // Push buttons of one line: on cells one row; on pixels at least the 50 x 14 dialog units
+  // Windows gives a message box's buttons.
+  const int min_button_width = m.cells ? 10 * cw : std::max(10 * cw, core.DluToX(50));
+  const int button_height = m.cells ? m.button : std::max(m.button, core.DluToY(14));
   std::vector<std::string> labels;
-  int buttons_cols = 0;
+  int buttons_width = 0;
   std::vector<int> widths;
   for (const ButtonSpec& b : buttons) {
     labels.push_back(refit::standin::Utf8ToAnsi(b.text));
-    const int w = std::max(10, TextColumns(StripMnemonic(AnsiToCells(labels.back())).text) + 4);
+    const int label = measure->TextWidth(StripMnemonic(AnsiToCells(labels.back())).text);
+    const int w = std::max(min_button_width, label + 4 * cw);
     widths.push_back(w);
-    buttons_cols += w;
+    buttons_width += w;
   }
-  buttons_cols += 2 * static_cast<int>(buttons.size() - 1);
-  const int icon_cols = icon_id ? 5 : 0;
-  const int caption_cols = TextColumns(AnsiToCells(ansi_caption)) + 10;
-  const int client_cols =
-      std::max({2 + icon_cols + text_cols + 2, buttons_cols + 4, caption_cols, 24});
-  const int body_rows = std::max(text_rows, icon_id ? 2 : 1);
-  const int button_row = 1 + body_rows + 1;
-  const int client_rows = button_row + 1;
+  const int button_gap = 2 * cw;
+  buttons_width += button_gap * static_cast<int>(buttons.size() - 1);
+  const int margin = 2 * cw;
+  const int icon_width = icon_id ? m.icon_size + cw : 0;
+  const int caption_width = measure->TextWidth(AnsiToCells(ansi_caption)) + 10 * cw;
+  const int client_width = std::max({margin + icon_width + text_width + margin,
+                                     buttons_width + 2 * margin, caption_width, 24 * cw});
+  const int body_height = std::max(text_rows * lh, icon_id ? m.icon_size : lh);
+  const int button_top = lh + body_height + lh;
+  // Below the buttons as much room as a button is taller than a line (none on cells).
+  const int client_height = button_top + button_height + std::max(0, button_height - lh);
 
-  // The box as a template in dialog units: 4 units a column, 8 a row.
+  // The box as a template in dialog units: a quarter of the average character's width and an
+  // eighth of a line. Positions round to the nearest unit and sizes up, so nothing is cut.
+  auto ux = [cw](int px) { return static_cast<short>((px * 8 + cw) / (2 * cw)); };
+  auto uy = [lh](int px) { return static_cast<short>((px * 16 + lh) / (2 * lh)); };
+  auto ucx = [cw](int px) { return static_cast<short>((px * 4 + cw - 1) / cw); };
+  auto ucy = [lh](int px) { return static_cast<short>((px * 8 + lh - 1) / lh); };
   res::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.caption = ansi_caption;
-  t.cx = static_cast<short>(client_cols * 4);
-  t.cy = static_cast<short>(client_rows * 8);
+  t.cx = ucx(client_width);
+  t.cy = ucy(client_height);
   if (icon_id) {
     res::DialogItem icon;
     icon.id = 20;
     icon.class_name = "Static";
     icon.text_ordinal = static_cast<WORD>(icon_id);
     icon.style = WS_CHILD | WS_VISIBLE | SS_ICON;
-    icon.x = 2 * 4;
-    icon.y = 1 * 8;
-    icon.cx = 4 * 4;
-    icon.cy = 2 * 8;
+    icon.x = ux(margin);
+    icon.y = uy(lh);
+    icon.cx = ucx(m.icon_size);
+    icon.cy = ucy(m.icon_size);
     t.items.push_back(icon);
   }
   BoxState state;
@@ -197,17 +220,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   label.class_name = "Static";
   label.text = ansi_text;
   label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX;
-  label.x = static_cast<short>((2 + icon_cols) * 4);
-  label.y = 1 * 8;
-  label.cx = static_cast<short>(max_text * 4);
-  label.cy = static_cast<short>(text_rows * 8);
+  label.x = ux(margin + icon_width);
+  // A text lower than the icon is centred on it.
+  label.y = uy(lh + std::max(0, (body_height - text_rows * lh) / 2));
+  label.cx = ucx(max_text);
+  label.cy = ucy(text_rows * lh);
   if (scrolling) {
     label.id = kScrollingTextId;
     label.class_name = "ListBox";
     label.text.clear();
     label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_VSCROLL | LBS_NOSEL |
                   LBS_NOINTEGRALHEIGHT;
-    label.cx = static_cast<short>((max_text + 1) * 4);
+    label.cx = ucx(max_text + m.scroll_size);
     for (const std::u32string& line : lines) {
       state.scrolling_lines.push_back(
           refit::standin::Utf8ToAnsi(refit::platform::EncodeUtf8(line)));
@@ -215,7 +239,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   t.items.push_back(label);
   const std::size_t def_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
-  int col = (client_cols - buttons_cols) / 2;
+  // The buttons centred in the client area as the dialog units make it, each as wide as they
+  // make it, so that rounding leaves them centred.
+  int shown_width = core.DluToX(ucx(button_gap)) * static_cast<int>(buttons.size() - 1);
+  for (int w : widths) shown_width += core.DluToX(ucx(w));
+  int x = (core.DluToX(t.cx) - shown_width) / 2;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     res::DialogItem b;
     b.id = static_cast<int>(buttons[i].id);
@@ -223,13 +251,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     b.text = labels[i];
     b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
               (i == def_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    b.x = static_cast<short>(col * 4);
-    b.y = static_cast<short>(button_row * 8);
-    b.cx = static_cast<short>(widths[i] * 4);
-    b.cy = 8;
+    b.x = ux(x);
+    b.y = uy(button_top);
+    b.cx = ucx(widths[i]);
+    b.cy = ucy(button_height);
     t.items.push_back(b);
     state.buttons.push_back(buttons[i].id);
-    col += widths[i] + 2;
+    x = core.DluToX(ux(x)) + core.DluToX(b.cx) + core.DluToX(ucx(button_gap));
   }
   state.default_id = buttons[def_index].id;
 

@@ -50,27 +50,35 @@ void Paint(HWND hwnd) {
   ProgressData* d = Data(hwnd);
   Window* w = W(hwnd);
   if (p.valid() && w) {
+    DrawingSurface& s = p.surface();
+    const SurfaceMetrics& m = p.metrics();
     const CellAttr empty = ControlAttr(hwnd, CellRole::kProgressEmpty);
     const CellAttr fill = ControlAttr(hwnd, CellRole::kProgressFill);
     const CellAttr frame{CellRole::kFrame, empty.flags};
-    CellRect bar{0, (p.rows() - 1) / 2, p.cols(), 1};
-    p.Fill(CellRect{0, 0, p.cols(), p.rows()}, U' ', CellAttr{CellRole::kFace, 0});
-    if ((w->style & WS_BORDER) && p.rows() >= 3 && p.cols() >= 3) {
-      p.Frame(CellRect{0, 0, p.cols(), p.rows()}, frame);
-      bar = CellRect{1, 1, p.cols() - 2, p.rows() - 2};
-    } else if ((w->style & WS_BORDER) && p.cols() >= 3) {
-      p.Put(0, bar.row, U'[', frame);
-      p.Put(p.cols() - 1, bar.row, U']', frame);
-      bar = CellRect{1, bar.row, p.cols() - 2, 1};
+    const bool border = (w->style & WS_BORDER) != 0;
+    s.FillRect(p.client(), CellAttr{CellRole::kFace, 0});
+    // The bar takes the whole client area on pixels; on cells it is one row of blocks, the
+    // middle one.
+    PixelRect bar = p.client();
+    if (m.cells) {
+      const int row = (p.height() / m.line_height - 1) / 2;
+      bar = PixelRect{0, row * m.line_height, p.width(), (row + 1) * m.line_height};
+    }
+    if (border && p.height() >= 3 * m.edge_y && p.width() >= 3 * m.edge_x) {
+      s.DrawEdge(p.client(), EdgeKind::kThinSunken, frame);
+      bar = PixelRect{m.edge_x, m.edge_y, p.width() - m.edge_x, p.height() - m.edge_y};
+    } else if (border && p.width() >= 3 * m.edge_x) {
+      // Too low for an edge all round: its sides on the bar's line.
+      s.DrawEdge(bar, EdgeKind::kThinSunken, frame);
+      bar.left += m.edge_x;
+      bar.right -= m.edge_x;
     }
     const long span = static_cast<long>(d->high) - d->low;
-    const long done = span > 0 ? (static_cast<long>(d->pos) - d->low) * bar.cols / span : 0;
-    for (int r = 0; r < bar.rows; ++r) {
-      for (int c = 0; c < bar.cols; ++c) {
-        const bool filled = c < done;
-        p.Put(bar.col + c, bar.row + r, filled ? U'█' : U'░', filled ? fill : empty);
-      }
-    }
+    const long done = span > 0 ? (static_cast<long>(d->pos) - d->low) * bar.width() / span : 0;
+    const int split = bar.left + static_cast<int>(done);
+    // The reached part first: on cells the empty part then takes the cell the split falls in.
+    s.FillRect(PixelRect{bar.left, bar.top, split, bar.bottom}, fill);
+    s.FillRect(PixelRect{split, bar.top, bar.right, bar.bottom}, empty);
   }
   EndPaint(hwnd, &ps);
 }

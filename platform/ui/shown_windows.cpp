@@ -51,6 +51,8 @@ std::vector<ShownWindow> DescribeShownWindows() {
     s.cells = t->surface->cells();
     s.col = t->screen_col;
     s.row = t->screen_row;
+    s.x = t->rect.left;
+    s.y = t->rect.top;
     s.caption = standin::AnsiToUtf8(t->text);
     s.active = core.active() == h;
     s.enabled = !(t->style & WS_DISABLED);

@@ -1,10 +1,14 @@
-// The "Static" class: text labels (left, centred, right, wrapped at blanks and between wide
-// characters, "&" mnemonics unless SS_NOPREFIX), icons (SS_ICON, the text naming the icon
-// resource as "#128"), rectangles, frames and etched lines. A new text is shown at once, also
+// The "Static" class: text labels (left, centred, right, wrapped where the text's measured width
+// reaches the control's at blanks and between wide characters, "&" mnemonics unless
+// SS_NOPREFIX), icons (SS_ICON, the text naming the icon resource as "#128"), rectangles, frames
+// and etched lines, all drawn through the drawing surface. A new text is shown at once, also
 // while a handler is still running, so a status line follows a long run.
 #include "static_control.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core.h"
 
@@ -26,6 +30,8 @@ StaticData* Data(HWND hwnd) {
 }
 
 void PaintText(HWND hwnd, Painter& p, const Window* w, UINT type) {
+  DrawingSurface& s = p.surface();
+  const SurfaceMetrics& m = p.metrics();
   const CellAttr attr = ControlAttr(hwnd, CellRole::kFace);
   const bool prefix = !(w->style & SS_NOPREFIX);
   std::u32string text = AnsiToCells(w->text);
@@ -50,7 +56,8 @@ void PaintText(HWND hwnd, Painter& p, const Window* w, UINT type) {
     }
     lines.push_back(cur);
   } else {
-    lines = WrapText(plain.text, std::max(1, p.cols()));
+    // Broken where the measured width of the client area ends.
+    lines = WrapText(plain.text, std::max(1, p.width()), s);
   }
   // The mnemonic's line and column, found by walking the lines over the plain text.
   int m_line = -1;
@@ -68,36 +75,22 @@ void PaintText(HWND hwnd, Painter& p, const Window* w, UINT type) {
       pos = at + lines[l].size();
     }
   }
-  for (std::size_t l = 0; l < lines.size() && static_cast<int>(l) < p.rows(); ++l) {
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const int y = static_cast<int>(l) * m.line_height;
+    if (y >= p.height()) break;
     std::u32string line = lines[l];
-    int cols = TextColumns(line);
-    if (ellipsis && cols > p.cols()) {
+    int width = s.TextWidth(line);
+    if (ellipsis && width > p.width()) {
       // Shortened the way DrawText does for the same style bits.
-      std::u32string shown;
-      int used = 0;
-      for (char32_t ch : line) {
-        const int cw = std::max(1, CharWidth(ch));
-        if (used + cw > p.cols() - 3) break;
-        shown += ch;
-        used += cw;
-      }
-      line = shown + U"...";
-      cols = TextColumns(line);
+      const int fit = s.FitText(line, std::max(0, p.width() - s.TextWidth(U"...")));
+      line = line.substr(0, static_cast<std::size_t>(fit)) + U"...";
+      width = s.TextWidth(line);
     }
-    int col = 0;
-    if (type == SS_CENTER) col = std::max(0, (p.cols() - cols) / 2);
-    if (type == SS_RIGHT) col = std::max(0, p.cols() - cols);
-    const int row = static_cast<int>(l);
-    if (static_cast<int>(l) == m_line && !ellipsis) {
-      const std::size_t m = static_cast<std::size_t>(m_col);
-      int c = p.Text(col, row, line.substr(0, m), attr);
-      CellAttr u = attr;
-      u.flags |= kCellUnderline;
-      c = p.Text(c, row, line.substr(m, 1), u);
-      p.Text(c, row, line.substr(m + 1), attr);
-    } else {
-      p.Text(col, row, line, attr);
-    }
+    int x = 0;
+    if (type == SS_CENTER) x = std::max(0, (p.width() - width) / 2);
+    if (type == SS_RIGHT) x = std::max(0, p.width() - width);
+    const int mnemonic = static_cast<int>(l) == m_line && !ellipsis ? m_col : -1;
+    s.DrawText(x, y, TextRun{line, attr, mnemonic});
   }
 }
 
@@ -107,43 +100,57 @@ void Paint(HWND hwnd) {
   Painter p(hdc);
   Window* w = W(hwnd);
   if (p.valid() && w) {
+    DrawingSurface& s = p.surface();
     const UINT type = w->style & SS_TYPEMASK;
-    const CellRect all{0, 0, p.cols(), p.rows()};
+    const PixelRect all = p.client();
+    const CellAttr face{CellRole::kFace, 0};
+    const CellAttr frame{CellRole::kFrame, 0};
     switch (type) {
-      case SS_ICON:
-        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
-        PaintIcon(p, 0, 0, Data(hwnd)->icon, p.cols(), p.rows());
+      case SS_ICON: {
+        s.FillRect(all, face);
+        // The icon at its own size in the top-left corner.
+        const HICON icon = Data(hwnd)->icon;
+        const Picture picture = IconPicture(icon);
+        const int size = p.metrics().icon_size;
+        const int width = picture.argb ? picture.width : size;
+        const int height = picture.argb ? picture.height : size;
+        DrawIconIn(p, PixelRect{0, 0, std::min(width, p.width()), std::min(height, p.height())},
+                   icon);
         break;
+      }
       case SS_BLACKRECT:
       case SS_GRAYRECT:
-        p.Fill(all, U'█', CellAttr{CellRole::kFrame, 0});
+        s.FillSolid(all, frame);
         break;
       case SS_WHITERECT:
-        p.Fill(all, U' ', CellAttr{CellRole::kField, 0});
+        s.FillRect(all, CellAttr{CellRole::kField, 0});
         break;
       case SS_BLACKFRAME:
       case SS_GRAYFRAME:
       case SS_WHITEFRAME:
+        s.FillRect(all, face);
+        s.DrawEdge(all, EdgeKind::kFlat, frame);
+        break;
       case SS_ETCHEDFRAME:
-        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
-        p.Frame(all, CellAttr{CellRole::kFrame, 0});
+        s.FillRect(all, face);
+        s.DrawEdge(all, EdgeKind::kEtched, frame);
         break;
       case SS_ETCHEDHORZ:
-        for (int c = 0; c < p.cols(); ++c) p.Put(c, 0, U'─', CellAttr{CellRole::kFrame, 0});
+        s.DrawEdgeSides(all, EdgeKind::kEtched, kEdgeTop, frame);
         break;
       case SS_ETCHEDVERT:
-        for (int r = 0; r < p.rows(); ++r) p.Put(0, r, U'│', CellAttr{CellRole::kFrame, 0});
+        s.DrawEdgeSides(all, EdgeKind::kEtched, kEdgeLeft, frame);
         break;
       case SS_LEFT:
       case SS_CENTER:
       case SS_RIGHT:
       case SS_LEFTNOWORDWRAP:
       case SS_SIMPLE:
-        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
+        s.FillRect(all, face);
         PaintText(hwnd, p, w, type);
         break;
       default:
-        p.Fill(all, U' ', CellAttr{CellRole::kFace, 0});
+        s.FillRect(all, face);
         break;
     }
   }

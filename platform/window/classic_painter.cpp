@@ -14,46 +14,6 @@ namespace refit::platform::window {
 
 namespace {
 
-void SetRgb(cairo_t* cr, std::uint32_t rgb) {
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                       (rgb & 0xFF) / 255.0);
-}
-
-void Fill(cairo_t* cr, double x, double y, double w, double h, std::uint32_t rgb) {
-  if (w <= 0 || h <= 0) return;
-  SetRgb(cr, rgb);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
-
-// One-pixel lines along the pixel grid.
-void HLine(cairo_t* cr, double x0, double x1, double y, std::uint32_t rgb) {
-  Fill(cr, x0, y, x1 - x0, 1, rgb);
-}
-void VLine(cairo_t* cr, double x, double y0, double y1, std::uint32_t rgb) {
-  Fill(cr, x, y0, 1, y1 - y0, rgb);
-}
-
-// Top-left and bottom-right colours of one ring of an edge.
-void Ring(cairo_t* cr, double x, double y, double w, double h, std::uint32_t tl, std::uint32_t br) {
-  HLine(cr, x, x + w - 1, y, tl);
-  VLine(cr, x, y, y + h - 1, tl);
-  HLine(cr, x, x + w, y + h - 1, br);
-  VLine(cr, x + w - 1, y, y + h, br);
-}
-
-// A dotted one-pixel rectangle, as DrawFocusRect draws it.
-void FocusRect(cairo_t* cr, double x, double y, double w, double h) {
-  for (int i = 0; i < static_cast<int>(w); i += 2) {
-    Fill(cr, x + i, y, 1, 1, 0);
-    Fill(cr, x + i, y + h - 1, 1, 1, 0);
-  }
-  for (int i = 0; i < static_cast<int>(h); i += 2) {
-    Fill(cr, x, y + i, 1, 1, 0);
-    Fill(cr, x + w - 1, y + i, 1, 1, 0);
-  }
-}
-
 std::uint32_t Background(CellRole role) {
   switch (role) {
     case CellRole::kDesktop:
@@ -430,7 +390,7 @@ class CellPainter {
     const double x = X(c);
     const double w = (end - c) * kCellW;
     if (end - c == 1 && text == U"▼") {
-      ArrowButton(x, Y(r), w, kCellH, false, flags & kCellPressed);
+      DrawArrowButton(cr_, x, Y(r), w, kCellH, Arrow::kDown, flags & kCellPressed);
       return end;
     }
     // A button gets some of the blank face above and below, as its template height gives it.
@@ -449,24 +409,12 @@ class CellPainter {
     if (underline >= 0) underline -= static_cast<int>(from);
     const bool is_default = flags & kCellDefault;
     const bool pressed = flags & kCellPressed;
-    double bx = x;
-    double by = y;
-    double bw = w;
-    double bh = h;
-    Fill(cr_, bx, by, bw, bh, syscolor::kFace);
-    if (is_default) {
-      Ring(cr_, bx, by, bw, bh, syscolor::kWindowText, syscolor::kWindowText);
-      bx += 1;
-      by += 1;
-      bw -= 2;
-      bh -= 2;
-    }
-    if (pressed) {
-      Ring(cr_, bx, by, bw, bh, syscolor::kShadow, syscolor::kShadow);
-    } else {
-      Ring(cr_, bx, by, bw, bh, syscolor::kHighlight, syscolor::kDarkShadow);
-      Ring(cr_, bx + 1, by + 1, bw - 2, bh - 2, syscolor::kFace, syscolor::kShadow);
-    }
+    double inner[4];
+    DrawPushButton(cr_, x, y, w, h, is_default, pressed, inner);
+    const double bx = inner[0];
+    const double by = inner[1];
+    const double bw = inner[2];
+    const double bh = inner[3];
     const std::string utf8 = EncodeUtf8(label);
     const int tw = text_.Width(cr_, utf8);
     const double tx = std::floor(bx + (bw - tw) / 2) + (pressed ? 1 : 0);
@@ -479,24 +427,6 @@ class CellPainter {
     }
     if (flags & kCellFocused) FocusRect(cr_, bx + 3, by + 3, bw - 6, bh - 6);
     return end;
-  }
-
-  void ArrowButton(double x, double y, double w, double h, bool up, bool pressed) {
-    Fill(cr_, x, y, w, h, syscolor::kFace);
-    if (pressed) {
-      Ring(cr_, x, y, w, h, syscolor::kShadow, syscolor::kShadow);
-    } else {
-      Ring(cr_, x, y, w, h, syscolor::kFace, syscolor::kDarkShadow);
-      Ring(cr_, x + 1, y + 1, w - 2, h - 2, syscolor::kHighlight, syscolor::kShadow);
-    }
-    // A small solid triangle, as the scroll arrows of DrawFrameControl.
-    const double cx = std::floor(x + w / 2);
-    const double cy = std::floor(y + h / 2);
-    const int half = std::max(1, static_cast<int>(std::min(w, h) / 4));
-    for (int i = 0; i < half; ++i) {
-      const double row = up ? cy - half / 2 + i : cy + half / 2 - i;
-      HLine(cr_, cx - i - 1 + 1, cx + i + 1, row, syscolor::kWindowText);
-    }
   }
 
   // ---- Frames ----
@@ -635,31 +565,19 @@ class CellPainter {
   }
 
   void PlusMinus(int c, int r, bool plus) {
-    const double x = std::floor(X(c) + (kCellW * 2 - 9) / 2.0);
-    const double y = std::floor(Y(r) + (kCellH - 9) / 2.0);
-    Fill(cr_, x, y, 9, 9, syscolor::kWindow);
-    Ring(cr_, x, y, 9, 9, syscolor::kShadow, syscolor::kShadow);
-    HLine(cr_, x + 2, x + 7, y + 4, syscolor::kWindowText);
-    if (plus) VLine(cr_, x + 4, y + 2, y + 7, syscolor::kWindowText);
+    DrawPlusMinus(cr_, std::floor(X(c) + (kCellW * 2 - 9) / 2.0),
+                  std::floor(Y(r) + (kCellH - 9) / 2.0), plus);
   }
 
   void ScrollPart(int c, int r, char32_t ch) {
     const double x = X(c);
     const double y = Y(r);
     if (ch == U'░') {
-      // The track: the 50% pattern of highlight over face.
-      for (int py = 0; py < kCellH; ++py) {
-        for (int px = 0; px < kCellW; ++px) {
-          const bool light = ((static_cast<int>(x) + px + static_cast<int>(y) + py) & 1) == 0;
-          Fill(cr_, x + px, y + py, 1, 1, light ? syscolor::kHighlight : syscolor::kFace);
-        }
-      }
+      DrawScrollTrack(cr_, x, y, kCellW, kCellH);
     } else if (ch == U'█') {
-      Fill(cr_, x, y, kCellW, kCellH, syscolor::kFace);
-      Ring(cr_, x, y, kCellW, kCellH, syscolor::kFace, syscolor::kDarkShadow);
-      Ring(cr_, x + 1, y + 1, kCellW - 2, kCellH - 2, syscolor::kHighlight, syscolor::kShadow);
+      DrawScrollThumb(cr_, x, y, kCellW, kCellH);
     } else {
-      ArrowButton(x, y, kCellW, kCellH, ch == U'▲', false);
+      DrawArrowButton(cr_, x, y, kCellW, kCellH, ch == U'▲' ? Arrow::kUp : Arrow::kDown, false);
     }
   }
 
@@ -715,47 +633,10 @@ class CellPainter {
     const bool disabled = g_.at(c, r).attr.flags & kCellDisabled;
     const double x = std::floor(X(c) + (kCellW * 3 - 13) / 2.0);
     const double y = std::floor(Y(r) + (kCellH - 13) / 2.0);
-    const std::uint32_t inside = disabled ? syscolor::kFace : syscolor::kWindow;
-    const std::uint32_t mark = disabled ? syscolor::kGrayText : syscolor::kWindowText;
     if (kind == 2) {
-      Fill(cr_, x, y, 13, 13, inside);
-      Ring(cr_, x, y, 13, 13, syscolor::kShadow, syscolor::kHighlight);
-      Ring(cr_, x + 1, y + 1, 11, 11, syscolor::kDarkShadow, syscolor::kFace);
-      if (checked) {
-        // The check mark: a short stroke down and a long one up, three pixels thick.
-        for (int i = 0; i < 7; ++i) {
-          const double py = y + (i < 3 ? 5 + i : 9 - i);
-          Fill(cr_, x + 3 + i, py, 1, 3, mark);
-        }
-      }
+      DrawCheckGlyph(cr_, x, y, checked, false, disabled);
     } else {
-      const double cx = x + 6.5;
-      const double cy = y + 6.5;
-      cairo_save(cr_);
-      SetRgb(cr_, inside);
-      cairo_arc(cr_, cx, cy, 6, 0, 2 * M_PI);
-      cairo_fill(cr_);
-      cairo_set_line_width(cr_, 1);
-      const auto half = [&](double radius, std::uint32_t rgb, bool upper) {
-        SetRgb(cr_, rgb);
-        cairo_new_path(cr_);
-        if (upper) {
-          cairo_arc(cr_, cx, cy, radius, 0.75 * M_PI, 1.75 * M_PI);
-        } else {
-          cairo_arc(cr_, cx, cy, radius, -0.25 * M_PI, 0.75 * M_PI);
-        }
-        cairo_stroke(cr_);
-      };
-      half(6, syscolor::kShadow, true);
-      half(6, syscolor::kHighlight, false);
-      half(5, syscolor::kDarkShadow, true);
-      half(5, syscolor::kFace, false);
-      if (checked) {
-        SetRgb(cr_, mark);
-        cairo_arc(cr_, cx, cy, 2, 0, 2 * M_PI);
-        cairo_fill(cr_);
-      }
-      cairo_restore(cr_);
+      DrawRadioGlyph(cr_, x, y, checked, disabled);
     }
     return 3;
   }
@@ -850,20 +731,7 @@ class CellPainter {
 };
 
 void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text) {
-  const std::uint32_t from = w.active ? syscolor::kCaption : syscolor::kInactive;
-  const std::uint32_t to = w.active ? syscolor::kCaptionEnd : syscolor::kInactiveEnd;
-  cairo_pattern_t* gradient =
-      cairo_pattern_create_linear(l.caption_x, 0, l.caption_x + l.caption_w, 0);
-  const auto stop = [&](double at, std::uint32_t rgb) {
-    cairo_pattern_add_color_stop_rgb(gradient, at, ((rgb >> 16) & 0xFF) / 255.0,
-                                     ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-  };
-  stop(0, from);
-  stop(1, to);
-  cairo_set_source(cr, gradient);
-  cairo_rectangle(cr, l.caption_x, l.caption_y, l.caption_w, l.caption_h);
-  cairo_fill(cr);
-  cairo_pattern_destroy(gradient);
+  DrawCaptionBar(cr, l.caption_x, l.caption_y, l.caption_w, l.caption_h, w.active);
   int text_x = l.caption_x + 3;
   if (w.system_menu) {
     if (w.icon_size == 16 && w.icon_argb.size() == 256) {
@@ -875,9 +743,7 @@ void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, Text
       cairo_surface_destroy(icon);
     } else {
       // A window without an icon of its own shows the plain window picture.
-      Fill(cr, l.icon_x + 1, l.icon_y + 2, 14, 12, syscolor::kWindow);
-      Ring(cr, l.icon_x + 1, l.icon_y + 2, 14, 12, syscolor::kWindowText, syscolor::kWindowText);
-      Fill(cr, l.icon_x + 2, l.icon_y + 3, 12, 3, syscolor::kCaption);
+      DrawWindowPicture(cr, l.icon_x, l.icon_y);
     }
     text_x = l.icon_x + 16 + 3;
   }
@@ -888,26 +754,7 @@ void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, Text
   text.Draw(cr, text_x, l.caption_y + 1, l.caption_h - 2, w.caption,
             w.active ? syscolor::kCaptionText : syscolor::kInactiveText, -1, true);
   cairo_restore(cr);
-  if (w.system_menu) {
-    const double x = l.close_x;
-    const double y = l.close_y;
-    Fill(cr, x, y, l.close_w, l.close_h, syscolor::kFace);
-    Ring(cr, x, y, l.close_w, l.close_h, syscolor::kHighlight, syscolor::kDarkShadow);
-    Ring(cr, x + 1, y + 1, l.close_w - 2, l.close_h - 2, syscolor::kFace, syscolor::kShadow);
-    // The cross of DFCS_CAPTIONCLOSE: two strokes two pixels wide.
-    const auto cross = [&](double ox, double oy, std::uint32_t rgb) {
-      for (int i = 0; i < 6; ++i) {
-        Fill(cr, ox + 4 + i, oy + 3 + i, 2, 1, rgb);
-        Fill(cr, ox + 4 + 5 - i, oy + 3 + i, 2, 1, rgb);
-      }
-    };
-    if (w.close_greyed) {
-      cross(x + 1, y + 1, syscolor::kHighlight);
-      cross(x, y, syscolor::kGrayText);
-    } else {
-      cross(x, y, syscolor::kWindowText);
-    }
-  }
+  if (w.system_menu) DrawCloseBox(cr, l.close_x, l.close_y, l.close_w, l.close_h, w.close_greyed);
 }
 
 }  // namespace
@@ -965,93 +812,6 @@ Part HitTest(const ShownWindow& w, const WindowLayout& l, int x, int y, int* col
   if (col) *col = c;
   if (row) *row = r;
   return Part::kClient;
-}
-
-TextPainter::TextPainter() {
-  // 9 points on the cell grid's own scale: a cell is 8 x 16 pixels where the dialog font's
-  // characters are 6 x 12 at 96 dpi, so the face is asked for at 12 pixels times 4 / 3 (15,
-  // so that a line keeps a pixel above and below in its 16). "宋体" is the face the dialogs
-  // name; fontconfig resolves it, else the Song faces listed after it, else any face for
-  // Simplified Chinese, character by character.
-  font_ = pango_font_description_from_string(
-      "宋体,SimSun,AR PL SungtiL GB,AR PL UMing CN,Noto Serif CJK SC,serif");
-  pango_font_description_set_absolute_size(font_, 15 * PANGO_SCALE);
-  bold_ = pango_font_description_copy(font_);
-  pango_font_description_set_weight(bold_, PANGO_WEIGHT_BOLD);
-  language_ = pango_language_from_string("zh-cn");
-  context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  pango_context_set_language(context_, language_);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(context_, options);
-  cairo_font_options_destroy(options);
-  layout_ = pango_layout_new(context_);
-}
-
-TextPainter::~TextPainter() {
-  g_object_unref(layout_);
-  g_object_unref(context_);
-  pango_font_description_free(font_);
-  pango_font_description_free(bold_);
-}
-
-PangoLayout* TextPainter::Layout(cairo_t* cr, std::string_view utf8, bool bold) {
-  pango_cairo_update_context(cr, context_);
-  pango_layout_context_changed(layout_);
-  pango_layout_set_attributes(layout_, nullptr);
-  pango_layout_set_font_description(layout_, bold ? bold_ : font_);
-  pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-  return layout_;
-}
-
-void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::string_view utf8,
-                       std::uint32_t rgb, int underline, bool bold) {
-  PangoLayout* layout = Layout(cr, utf8, bold);
-  if (underline >= 0) {
-    // The mnemonic: the byte range of the character at `underline`.
-    std::size_t at = 0;
-    int index = 0;
-    while (at < utf8.size() && index < underline) {
-      const unsigned char b = static_cast<unsigned char>(utf8[at]);
-      at += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      ++index;
-    }
-    if (at < utf8.size()) {
-      const unsigned char b = static_cast<unsigned char>(utf8[at]);
-      const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      PangoAttrList* attrs = pango_attr_list_new();
-      PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-      u->start_index = static_cast<guint>(at);
-      u->end_index = static_cast<guint>(at + len);
-      pango_attr_list_insert(attrs, u);
-      pango_layout_set_attributes(layout, attrs);
-      pango_attr_list_unref(attrs);
-    }
-  }
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  SetRgb(cr, rgb);
-  cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
-  pango_cairo_show_layout(cr, layout);
-}
-
-int TextPainter::Width(cairo_t* cr, std::string_view utf8, bool bold) {
-  PangoLayout* layout = Layout(cr, utf8, bold);
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  return logical.width;
-}
-
-void DrawRaisedEdge(cairo_t* cr, double x, double y, double w, double h) {
-  Ring(cr, x, y, w, h, syscolor::kFace, syscolor::kDarkShadow);
-  Ring(cr, x + 1, y + 1, w - 2, h - 2, syscolor::kHighlight, syscolor::kShadow);
-}
-
-void DrawSunkenEdge(cairo_t* cr, double x, double y, double w, double h) {
-  Ring(cr, x, y, w, h, syscolor::kShadow, syscolor::kHighlight);
-  Ring(cr, x + 1, y + 1, w - 2, h - 2, syscolor::kDarkShadow, syscolor::kFace);
 }
 
 void RowBand(const WindowLayout& l, int first, int last, int* y, int* height) {

@@ -1,8 +1,12 @@
 // The window presentation: each shown top-level window of the program as an X11 window of its
-// own, drawn by the classic painter through cairo. The windows are undecorated (Motif hints)
-// and draw their own caption; owned windows are transient for their owner and centred on it.
-// Input comes back as the core's events: clicks at cells of the screen grid (the window's
-// place there plus the cell under the pointer), keys through the X input method.
+// own. A window is drawn either on a surface of pixels the presentation made for it
+// (TTFREFIT_WINDOW_SURFACE=pixels: the core draws it there, the presentation copies what was
+// drawn) or from its cells by the classic painter. The windows are undecorated (Motif hints);
+// owned windows are transient for their owner and centred on it. Input comes back as the
+// core's events: presses at a pixel of a window of pixels, or at cells of the screen grid for
+// a window of cells (the window's place there plus the cell under the pointer); keys through
+// the X input method. One file: the X connection, its windows and its events are one state
+// machine, and splitting it would only pass that state around.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -26,7 +30,11 @@
 #include <memory>
 #include <string>
 
+// X.h's FillSolid (a GC fill style, not used here) would rename the drawing surface's op.
+#undef FillSolid
+
 #include "classic_painter.h"
+#include "pixel_surface.h"
 #include "presentation.h"
 #include "ui_core.h"
 #include "window_presentations.h"
@@ -47,9 +55,10 @@ int IgnoreXError(Display*, XErrorEvent*) {
 
 struct XWin {
   ::Window xid = 0;
-  ShownWindow shown;  // as last given, `cells` pointing at `cells`
+  ShownWindow shown;  // as last given, `cells` pointing at `cells`, `surface` null
   CellGrid cells;
-  WindowLayout layout;
+  WindowLayout layout;                // of a window of cells; only the size for a surface of pixels
+  bool pixels = false;                // drawn on a surface of pixels, copied from it
   cairo_surface_t* target = nullptr;  // the X window
   cairo_surface_t* image = nullptr;   // what it shows, painted when the cells change
   XIC ic = nullptr;
@@ -60,6 +69,8 @@ struct XWin {
   int damage_bottom = 0;
   bool mapped = false;
   bool viewable = false;
+  int restore_x = 0;  // where it was before it was minimised
+  int restore_y = 0;
   std::string title;
 };
 
@@ -79,6 +90,8 @@ class WindowPresentation final : public Presentation {
   void Shutdown() override;
   bool WantsWindows() const override { return true; }
   void ShowWindows(const std::vector<ShownWindow>& windows) override;
+  std::unique_ptr<DrawingSurface> NewSurface() override;
+  SurfaceMetrics Metrics() override;
 
  private:
   XWin* FindX(::Window xid);
@@ -87,6 +100,12 @@ class WindowPresentation final : public Presentation {
   // Frees what Create made: the input context, both surfaces and the X window.
   void Destroy(XWin& w);
   void Place(XWin& w);
+  // Takes a window of cells as given: paints the rows that changed, or all of it.
+  void ShowCells(XWin& w, const ShownWindow& s);
+  // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
+  void ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface);
+  // Makes the X window for a new window, or gives it its new size.
+  void Fit(XWin& w, int old_width, int old_height, bool was_iconic);
   // Paints the window's image: all of it, or the given cell rows (widening its damage).
   void Render(XWin& w, const std::vector<int>& rows);
   // Shows the window's image: all of it, or its damaged band.
@@ -97,6 +116,10 @@ class WindowPresentation final : public Presentation {
   bool Button(const XButtonEvent& ev, InputEvent* out);
   bool Key(XKeyEvent& ev, InputEvent* out);
   bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
+  // A press (or a wheel notch) on a window of pixels, at x,y of its surface.
+  bool PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out);
+  void PixelPress(const XWin& w, int x, int y, bool right, bool double_click, int wheel,
+                  InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
   bool WmSupports(Atom atom);
   // Counts a complete frame and shows the count on the window, for tools that wait for the
@@ -114,6 +137,13 @@ class WindowPresentation final : public Presentation {
   ::Window root_ = 0;
   Visual* visual_ = nullptr;
   double scale_ = 1;
+  // Top-level windows drawn on surfaces of pixels (TTFREFIT_WINDOW_SURFACE=pixels) rather
+  // than on cells painted in the classic look.
+  bool pixels_ = false;
+  SurfaceMetrics pixel_metrics_;
+  // Where each window's texts lie, published on the window for tools that look for a label
+  // (TTFREFIT_WINDOW_TEXTS=1, the tests).
+  bool publish_texts_ = false;
   XIM im_ = nullptr;
   Cursor busy_cursor_ = 0;
   bool busy_ = false;
@@ -126,7 +156,7 @@ class WindowPresentation final : public Presentation {
   std::string program_;
   // The last click, for double clicks.
   ::Window last_click_window_ = 0;
-  int last_click_col_ = -1;
+  int last_click_col_ = -1;  // the cell, or the pixel on a window of pixels
   int last_click_row_ = -1;
   Time last_click_time_ = 0;
   unsigned int double_click_ms_ = 500;
@@ -137,7 +167,7 @@ class WindowPresentation final : public Presentation {
   GridSize last_screen_{};
   struct {
     Atom protocols, delete_window, motif_hints, net_wm_name, utf8, net_wm_icon, moveresize,
-        supported, window_type, type_dialog, pid, frames;
+        supported, window_type, type_dialog, pid, frames, texts;
   } atoms_{};
 };
 
@@ -163,6 +193,12 @@ bool WindowPresentation::Start(std::string* error) {
     return std::string_view(v ? v : "");
   };
   scale_ = window::ScaleFactor(env("TTFREFIT_SCALE"), env("GDK_SCALE"), xft_dpi ? xft_dpi : "");
+  pixels_ = env("TTFREFIT_WINDOW_SURFACE") == "pixels";
+  publish_texts_ = !env("TTFREFIT_WINDOW_TEXTS").empty() && env("TTFREFIT_WINDOW_TEXTS") != "0";
+  if (pixels_) {
+    window::TextPainter dialog_font(window::kDialogFontPixels);
+    pixel_metrics_ = window::PixelMetrics(dialog_font, scale_);
+  }
   if (const char* ms = XGetDefault(dpy_, "*", "multiClickTime")) {
     const int v = std::atoi(ms);
     if (v > 0) double_click_ms_ = static_cast<unsigned>(v);
@@ -180,6 +216,7 @@ bool WindowPresentation::Start(std::string* error) {
   atoms_.type_dialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   atoms_.pid = atom("_NET_WM_PID");
   atoms_.frames = atom("_TTFREFIT_FRAMES");
+  atoms_.texts = atom("_TTFREFIT_TEXTS");
   if (XSupportsLocale()) {
     XSetLocaleModifiers("");
     im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
@@ -219,6 +256,17 @@ XWin* WindowPresentation::Find(std::uintptr_t id) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+std::unique_ptr<DrawingSurface> WindowPresentation::NewSurface() {
+  if (!pixels_) return Presentation::NewSurface();
+  auto surface = std::make_unique<window::PixelSurface>(scale_);
+  surface->KeepTexts(publish_texts_);
+  return surface;
+}
+
+SurfaceMetrics WindowPresentation::Metrics() {
+  return pixels_ ? pixel_metrics_ : Presentation::Metrics();
+}
+
 void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
   std::vector<std::uintptr_t> order;
   for (const ShownWindow& s : windows) {
@@ -226,43 +274,14 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     auto& slot = windows_[s.id];
     if (!slot) slot = std::make_unique<XWin>();
     XWin& w = *slot;
-    const bool changed =
-        w.xid == 0 || !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
-        s.caption != w.shown.caption || s.active != w.shown.active ||
-        s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
-        s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
-    // The rows whose cells changed, when nothing else did: only those are painted again.
-    std::vector<int> rows;
-    if (!changed) {
-      for (int r = 0; r < s.cells->rows(); ++r) {
-        for (int c = 0; c < s.cells->cols(); ++c) {
-          if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
-            rows.push_back(r);
-            break;
-          }
-        }
-      }
-    }
-    const int old_width = w.layout.width;
-    const int old_height = w.layout.height;
-    w.shown = s;
-    w.cells = *s.cells;
-    w.shown.cells = &w.cells;
-    w.layout = LayoutOf(w.shown);
-    if (w.xid == 0) {
-      Create(w);
-    } else if (w.layout.width != old_width || w.layout.height != old_height) {
-      XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
-                    static_cast<unsigned>(Px(w.layout.height)));
-      cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
-    }
-    if (s.caption != w.title) SetTitle(w);
-    if (changed) {
-      Render(w, {});
-      w.dirty = true;
-    } else if (!rows.empty()) {
-      Render(w, rows);
-      w.dirty = true;
+    window::PixelSurface* pixels = s.cells
+                                       ? nullptr
+                                       : const_cast<window::PixelSurface*>(
+                                             dynamic_cast<const window::PixelSurface*>(s.surface));
+    if (pixels) {
+      ShowPixels(w, s, *pixels);
+    } else if (s.cells) {
+      ShowCells(w, s);
     }
   }
   // Windows that are gone.
@@ -287,6 +306,135 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
       if (w->viewable) XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
     }
   }
+}
+
+void WindowPresentation::Fit(XWin& w, int old_width, int old_height, bool was_iconic) {
+  if (w.xid == 0) {
+    Create(w);
+    if (w.shown.caption != w.title) SetTitle(w);
+    return;
+  }
+  if (w.shown.iconic != was_iconic) {
+    // Minimised: a tile at the bottom of the screen; restored: back where it was.
+    if (w.shown.iconic) {
+      w.restore_x = w.x;
+      w.restore_y = w.y;
+      Place(w);
+    } else {
+      w.x = w.restore_x;
+      w.y = w.restore_y;
+      XMoveWindow(dpy_, w.xid, w.x, w.y);
+    }
+  }
+  if (w.layout.width != old_width || w.layout.height != old_height) {
+    XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
+                  static_cast<unsigned>(Px(w.layout.height)));
+    cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = Px(w.layout.width);
+    hints->min_height = hints->max_height = Px(w.layout.height);
+    XSetWMNormalHints(dpy_, w.xid, hints);
+    XFree(hints);
+  }
+  if (w.shown.caption != w.title) SetTitle(w);
+}
+
+void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
+  const bool changed = w.xid == 0 || w.pixels ||
+                       !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
+                       s.caption != w.shown.caption || s.active != w.shown.active ||
+                       s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
+                       s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
+  // The rows whose cells changed, when nothing else did: only those are painted again.
+  std::vector<int> rows;
+  if (!changed) {
+    for (int r = 0; r < s.cells->rows(); ++r) {
+      for (int c = 0; c < s.cells->cols(); ++c) {
+        if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
+          rows.push_back(r);
+          break;
+        }
+      }
+    }
+  }
+  const int old_width = w.layout.width;
+  const int old_height = w.layout.height;
+  const bool was_iconic = w.shown.iconic;
+  w.pixels = false;
+  w.shown = s;
+  w.cells = *s.cells;
+  w.shown.cells = &w.cells;
+  w.shown.surface = nullptr;
+  w.layout = LayoutOf(w.shown);
+  Fit(w, old_width, old_height, was_iconic);
+  if (changed) {
+    Render(w, {});
+    w.dirty = true;
+  } else if (!rows.empty()) {
+    Render(w, rows);
+    w.dirty = true;
+  }
+}
+
+void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface) {
+  const int old_width = w.layout.width;
+  const int old_height = w.layout.height;
+  const bool was_iconic = w.shown.iconic;
+  const bool was_pixels = w.pixels;
+  w.pixels = true;
+  w.shown = s;
+  w.shown.cells = nullptr;
+  w.shown.surface = nullptr;  // the core's; only what it shows now is copied
+  w.layout = WindowLayout{};
+  w.layout.width = surface.width();
+  w.layout.height = surface.height();
+  Fit(w, old_width, old_height, was_iconic);
+  cairo_surface_t* from = surface.image();
+  const PixelRect damage = surface.TakeDamage();
+  const int width = cairo_image_surface_get_width(from);
+  const int height = cairo_image_surface_get_height(from);
+  const bool whole = !was_pixels || !w.image || cairo_image_surface_get_width(w.image) != width ||
+                     cairo_image_surface_get_height(w.image) != height;
+  if (!whole && damage.empty()) return;
+  if (!w.image || cairo_image_surface_get_width(w.image) != width ||
+      cairo_image_surface_get_height(w.image) != height) {
+    if (w.image) cairo_surface_destroy(w.image);
+    w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }
+  // The window keeps its own copy, so that exposure shows it whatever the core does with
+  // its surface meanwhile.
+  const int top = whole ? 0 : damage.top;
+  const int bottom = whole ? w.layout.height : damage.bottom;
+  cairo_t* cr = cairo_create(w.image);
+  const double y0 = std::floor(top * scale_);
+  cairo_rectangle(cr, 0, y0, width, std::ceil(bottom * scale_) - y0);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, from, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(w.image);
+  if (publish_texts_) {
+    // One line a text: left top right bottom (surface pixels) and the text (UTF-8).
+    std::string lines;
+    for (const window::PixelSurface::ShownText& t : surface.texts()) {
+      lines += std::to_string(t.rect.left) + " " + std::to_string(t.rect.top) + " " +
+               std::to_string(t.rect.right) + " " + std::to_string(t.rect.bottom) + " " +
+               EncodeUtf8(t.text) + "\n";
+    }
+    XChangeProperty(dpy_, w.xid, atoms_.texts, atoms_.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(lines.data()),
+                    static_cast<int>(lines.size()));
+  }
+  if (!w.dirty) {
+    w.damage_top = top;
+    w.damage_bottom = bottom;
+  } else {
+    w.damage_top = std::min(w.damage_top, top);
+    w.damage_bottom = std::max(w.damage_bottom, bottom);
+  }
+  w.dirty = true;
 }
 
 void WindowPresentation::Create(XWin& w) {
@@ -369,6 +517,10 @@ void WindowPresentation::Place(XWin& w) {
       const int oh = Px(owner->layout.height);
       x = owner->x + (ow - width) / 2;
       y = owner->y + (oh - height) / 2;
+    } else if (w.pixels || owner->pixels) {
+      // A popup lies where the core put it relative to its owner, in its pixels.
+      x = owner->x + Px(w.shown.x - owner->shown.x);
+      y = owner->y + Px(w.shown.y - owner->shown.y);
     } else {
       // A popup (a menu, a drop-down list) lies where the core put it over its owner's cells.
       const WindowLayout& o = owner->layout;
@@ -557,9 +709,57 @@ bool WindowPresentation::Click(const XWin& w, int col, int row, bool right, bool
   return true;
 }
 
+void WindowPresentation::PixelPress(const XWin& w, int x, int y, bool right, bool double_click,
+                                    int wheel, InputEvent* out) {
+  out->kind = InputEvent::Kind::kMouse;
+  out->mouse = MouseInput{};
+  out->mouse.window = w.shown.id;
+  out->mouse.x = x;
+  out->mouse.y = y;
+  // The cell under it on the core's screen, for what counts in cells.
+  out->mouse.col = w.shown.col + x / window::kCellW;
+  out->mouse.row = w.shown.row + y / window::kCellH;
+  out->mouse.right = right;
+  out->mouse.double_click = double_click;
+  out->mouse.wheel = wheel;
+}
+
+bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out) {
+  const int x = static_cast<int>(ev.x / scale_);
+  const int y = static_cast<int>(ev.y / scale_);
+  if (ev.button == Button4 || ev.button == Button5) {
+    // The wheel goes to the window under the pointer, a notch at a time.
+    PixelPress(w, x, y, false, false, ev.button == Button4 ? 1 : -1, out);
+    return true;
+  }
+  if (ev.button != Button1 && ev.button != Button3) return false;
+  const SurfaceMetrics& m = pixel_metrics_;
+  // The caption bar drags the window; its system-menu and close boxes are the core's.
+  const bool caption = w.shown.captioned && !w.shown.iconic && y >= m.frame_y &&
+                       y < m.caption - 1 && x >= m.frame_x && x < w.layout.width - m.frame_x;
+  const bool boxes = w.shown.system_menu &&
+                     (x < m.frame_x + 2 + 16 || x >= w.layout.width - m.frame_x - 2 - 16 - 2);
+  if (ev.button == Button1 && caption && !boxes) {
+    StartMove(w, ev);
+    if (w.shown.id == active_) return false;
+    PixelPress(w, x, y, false, false, 0, out);  // activates it, as a click on a caption does
+    return true;
+  }
+  const bool dbl = ev.button == Button1 && last_click_window_ == ev.window &&
+                   std::abs(last_click_col_ - x) <= 2 && std::abs(last_click_row_ - y) <= 2 &&
+                   ev.time - last_click_time_ <= double_click_ms_;
+  last_click_window_ = dbl ? 0 : ev.window;
+  last_click_col_ = x;
+  last_click_row_ = y;
+  last_click_time_ = ev.time;
+  PixelPress(w, x, y, ev.button == Button3, dbl, 0, out);
+  return true;
+}
+
 bool WindowPresentation::Button(const XButtonEvent& ev, InputEvent* out) {
   XWin* w = FindX(ev.window);
   if (!w) return false;
+  if (w->pixels) return PixelButton(*w, ev, out);
   const int x = static_cast<int>(ev.x / scale_);
   const int y = static_cast<int>(ev.y / scale_);
   if (ev.button == Button4 || ev.button == Button5) {
@@ -777,6 +977,13 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
         // The window manager's close: the close box.
         if (XWin* w = FindX(ev.xclient.window);
             w && w->shown.system_menu && !w->shown.close_greyed) {
+          if (w->pixels) {
+            // The middle of the close box at the caption's right end.
+            const SurfaceMetrics& m = pixel_metrics_;
+            PixelPress(*w, w->layout.width - m.frame_x - 2 - 8, m.frame_y + 2 + 7, false, false, 0,
+                       out);
+            return true;
+          }
           return Click(*w, w->cells.cols() - 3, 0, false, false, out);
         }
       }

@@ -23,7 +23,9 @@ bool Updating() {
   return update && *update && std::string(update) != "0";
 }
 
-TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
+// The run by the keyboard; on cells the windows are compared with the golden PNGs, on pixels
+// (TTFREFIT_WINDOW_SURFACE=pixels) they are kept with TTFREFIT_WINDOW_SHOTS.
+void OpenFileDialogRun(bool pixels) {
   XSession x;
   std::string why;
   if (!x.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
@@ -44,16 +46,23 @@ TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
   ScratchDir work;
   const std::string log = work.File("window.log");
   const pid_t pid =
-      x.Launch(TTFREFIT_NAME_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_ROOT=" + root.root(),
-                                       "TTFREFIT_LOG=" + log, "LANG=C.UTF-8"});
+      x.Launch(TTFREFIT_NAME_PROGRAM,
+               {"TTFREFIT_UI=window",
+                std::string("TTFREFIT_WINDOW_SURFACE=") + (pixels ? "pixels" : "cells"),
+                "TTFREFIT_ROOT=" + root.root(), "TTFREFIT_LOG=" + log, "LANG=C.UTF-8"});
   const ::Window w = x.WaitForWindow("雁丘2003 PC Truetype升级", 10000);
   ASSERT_NE(w, 0u);
   cairo_surface_t* shot = x.Grab(w);
   std::string detail;
-  EXPECT_TRUE(
-      MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_main.png", 0.01, &detail))
-      << detail;
-  if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window.png");
+  if (pixels) {
+    KeepShot(shot, "name_pixels_main");
+    if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window-pixels.png");
+  } else {
+    EXPECT_TRUE(
+        MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_main.png", 0.01, &detail))
+        << detail;
+    if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window.png");
+  }
   cairo_surface_destroy(shot);
 
   // "取消" has the focus; Tab reaches "浏览", Space presses it.
@@ -73,9 +82,13 @@ TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
   x.Key("space");
   x.WaitIdle(open);
   shot = x.Grab(open);
-  EXPECT_TRUE(
-      MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_open.png", 0.01, &detail))
-      << detail;
+  if (pixels) {
+    KeepShot(shot, "name_pixels_open");
+  } else {
+    EXPECT_TRUE(
+        MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_open.png", 0.01, &detail))
+        << detail;
+  }
   cairo_surface_destroy(shot);
   x.Key("Return");
   ASSERT_TRUE(x.WaitGone(open, 5000));
@@ -102,6 +115,14 @@ TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
   EXPECT_NE(ReadFileBytes(hosts[0]), bytes);
   EXPECT_EQ(ReadFileBytes(hosts[1]), bytes) << "the second font was not chosen";
   EXPECT_NE(ReadFileBytes(hosts[2]), bytes);
+}
+
+TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
+  OpenFileDialogRun(false);
+}
+
+TEST(PickWindow, PixelsOpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
+  OpenFileDialogRun(true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // same program on the same root (the window presentation lays the cells out the same way).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -134,6 +135,85 @@ TEST(RefitWindow, FolderModeThroughThePickerRepairsTheFolder) {
             std::string::npos)
       << transcript;
   EXPECT_NE(transcript.find("closed\t102\t1\n"), std::string::npos) << transcript;
+  for (const auto& [host, bytes] : fonts) {
+    EXPECT_FALSE(FileHolds(host, bytes)) << host << " not repaired";
+    FontToolsReport report = CheckWithFontTools(host);
+    EXPECT_TRUE(report.ok) << report.output;
+  }
+}
+
+// The folder mode in windows drawn on surfaces of pixels: every control found by its label
+// where the window drew it (TTFREFIT_WINDOW_TEXTS), clicked with the mouse, the picker's tree
+// opened with a double click.
+TEST(RefitWindow, PixelsFolderModeThroughThePickerRepairsTheFolder) {
+  XSession x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
+  RootBuilder root;
+  root.AddDrive('C');
+  std::vector<std::pair<std::string, std::string>> fonts;
+  for (std::uint16_t gap : {2, 4}) {
+    std::string bytes = BrandFontNeedingRepair(gap);
+    fonts.emplace_back(root.AddFile("C:/fontcd/fonts/gap" + std::to_string(gap) + ".ttf", bytes),
+                       bytes);
+  }
+  root.Activate();
+  ScratchDir work;
+  const RefitRun headless =
+      RunRefit(root.root(), "click 1006\nclick 1000\nkey escape\nkey escape\n");
+  ASSERT_GE(headless.Lines("dialog").size(), 2u) << headless.Text();
+  const std::string picker_title = headless.Lines("dialog")[1][2];
+
+  const std::string log = work.File("window.log");
+  const pid_t pid =
+      x.Launch(TTFREFIT_PROGRAM,
+               {"TTFREFIT_UI=window", "TTFREFIT_WINDOW_SURFACE=pixels", "TTFREFIT_WINDOW_TEXTS=1",
+                "TTFREFIT_ROOT=" + root.root(), "TTFREFIT_LOG=" + log, "LANG=C.UTF-8"});
+  const ::Window w = x.WaitForWindow(kMainTitle, 10000);
+  ASSERT_NE(w, 0u);
+  x.WaitIdle(w);
+  const auto click = [&](::Window on, const std::string& text, int clicks = 1, int dx = 0) {
+    XRect t;
+    for (int i = 0; i < 250 && t.width <= 0; ++i) {
+      t = x.FindText(on, text);
+      if (t.width <= 0) usleep(20 * 1000);
+    }
+    if (t.width <= 0) return false;
+    const XRect g = x.Geometry(on);
+    const int at = dx ? t.x + dx : t.x + t.width / 2;
+    for (int i = 0; i < clicks; ++i) x.Click(g.x + at, g.y + t.y + t.height / 2);
+    x.WaitIdle(on);
+    return true;
+  };
+  cairo_surface_t* shot = x.Grab(w);
+  KeepShot(shot, "refit_pixels_main");
+  if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/ttfrefit-window-pixels.png");
+  cairo_surface_destroy(shot);
+  // The folder mode's radio button is a small control of its own left of its label (its box
+  // 16 pixels before the label's first character, at 6 pixels a dialog unit).
+  ASSERT_TRUE(click(w, "选择字库文件", 1, -16)) << "no folder mode";
+  ASSERT_TRUE(click(w, "选择目录")) << "no picker button";
+  const ::Window p = x.WaitForWindow(picker_title, 5000);
+  ASSERT_NE(p, 0u) << picker_title << "\n" << ReadFileBytes(log);
+  x.WaitIdle(p);
+  ASSERT_TRUE(click(p, "fontcd", 2)) << "no fontcd in the tree";
+  ASSERT_TRUE(click(p, "fonts")) << "fontcd did not open";
+  shot = x.Grab(p);
+  KeepShot(shot, "refit_pixels_picker");
+  cairo_surface_destroy(shot);
+  ASSERT_TRUE(click(p, "确定"));
+  ASSERT_TRUE(x.WaitGone(p, 5000));
+  x.WaitIdle(w);
+  ASSERT_TRUE(click(w, "确定"));
+  const ::Window box = x.WaitForWindow(std::string(kResultCaption), 10000);
+  ASSERT_NE(box, 0u) << ReadFileBytes(log);
+  x.Key("Return");
+  EXPECT_EQ(x.Wait(pid, 10000), 0) << ReadFileBytes(log);
+  const std::string transcript = ReadFileBytes(log);
+  EXPECT_NE(transcript.find("message\t" + std::string(kStyleInformation) + "\t" +
+                            std::string(kResultCaption) + "\t" + CountMessage(2) + "\n"),
+            std::string::npos)
+      << transcript;
   for (const auto& [host, bytes] : fonts) {
     EXPECT_FALSE(FileHolds(host, bytes)) << host << " not repaired";
     FontToolsReport report = CheckWithFontTools(host);

@@ -39,6 +39,9 @@ class CellSurface final : public DrawingSurface {
   int DrawText(int x, int y, const TextRun& run, int max_width = -1) override;
   void DrawTreeLines(const PixelRect& rect, std::uint8_t lines, CellAttr attr) override;
   void DrawPicture(const PixelRect& rect, const Picture& picture) override;
+  void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
+                     CellAttr attr) override;
+  void FillSolid(const PixelRect& rect, CellAttr attr) override;
   void DrawSeparator(const PixelRect& rect, CellAttr attr) override;
 
   const CellGrid* cells() const override { return &grid_; }

@@ -38,6 +38,7 @@ struct SurfaceMetrics {
   int check_size = 24;    // the box of a check box or radio button
   int check_gap = 8;      // from the box to its label
   int icon_size = 32;     // a large icon (SM_CXICON); small icons are half of it
+  int button = 16;        // height of a push button of one line (a message box's buttons)
 };
 
 // Borders drawn by DrawEdge.
@@ -47,6 +48,15 @@ enum class EdgeKind : std::uint8_t {
   kEtched,      // EDGE_ETCHED: group boxes and etched lines
   kThinSunken,  // BDR_SUNKENOUTER: static SS_SUNKEN, the progress bar
   kFlat,        // WS_BORDER: one line in the window frame colour
+};
+
+// Sides of an edge drawn by DrawEdgeSides (BF_LEFT, BF_TOP, BF_RIGHT, BF_BOTTOM).
+enum EdgeSide : std::uint8_t {
+  kEdgeLeft = 1,
+  kEdgeTop = 2,
+  kEdgeRight = 4,
+  kEdgeBottom = 8,
+  kEdgeAllSides = 15,
 };
 
 // Shapes drawn by DrawFrameControl.
@@ -149,6 +159,28 @@ class DrawingSurface {
     const int middle = rect.top + rect.height() / 2;
     DrawEdge(PixelRect{rect.left, middle - 1, rect.right, middle + 1}, EdgeKind::kEtched, attr);
   }
+
+  // Some sides of an edge (EdgeSide bits): the etched lines of static controls. By default each
+  // side is an edge of its own, edge_x or edge_y pixels thick, along that side.
+  virtual void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
+                             CellAttr attr) {
+    if ((sides & kEdgeAllSides) == kEdgeAllSides) {
+      DrawEdge(rect, edge, attr);
+      return;
+    }
+    const SurfaceMetrics& m = Metrics();
+    if (sides & kEdgeLeft)
+      DrawEdge({rect.left, rect.top, rect.left + m.edge_x, rect.bottom}, edge, attr);
+    if (sides & kEdgeTop)
+      DrawEdge({rect.left, rect.top, rect.right, rect.top + m.edge_y}, edge, attr);
+    if (sides & kEdgeRight)
+      DrawEdge({rect.right - m.edge_x, rect.top, rect.right, rect.bottom}, edge, attr);
+    if (sides & kEdgeBottom)
+      DrawEdge({rect.left, rect.bottom - m.edge_y, rect.right, rect.bottom}, edge, attr);
+  }
+  // A rectangle in the solid colour of `attr`'s role (SS_BLACKRECT, SS_GRAYRECT in the frame
+  // colour); a surface of cells shows full blocks. By default the same as FillRect.
+  virtual void FillSolid(const PixelRect& rect, CellAttr attr) { FillRect(rect, attr); }
 
   // The cells of a surface of cells, null for a surface of pixels.
   virtual const CellGrid* cells() const { return nullptr; }

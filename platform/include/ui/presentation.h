@@ -199,6 +199,8 @@ struct ShownWindow {
   const DrawingSurface* surface = nullptr;
   int col = 0;  // where the core placed it on the screen grid
   int row = 0;
+  int x = 0;  // where the core placed it in screen pixels (on pixels: a popup's place)
+  int y = 0;
   std::string caption;        // UTF-8
   bool active = false;        // the active window (its caption in the active colours)
   bool enabled = true;        // false while a modal window is up over it

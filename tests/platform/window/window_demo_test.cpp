@@ -4,6 +4,7 @@
 // depend on the fonts).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <X11/Xutil.h>
 
@@ -83,6 +84,36 @@ class WindowDemo : public testing::Test {
   std::string Transcript() { return ReadFile(log_); }
   std::string Golden(const std::string& name) {
     return std::string(REFIT_WINDOW_GOLDEN) + "/" + name;
+  }
+
+  // Drags the window by its caption (there is no window manager on the server, so the program
+  // moves it itself), covers it with another client's window and uncovers it: it shows the
+  // same pixels as before.
+  void MoveCoverAndUncover(::Window w) {
+    const XRect d = x_.Geometry(w);
+    cairo_surface_t* before = x_.Grab(w);
+    x_.MoveTo(d.x + 200, d.y + 10);
+    x_.Press(1);
+    for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
+    x_.Release(1);
+    const XRect moved = x_.Geometry(w);
+    EXPECT_EQ(moved.x, d.x - 50);
+    EXPECT_EQ(moved.y, d.y + 40);
+    Display* dpy = x_.dpy();
+    const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
+                                               moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
+    XMapRaised(dpy, cover);
+    x_.Sync();
+    cairo_surface_t* covered = x_.Grab(w);
+    EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
+    cairo_surface_destroy(covered);
+    XDestroyWindow(dpy, cover);
+    x_.Sync();
+    x_.WaitIdle(w);
+    cairo_surface_t* after = x_.Grab(w);
+    EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
+    cairo_surface_destroy(before);
+    cairo_surface_destroy(after);
   }
 
   XSession x_;
@@ -217,31 +248,7 @@ TEST_F(WindowDemo, SystemMenuByMouseOpensTheAboutBox) {
 TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
   const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
-  const XRect d = x_.Geometry(w);
-  cairo_surface_t* before = x_.Grab(w);
-  x_.MoveTo(d.x + 200, d.y + 10);
-  x_.Press(1);
-  for (int i = 1; i <= 10; ++i) x_.MoveTo(d.x + 200 - 5 * i, d.y + 10 + 4 * i);
-  x_.Release(1);
-  const XRect moved = x_.Geometry(w);
-  EXPECT_EQ(moved.x, d.x - 50);
-  EXPECT_EQ(moved.y, d.y + 40);
-  // Another client's window over it, then gone again.
-  Display* dpy = x_.dpy();
-  const ::Window cover = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), moved.x + 20,
-                                             moved.y + 20, 300, 200, 0, 0, 0xFF00FF);
-  XMapRaised(dpy, cover);
-  x_.Sync();
-  cairo_surface_t* covered = x_.Grab(w);
-  EXPECT_EQ(PixelAt(covered, 100, 100), 0xFF00FFu);
-  cairo_surface_destroy(covered);
-  XDestroyWindow(dpy, cover);
-  x_.Sync();
-  x_.WaitIdle(w);
-  cairo_surface_t* after = x_.Grab(w);
-  EXPECT_EQ(DifferentShare(before, after, 0), 0.0);
-  cairo_surface_destroy(before);
-  cairo_surface_destroy(after);
+  MoveCoverAndUncover(w);
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }
@@ -298,6 +305,304 @@ TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
   x_.Key("Escape");
   EXPECT_TRUE(x_.WaitGone(nested, 5000));
   x_.WaitIdle(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// ---- Windows drawn on surfaces of pixels (TTFREFIT_WINDOW_SURFACE=pixels) ----
+
+// The default push button of a window's image: the black line round its raised edge (a
+// horizontal black run at least 30 pixels long (times the scale), black down from both its ends,
+// the raised edge inside it). Empty when there is none.
+XRect DefaultButton(cairo_surface_t* image, int scale = 1) {
+  const int min_width = 30 * scale;
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  for (int y = 0; y + 1 < height; ++y) {
+    for (int x = 0; x < width;) {
+      if (PixelAt(image, x, y) != 0) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < width && PixelAt(image, end, y) == 0) ++end;
+      const int right = end - 1;
+      int bottom = y;
+      while (bottom + 1 < height && PixelAt(image, x, bottom + 1) == 0 &&
+             PixelAt(image, right, bottom + 1) == 0) {
+        ++bottom;
+      }
+      // Inside the black line: the raised edge (highlight and face at the top left, dark
+      // shadow at the bottom), not a field's white as inside a list box's border.
+      const int k = scale;
+      if (end - x >= min_width && bottom - y >= 10 * k &&
+          PixelAt(image, x + k, y + k) == 0xFFFFFF &&
+          PixelAt(image, x + 2 * k, y + 2 * k) == 0xD4D0C8 &&
+          PixelAt(image, x + 2 * k, bottom - k) == 0x404040) {
+        return XRect{x, y, end - x, bottom - y + 1};
+      }
+      x = end;
+    }
+  }
+  return XRect{};
+}
+
+class WindowPixels : public WindowDemo {
+ protected:
+  ::Window StartPixels(std::vector<std::string> env = {}) {
+    env.push_back("TTFREFIT_WINDOW_SURFACE=pixels");
+    env.push_back("TTFREFIT_WINDOW_TEXTS=1");
+    return StartDemo(env);
+  }
+  // A click in the middle of where window `w` shows `text`; false when it shows none.
+  bool ClickText(::Window w, const std::string& text, int nth = 0) {
+    const XRect t = x_.FindText(w, text, nth);
+    if (t.width <= 0) return false;
+    const XRect g = x_.Geometry(w);
+    x_.Click(g.x + t.x + t.width / 2, g.y + t.y + t.height / 2);
+    return true;
+  }
+  // Waits until window `w` shows `text`.
+  bool WaitText(::Window w, const std::string& text, int timeout_ms = 5000) {
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+      if (x_.FindText(w, text).width > 0) return true;
+      usleep(20 * 1000);
+    }
+    return false;
+  }
+  // Waits for an open menu: the top-most viewable window the window manager does not manage.
+  ::Window WaitPopup() {
+    for (int i = 0; i < 250; ++i) {
+      if (const ::Window p = Popup()) return p;
+      usleep(20 * 1000);
+    }
+    return 0;
+  }
+  ::Window Popup() {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int n = 0;
+    ::Window found = 0;
+    if (XQueryTree(x_.dpy(), DefaultRootWindow(x_.dpy()), &root, &parent, &children, &n)) {
+      for (unsigned int i = n; i-- > 0 && !found;) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x_.dpy(), children[i], &a) && a.map_state == IsViewable &&
+            a.override_redirect) {
+          found = children[i];
+        }
+      }
+      if (children) XFree(children);
+    }
+    return found;
+  }
+};
+
+// The main dialog drawn through its surface of pixels: the classic default button is there
+// and takes a click, which the core hit-tests in the surface's pixels.
+TEST_F(WindowPixels, MainDialogTakesAClickOnItsDefaultButton) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* image = x_.Grab(w);
+  KeepShot(image, "pixels_main");
+  const XRect ok = DefaultButton(image);
+  cairo_surface_destroy(image);
+  ASSERT_GT(ok.width, 0) << "no default push button in the window";
+  const XRect d = x_.Geometry(w);
+  x_.Click(d.x + ok.x + ok.width / 2, d.y + ok.y + ok.height / 2);
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("closed\t200\t1\n"), std::string::npos) << Transcript();
+}
+
+// At a scale of 2 the window keeps its layout: twice the size, the default button where it
+// was, twice as large.
+TEST_F(WindowPixels, ScaleTwoKeepsTheLayout) {
+  ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* one = x_.Grab(w);
+  const XRect ok1 = DefaultButton(one);
+  x_.Key("Escape");
+  ASSERT_EQ(Finish(), 0);
+  w = StartPixels({"TTFREFIT_SCALE=2"});
+  ASSERT_NE(w, 0u);
+  cairo_surface_t* two = x_.Grab(w);
+  KeepShot(two, "pixels_scale2");
+  const XRect ok2 = DefaultButton(two, 2);
+  EXPECT_NEAR(cairo_image_surface_get_width(two), 2 * cairo_image_surface_get_width(one), 1);
+  EXPECT_NEAR(cairo_image_surface_get_height(two), 2 * cairo_image_surface_get_height(one), 1);
+  ASSERT_GT(ok1.width, 0);
+  ASSERT_GT(ok2.width, 0);
+  EXPECT_NEAR(ok2.x, 2 * ok1.x, 1);
+  EXPECT_NEAR(ok2.y, 2 * ok1.y, 1);
+  EXPECT_NEAR(ok2.width, 2 * ok1.width, 2);
+  cairo_surface_destroy(one);
+  cairo_surface_destroy(two);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// The system menu by mouse on a window of pixels: a click on the caption's icon opens it just
+// under the caption, a click on the program's item opens the About box, whose own close box
+// ends it; the main dialog's close box ends the program.
+TEST_F(WindowPixels, SystemMenuByMouseOpensTheAboutBox) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  const XRect d = x_.Geometry(w);
+  x_.Click(d.x + 12, d.y + 12);
+  const ::Window menu = WaitPopup();
+  ASSERT_NE(menu, 0u) << Transcript();
+  x_.WaitIdle(menu);
+  const XRect m = x_.Geometry(menu);
+  EXPECT_NEAR(m.x, d.x, 4);
+  EXPECT_NEAR(m.y, d.y + 21, 4);  // under the frame and the caption bar
+  cairo_surface_t* image = x_.Grab(menu);
+  KeepShot(image, "pixels_sysmenu");
+  cairo_surface_destroy(image);
+  ASSERT_TRUE(WaitText(menu, "关于 demo")) << "the menu shows no About item";
+  ASSERT_TRUE(ClickText(menu, "关于 demo"));
+  const ::Window about = x_.WaitForWindow("关于 demo", 5000);
+  ASSERT_NE(about, 0u) << Transcript();
+  x_.WaitIdle(about);
+  const XRect a = x_.Geometry(about);
+  // The close box at the right of the caption.
+  x_.Click(a.x + a.width - 3 - 2 - 8, a.y + 3 + 2 + 7);
+  EXPECT_TRUE(x_.WaitGone(about, 5000));
+  x_.WaitIdle(w);
+  x_.Click(d.x + d.width - 3 - 2 - 8, d.y + 3 + 2 + 7);
+  EXPECT_EQ(Finish(), 0);
+  const std::string t = Transcript();
+  EXPECT_NE(t.find("dialog\t100\t关于 demo\nclosed\t100\t2\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("closed\t200\t2\n"), std::string::npos) << t;
+}
+
+// The message box of a window of pixels: transient for its owner and centred on it, its
+// question icon drawn in pixels, its buttons pressed by the mouse where their labels are.
+TEST_F(WindowPixels, MessageBoxIconAndButtonsInPixels) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  x_.Key("q", false, false, true);
+  const ::Window box = x_.WaitForWindow("demo", 5000);
+  ASSERT_NE(box, 0u) << Transcript();
+  x_.WaitIdle(box);
+  ::Window owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(x_.dpy(), box, &owner));
+  EXPECT_EQ(owner, w);
+  const XRect d = x_.Geometry(w);
+  const XRect b = x_.Geometry(box);
+  EXPECT_LE(std::abs((b.x + b.width / 2) - (d.x + d.width / 2)), 1);
+  EXPECT_LE(std::abs((b.y + b.height / 2) - (d.y + d.height / 2)), 1);
+  cairo_surface_t* image = x_.Grab(box);
+  KeepShot(image, "pixels_question");
+  // The question icon: a white bubble with a blue mark, left of the text.
+  int blue = 0;
+  for (int y = 21; y < std::min(b.height, 21 + 60); ++y) {
+    for (int x = 0; x < std::min(b.width, 60); ++x) blue += PixelAt(image, x, y) == 0x0000FF;
+  }
+  EXPECT_GT(blue, 20);
+  cairo_surface_destroy(image);
+  ASSERT_TRUE(ClickText(box, "否")) << "no 否 button";
+  EXPECT_TRUE(x_.WaitGone(box, 5000));
+  EXPECT_TRUE(WaitText(w, "回答：否"));
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+  EXPECT_NE(Transcript().find("message-closed\t7\n"), std::string::npos) << Transcript();
+}
+
+// A list box of a window of pixels: entries clicked where they are drawn, the wheel scrolls
+// the list that has the focus.
+TEST_F(WindowPixels, ListTakesClicksAndTheWheel) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  // Twice five entries: more than the list shows.
+  ASSERT_TRUE(ClickText(w, "添加"));
+  ASSERT_TRUE(WaitText(w, "共 5 项"));
+  ASSERT_TRUE(ClickText(w, "添加"));
+  ASSERT_TRUE(WaitText(w, "共 10 项"));
+  x_.WaitIdle(w);
+  const XRect first = x_.FindText(w, "_x.ttf");
+  ASSERT_GT(first.width, 0);
+  EXPECT_EQ(x_.FindText(w, "乙.ttf").width, 0) << "the last entries are out of sight";
+  // A click on an entry selects it and gives the list the focus, which the wheel goes to.
+  ASSERT_TRUE(ClickText(w, "_x.ttf"));
+  ASSERT_TRUE(WaitText(w, "选中：_x.ttf"));
+  x_.WaitIdle(w);
+  cairo_surface_t* before = x_.Grab(w);
+  const XRect g = x_.Geometry(w);
+  // Two notches towards the user scroll six lines down.
+  x_.Click(g.x + first.x + 5, g.y + first.y + 5, 5);
+  x_.Click(g.x + first.x + 5, g.y + first.y + 5, 5);
+  ASSERT_TRUE(WaitText(w, "乙.ttf")) << "the wheel did not scroll the list";
+  x_.WaitIdle(w);
+  cairo_surface_t* after = x_.Grab(w);
+  KeepShot(after, "pixels_list");
+  EXPECT_GT(DifferentShare(before, after, 0), 0.0);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+  ASSERT_TRUE(ClickText(w, "乙.ttf"));
+  EXPECT_TRUE(WaitText(w, "选中：乙.ttf"));
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Minimised from its system menu, a window of pixels becomes a tile at the bottom left of the
+// screen; Enter restores it where it was.
+TEST_F(WindowPixels, MinimisedToATileAndRestored) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  const XRect before = x_.Geometry(w);
+  x_.Key("space", false, false, true);
+  ASSERT_NE(WaitPopup(), 0u);
+  x_.Key("n");
+  XRect tile;
+  for (int i = 0; i < 250; ++i) {
+    tile = x_.Geometry(w);
+    if (tile.width != before.width) break;
+    usleep(20 * 1000);
+  }
+  XWindowAttributes root{};
+  XGetWindowAttributes(x_.dpy(), DefaultRootWindow(x_.dpy()), &root);
+  EXPECT_LT(tile.width, before.width);
+  EXPECT_EQ(tile.x, 0);
+  EXPECT_EQ(tile.y + tile.height, root.height);
+  x_.WaitIdle(w);
+  x_.Key("Return");
+  XRect after;
+  for (int i = 0; i < 250; ++i) {
+    after = x_.Geometry(w);
+    if (after.width == before.width) break;
+    usleep(20 * 1000);
+  }
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
+  x_.WaitIdle(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// A window of pixels dragged by its caption, covered and uncovered, shows what it showed.
+TEST_F(WindowPixels, MovedAndUncoveredItRepaints) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  MoveCoverAndUncover(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// Chinese typed through the input method's lookup into the nested dialog's field of a window
+// of pixels: the field shows it, and OK hands it to the main dialog's status line.
+TEST_F(WindowPixels, ChineseTypedIntoTheNestedDialogsField) {
+  const ::Window w = StartPixels();
+  ASSERT_NE(w, 0u);
+  x_.Key("d", false, false, true);
+  const ::Window nested = x_.WaitForWindow("详细", 5000);
+  ASSERT_NE(nested, 0u) << Transcript();
+  x_.WaitIdle(nested);
+  x_.TypeUnicode("黑体");
+  EXPECT_TRUE(WaitText(nested, "黑体")) << "the field does not show the typed text";
+  x_.Key("Return");
+  EXPECT_TRUE(x_.WaitGone(nested, 5000));
+  EXPECT_TRUE(WaitText(w, "名称：黑体"));
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }

@@ -15,11 +15,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace refit::test {
 
@@ -177,6 +181,45 @@ std::string XSession::Title(::Window w) {
     XFree(data);
   }
   return title;
+}
+
+XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale) {
+  const Atom texts = XInternAtom(dpy_, "_TTFREFIT_TEXTS", False);
+  const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string all;
+  if (XGetWindowProperty(dpy_, w, texts, 0, 1 << 20, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    all.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  struct Found {
+    XRect rect;
+    std::string text;
+  };
+  std::vector<Found> found;
+  std::istringstream lines(all);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!(fields >> left >> top >> right >> bottom)) continue;
+    std::string shown;
+    std::getline(fields, shown);
+    if (!shown.empty() && shown[0] == ' ') shown.erase(0, 1);
+    if (shown.rfind(text, 0) != 0) continue;
+    found.push_back(Found{
+        XRect{left * scale, top * scale, (right - left) * scale, (bottom - top) * scale}, shown});
+  }
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
+  });
+  if (nth < 0 || nth >= static_cast<int>(found.size())) return XRect{};
+  return found[static_cast<std::size_t>(nth)].rect;
 }
 
 ::Window XSession::WaitForWindow(const std::string& title, int timeout_ms) {

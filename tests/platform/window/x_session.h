@@ -47,6 +47,10 @@ class XSession {
   // Waits until the window has drawn a frame and then no further one for a short while.
   void WaitIdle(::Window w, int timeout_ms = 3000);
   std::string Title(::Window w);
+  // Where a window of pixels shows `text` (a whole text the program drew, or the start of
+  // one), the `nth` from the top left, in the window's pixels at `scale`; empty when it is not
+  // there. The program must run with TTFREFIT_WINDOW_TEXTS=1, which publishes them.
+  XRect FindText(::Window w, const std::string& text, int nth = 0, int scale = 1);
   XRect Geometry(::Window w);  // on the root window
 
   // The window's pixels now.

@@ -141,7 +141,8 @@ void CPickerHost::RunBody() {
   if (!script_follows) EndDialog(IDOK);
 }
 
-INT_PTR RunHost(CPickerHost& host, const std::string& script, platform::GridSize screen) {
+INT_PTR RunHost(CPickerHost& host, const std::string& script, platform::GridSize screen,
+                const PresentationWrap& wrap) {
   static platform::res::ResourceModule module = [] {
     platform::res::ResourceModule m;
     m.name = "picker-host";
@@ -156,8 +157,9 @@ INT_PTR RunHost(CPickerHost& host, const std::string& script, platform::GridSize
     return true;
   }();
   (void)registered;
-  platform::InstallPresentation(
-      platform::MakeHeadlessPresentation("host-body\n" + script, "picker-test", ".", screen));
+  std::unique_ptr<platform::Presentation> headless =
+      platform::MakeHeadlessPresentation("host-body\n" + script, "picker-test", ".", screen);
+  platform::InstallPresentation(wrap ? wrap(std::move(headless)) : std::move(headless));
   g_host = &host;
   const INT_PTR result = host.DoModal();
   g_host = nullptr;

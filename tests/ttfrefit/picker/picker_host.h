@@ -7,6 +7,7 @@
 #define TTFREFIT_TESTS_TTFREFIT_PICKER_PICKER_HOST_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,12 @@ class CPickerHost : public CDialog {
 // Runs the host modally with the headless presentation reading `script` (empty: no input) on
 // a screen of `screen` cells; returns DoModal's result. Registers the host's template while it
 // runs.
+// `wrap`, when given, wraps the headless presentation in one of the test's own (one that makes
+// other drawing surfaces, say).
+using PresentationWrap =
+    std::function<std::unique_ptr<platform::Presentation>(std::unique_ptr<platform::Presentation>)>;
 INT_PTR RunHost(CPickerHost& host, const std::string& script = "",
-                platform::GridSize screen = {100, 32});
+                platform::GridSize screen = {100, 32}, const PresentationWrap& wrap = {});
 
 // The screen's rows as text (UTF-8), and the attribute letters of one row.
 std::vector<std::string> ScreenLines();

@@ -1,0 +1,577 @@
+// The built-in controls on a surface of pixels: they lay themselves out by the surface's metrics
+// (borders, line height, scroll bar, check box), measure their text on it (wrapping, centring,
+// ellipses), hit-test clicks in its pixels, and the list box scrolls with the wheel. The surface
+// here records what is drawn on it and measures text with widths of its own, unlike cells.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "afx_win.h"
+#include "drawing_surface.h"
+#include "headless_presentation.h"
+#include "ui_control.h"
+#include "ui_test_util.h"
+
+namespace refit::platform::test {
+namespace {
+
+SurfaceMetrics PixelMetrics() {
+  SurfaceMetrics m;
+  m.cells = false;
+  m.char_width = 6;
+  m.line_height = 12;
+  m.ascent = 10;
+  m.scroll_size = 16;
+  m.hscroll_size = 16;
+  m.edge_x = 2;
+  m.edge_y = 2;
+  m.frame_x = 3;
+  m.frame_y = 3;
+  m.caption = 18;
+  m.check_size = 13;
+  m.check_gap = 4;
+  m.icon_size = 32;
+  m.button = 22;
+  return m;
+}
+
+// One drawing call, in the viewport's pixels.
+struct Op {
+  std::string what;  // "fill", "edge", "frame", "focus", "text", "solid", "sides", ...
+  PixelRect rect;
+  int detail = 0;  // the edge or frame kind, the frame state
+  std::u32string text;
+  int mnemonic = -1;
+  int max_width = -1;
+  CellAttr attr;
+};
+
+// Records what is drawn. Text is 6 pixels a character, 12 a wide one, but "i" 3 and "W" 9, so
+// that measured widths are not columns.
+class RecordingSurface final : public DrawingSurface {
+ public:
+  static RecordingSurface*& Last() {
+    static RecordingSurface* last = nullptr;
+    return last;
+  }
+  RecordingSurface() { Last() = this; }
+  ~RecordingSurface() override {
+    if (Last() == this) Last() = nullptr;
+  }
+
+  std::vector<Op> ops;
+
+  static int CharPixels(char32_t ch) {
+    if (ch == U'i') return 3;
+    if (ch == U'W') return 9;
+    const int w = CharWidth(ch);
+    return w == 2 ? 12 : w == 0 && ch >= 0x20 ? 0 : 6;
+  }
+
+  const SurfaceMetrics& Metrics() const override {
+    static const SurfaceMetrics m = PixelMetrics();
+    return m;
+  }
+  void Resize(int width, int height) override {
+    width_ = width;
+    height_ = height;
+  }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void SetViewport(int, int, const PixelRect&) override {}
+  int TextWidth(std::u32string_view text) const override {
+    int w = 0;
+    for (char32_t ch : text) w += CharPixels(ch);
+    return w;
+  }
+  int FitText(std::u32string_view text, int width) const override {
+    int w = 0;
+    int n = 0;
+    for (char32_t ch : text) {
+      if (w + CharPixels(ch) > width) break;
+      w += CharPixels(ch);
+      ++n;
+    }
+    return n;
+  }
+  void FillRect(const PixelRect& rect, CellAttr attr) override {
+    ops.push_back({"fill", rect, 0, {}, -1, -1, attr});
+  }
+  void DrawEdge(const PixelRect& rect, EdgeKind edge, CellAttr attr) override {
+    ops.push_back({"edge", rect, static_cast<int>(edge), {}, -1, -1, attr});
+  }
+  void DrawFrameControl(const PixelRect& rect, FrameKind kind, std::uint8_t state,
+                        CellAttr attr) override {
+    ops.push_back({"frame", rect, static_cast<int>(kind) * 256 + state, {}, -1, -1, attr});
+  }
+  void DrawFocusRect(const PixelRect& rect) override {
+    ops.push_back({"focus", rect, 0, {}, -1, -1, {}});
+  }
+  int DrawText(int x, int y, const TextRun& run, int max_width) override {
+    const int w = TextWidth(run.text);
+    ops.push_back({"text", PixelRect{x, y, x + w, y + 12}, 0, std::u32string(run.text),
+                   run.mnemonic, max_width, run.attr});
+    return x + (max_width >= 0 ? std::min(w, max_width) : w);
+  }
+  void DrawTreeLines(const PixelRect& rect, std::uint8_t, CellAttr attr) override {
+    ops.push_back({"lines", rect, 0, {}, -1, -1, attr});
+  }
+  void DrawPicture(const PixelRect& rect, const Picture&) override {
+    ops.push_back({"picture", rect, 0, {}, -1, -1, {}});
+  }
+  void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
+                     CellAttr attr) override {
+    ops.push_back({"sides", rect, static_cast<int>(edge) * 256 + sides, {}, -1, -1, attr});
+  }
+  void FillSolid(const PixelRect& rect, CellAttr attr) override {
+    ops.push_back({"solid", rect, 0, {}, -1, -1, attr});
+  }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// The headless presentation, but its windows are drawn on recording surfaces of pixels.
+class PixelPresentation final : public Presentation {
+ public:
+  explicit PixelPresentation(std::unique_ptr<Presentation> inner) : inner_(std::move(inner)) {}
+  std::string_view Name() const override { return inner_->Name(); }
+  GridSize ScreenSize() override { return inner_->ScreenSize(); }
+  GridSize VisibleSize() override { return inner_->VisibleSize(); }
+  void SetLayout(const ScreenLayout& layout) override { inner_->SetLayout(layout); }
+  void DrawCell(int col, int row, const Cell& cell) override { inner_->DrawCell(col, row, cell); }
+  void Flush() override { inner_->Flush(); }
+  InputEvent NextEvent() override { return inner_->NextEvent(); }
+  std::string UnusedInput() override { return inner_->UnusedInput(); }
+  const CellGrid* Shown() const override { return inner_->Shown(); }
+  std::unique_ptr<DrawingSurface> NewSurface() override {
+    return std::make_unique<RecordingSurface>();
+  }
+  SurfaceMetrics Metrics() override { return PixelMetrics(); }
+
+ private:
+  std::unique_ptr<Presentation> inner_;
+};
+
+// A test verb: runs the check the test set, when every window has been painted.
+std::function<void()>& Check() {
+  static std::function<void()> check;
+  return check;
+}
+
+ui::ActionOutcome RunCheck(const ScriptAction&) {
+  if (Check()) Check()();
+  return ui::ActionOutcome::Done();
+}
+
+class CPixelDlg : public CDialog {
+ public:
+  CPixelDlg(UINT id, std::function<void(CPixelDlg&)> init) : CDialog(id), init_(std::move(init)) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (init_) init_(*this);
+    return TRUE;
+  }
+
+ private:
+  std::function<void(CPixelDlg&)> init_;
+};
+
+// Runs dialog `t` on pixels: `init` when it opens, `check` once it is drawn, then Escape.
+void RunOnPixels(const res::DialogTemplate& t, std::function<void(CPixelDlg&)> init,
+                 std::function<void()> check, const std::string& script = "check\n") {
+  TemplateModule module({t});
+  ui::RegisterScriptVerb("check", &RunCheck);
+  bool ran = false;
+  Check() = [&] {
+    ran = true;
+    check();
+  };
+  InstallPresentation(std::make_unique<PixelPresentation>(
+      MakeHeadlessPresentation(script + "key escape\n", "pixels", ".")));
+  CPixelDlg dlg(static_cast<UINT>(t.id), std::move(init));
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  Check() = nullptr;
+  InstallPresentation(nullptr);
+  EXPECT_TRUE(ran);
+}
+
+// What painting control `id` of the dialog draws, from a fresh WM_PAINT.
+std::vector<Op> Repaint(HWND dlg, int id) {
+  RecordingSurface* s = RecordingSurface::Last();
+  if (!s) return {};
+  s->ops.clear();
+  HWND control = GetDlgItem(dlg, id);
+  InvalidateRect(control, nullptr, TRUE);
+  UpdateWindow(control);
+  return s->ops;
+}
+
+std::vector<Op> OfKind(const std::vector<Op>& ops, const std::string& what) {
+  std::vector<Op> out;
+  for (const Op& op : ops) {
+    if (op.what == what) out.push_back(op);
+  }
+  return out;
+}
+
+std::string Rect(const PixelRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+std::string Utf8(std::u32string_view text) {
+  return EncodeUtf8(text);
+}
+
+HWND ActiveDialog() {
+  return GetActiveWindow();
+}
+
+constexpr DWORD kShown = WS_VISIBLE | WS_TABSTOP;
+
+// 60 x 40 dialog units of 6 x 12 pixels: 90 x 60 pixels.
+TEST(UiControlPixels, ListBoxLaysOutScrollsAndHitTestsInPixels) {
+  const res::DialogTemplate t = Template(
+      1700, "List", 120, 60,
+      {Item(1701, "ListBox", "", 4, 4, 60, 40, kShown | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
+       Item(IDCANCEL, "Button", "Cancel", 70, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  std::vector<std::string> seen;
+  RunOnPixels(
+      t,
+      [](CPixelDlg& dlg) {
+        for (int i = 0; i < 20; ++i) {
+          const std::string entry = "entry " + std::string(i < 10 ? "0" : "") + std::to_string(i);
+          dlg.SendDlgItemMessage(1701, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        }
+        dlg.SendDlgItemMessage(1701, LB_SETTOPINDEX, 5);
+        dlg.SendDlgItemMessage(1701, LB_SETCURSEL, 6);
+        dlg.GotoDlgCtrl(dlg.GetDlgItem(1701));
+      },
+      [&] {
+        HWND dlg = ActiveDialog();
+        const std::vector<Op> ops = Repaint(dlg, 1701);
+        // A sunken edge round the client area, then the entries a line apart inside it, beside
+        // a scroll bar of the metrics' width: 56 pixels hold four entries and part of a fifth.
+        const std::vector<Op> edges = OfKind(ops, "edge");
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_EQ(Rect(edges[0].rect), "0,0,90,60");
+        EXPECT_EQ(edges[0].detail, static_cast<int>(EdgeKind::kSunken));
+        for (const Op& op : OfKind(ops, "text")) {
+          seen.push_back(Utf8(op.text) + "@" + std::to_string(op.rect.left) + "," +
+                         std::to_string(op.rect.top) + "/" + std::to_string(op.max_width));
+        }
+        const std::vector<Op> focus = OfKind(ops, "focus");
+        ASSERT_EQ(focus.size(), 1u);
+        EXPECT_EQ(Rect(focus[0].rect), "2,14,72,26");  // the caret's entry, 06
+        std::vector<std::string> bar;
+        for (const Op& op : OfKind(ops, "frame")) {
+          bar.push_back(std::to_string(op.detail / 256) + ":" + Rect(op.rect));
+        }
+        // Track, arrows 16 high, a thumb of 24 * 4 / 20 pixels (at least half an arrow) for the
+        // first entry shown, 5 of at most 16: (24 - 8) * 5 / 16 below the up arrow.
+        const auto kind = [](FrameKind k) { return std::to_string(static_cast<int>(k)); };
+        EXPECT_EQ(bar, (std::vector<std::string>{kind(FrameKind::kScrollTrack) + ":72,2,88,58",
+                                                 kind(FrameKind::kScrollUp) + ":72,2,88,18",
+                                                 kind(FrameKind::kScrollDown) + ":72,42,88,58",
+                                                 kind(FrameKind::kScrollThumb) + ":72,23,88,31"}));
+
+        HWND list = GetDlgItem(dlg, 1701);
+        auto click = [&](int x, int y) {
+          SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+          SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        };
+        click(10, 2 + 12 * 2 + 11);  // the last pixel row of the third entry shown
+        EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);
+        click(80, 57);  // the down arrow
+        EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 6);
+        click(80, 19);  // the track's upper half: a page of four entries up
+        EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 2);
+        click(80, 2 + 12 * 3);  // the lower half: a page down
+        EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 6);
+        click(87, 2);  // the up arrow
+        EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 5);
+      });
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"entry 05@2,2/70", "entry 06@2,14/70", "entry 07@2,26/70",
+                                      "entry 08@2,38/70", "entry 09@2,50/70"}));
+}
+
+// The wheel over the list scrolls it, by the core's hit test of a wheel event (cells here) and
+// by WM_MOUSEWHEEL as a presentation of pixels sends it.
+TEST(UiControlPixels, TheWheelScrollsAListThreeEntriesANotch) {
+  const res::DialogTemplate t = Template(
+      1750, "Wheel", 120, 60,
+      {Item(1751, "ListBox", "", 4, 4, 60, 40, kShown | WS_BORDER | WS_VSCROLL | LBS_NOSEL),
+       Item(1752, "ListBox", "", 70, 4, 40, 16, kShown | LBS_NOSEL),
+       Item(IDCANCEL, "Button", "Cancel", 70, 30, 40, 14, kShown | BS_PUSHBUTTON)});
+  TemplateModule module({t});
+  ui::RegisterScriptVerb("check", &RunCheck);
+  std::vector<int> tops;
+  Check() = [&] {
+    HWND dlg = ActiveDialog();
+    HWND list = GetDlgItem(dlg, 1751);
+    const ui::CellRect cells = ui::ScreenCells(list);
+    auto turn = [&](int notches) {
+      InputEvent ev;
+      ev.kind = InputEvent::Kind::kMouse;
+      ev.mouse.col = cells.col + 2;
+      ev.mouse.row = cells.row + 2;
+      ev.mouse.wheel = notches;
+      ui::DispatchInput(ev);
+      tops.push_back(static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0)));
+    };
+    turn(-1);  // towards the user: down three entries
+    turn(-2);
+    turn(1);
+    turn(-10);  // no further than the last page (20 entries, 3 rows of cells)
+    turn(10);
+    // Half notches add up; a list of two rows scrolls two a notch.
+    auto wheel = [&](HWND h, int delta) {
+      SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+      tops.push_back(static_cast<int>(SendMessageA(h, LB_GETTOPINDEX, 0, 0)));
+    };
+    wheel(list, -60);
+    wheel(list, -60);
+    HWND small = GetDlgItem(dlg, 1752);
+    wheel(small, -WHEEL_DELTA);
+  };
+  UseScript("check\nkey escape\n", GridSize{60, 20});
+  CPixelDlg dlg(1750, [](CPixelDlg& d) {
+    for (int id : {1751, 1752}) {
+      for (int i = 0; i < 20; ++i) {
+        const std::string entry = "entry " + std::to_string(i);
+        d.SendDlgItemMessage(id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+      }
+    }
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  Check() = nullptr;
+  EXPECT_EQ(tops, (std::vector<int>{3, 9, 6, 17, 0, 0, 3, 2}));
+}
+
+TEST(UiControlPixels, StaticTextsWrapAndShortenByMeasuredWidth) {
+  const res::DialogTemplate t =
+      Template(1800, "Static", 160, 80,
+               {Item(1801, "Static", "iiii iiii iiii iiii WWWW WWWW", 4, 4, 40, 40, WS_VISIBLE),
+                Item(1802, "Static", "iiii iiii iiii", 50, 4, 40, 8, WS_VISIBLE | SS_CENTER),
+                Item(1803, "Static", "WWWWWWWWWW", 50, 20, 40, 8, WS_VISIBLE | SS_ENDELLIPSIS),
+                Item(1804, "Static", "右边(&R)", 100, 4, 40, 8, WS_VISIBLE | SS_RIGHT),
+                Item(1805, "Static", "", 100, 20, 40, 8, WS_VISIBLE | SS_ETCHEDHORZ),
+                Item(1806, "Static", "", 100, 30, 40, 8, WS_VISIBLE | SS_BLACKRECT),
+                Item(IDCANCEL, "Button", "Cancel", 4, 60, 40, 14, kShown | BS_PUSHBUTTON)});
+  std::vector<std::string> lines;
+  RunOnPixels(t, nullptr, [&] {
+    HWND dlg = ActiveDialog();
+    for (int id : {1801, 1802, 1803, 1804}) {
+      for (const Op& op : OfKind(Repaint(dlg, id), "text")) {
+        lines.push_back(std::to_string(id) + " " + Utf8(op.text) + "@" +
+                        std::to_string(op.rect.left) + "," + std::to_string(op.rect.top) + "~" +
+                        std::to_string(op.mnemonic));
+      }
+    }
+    const std::vector<Op> line = OfKind(Repaint(dlg, 1805), "sides");
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].detail, static_cast<int>(EdgeKind::kEtched) * 256 + kEdgeTop);
+    EXPECT_EQ(Rect(line[0].rect), "0,0,60,12");
+    const std::vector<Op> solid = OfKind(Repaint(dlg, 1806), "solid");
+    ASSERT_EQ(solid.size(), 1u);
+    EXPECT_EQ(solid[0].attr.role, CellRole::kFrame);
+  });
+  // 60 pixels a line: three words of four "i" (48 pixels) but only one "iiii" before "WWWW"
+  // (54); in columns of 6 pixels two words would fill a line. The centred line has 6 pixels
+  // each side; ten "W" (90 pixels) keep four (36) before the ellipsis (18); the right-aligned
+  // label (42 pixels) ends at the right edge with its mnemonic under "R".
+  EXPECT_EQ(lines, (std::vector<std::string>{"1801 iiii iiii iiii@0,0~-1", "1801 iiii WWWW@0,12~-1",
+                                             "1801 WWWW@0,24~-1", "1802 iiii iiii iiii@6,0~-1",
+                                             "1803 WWWW...@0,0~-1", "1804 右边(R)@18,0~3"}));
+}
+
+TEST(UiControlPixels, ButtonsLayTheirPartsOutByTheMetrics) {
+  const res::DialogTemplate t = Template(
+      1900, "Buttons", 160, 80,
+      {Item(1901, "Button", "O&K", 4, 4, 40, 14, kShown | BS_DEFPUSHBUTTON),
+       Item(1902, "Button", "Check", 4, 24, 60, 10, kShown | BS_AUTOCHECKBOX),
+       Item(1903, "Button", "Left", 70, 24, 60, 10, kShown | BS_AUTORADIOBUTTON | BS_LEFTTEXT),
+       Item(1904, "Button", "Group", 4, 40, 80, 30, WS_VISIBLE | BS_GROUPBOX),
+       Item(IDCANCEL, "Button", "Cancel", 100, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  RunOnPixels(
+      t, [](CPixelDlg& dlg) { dlg.SendDlgItemMessage(1902, BM_SETCHECK, BST_CHECKED); },
+      [&] {
+        HWND dlg = ActiveDialog();
+        // 40 x 14 units: 60 x 21 pixels. The face, "OK" (12 pixels) centred inside the
+        // border, its mnemonic, and the focus rectangle inside the border.
+        std::vector<Op> ops = Repaint(dlg, 1901);
+        std::vector<Op> frames = OfKind(ops, "frame");
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(Rect(frames[0].rect), "0,0,60,21");
+        EXPECT_EQ(frames[0].detail,
+                  static_cast<int>(FrameKind::kPushButton) * 256 + (kFrameDefault | kFrameFocused));
+        std::vector<Op> texts = OfKind(ops, "text");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(Rect(texts[0].rect), "24,4,36,16");
+        EXPECT_EQ(texts[0].mnemonic, 1);
+        EXPECT_EQ(texts[0].max_width, 34);
+        ASSERT_EQ(OfKind(ops, "focus").size(), 1u);
+        EXPECT_EQ(Rect(OfKind(ops, "focus")[0].rect), "3,3,57,18");
+
+        // 60 x 10 units: 90 x 15. The box of 13 centred, the label 4 pixels after it.
+        SetFocus(GetDlgItem(dlg, 1902));
+        ops = Repaint(dlg, 1902);
+        frames = OfKind(ops, "frame");
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(Rect(frames[0].rect), "0,1,13,14");
+        EXPECT_EQ(frames[0].detail, static_cast<int>(FrameKind::kCheckBox) * 256 + kFrameChecked);
+        texts = OfKind(ops, "text");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(Rect(texts[0].rect), "17,1,47,13");
+        EXPECT_EQ(texts[0].attr.flags & kCellFocused, 0);
+        ASSERT_EQ(OfKind(ops, "focus").size(), 1u);
+        EXPECT_EQ(Rect(OfKind(ops, "focus")[0].rect), "17,1,47,13");
+
+        // The label first, the round box at the right edge.
+        ops = Repaint(dlg, 1903);
+        frames = OfKind(ops, "frame");
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(Rect(frames[0].rect), "77,1,90,14");
+        EXPECT_EQ(frames[0].detail / 256, static_cast<int>(FrameKind::kRadioButton));
+        EXPECT_EQ(Rect(OfKind(ops, "text")[0].rect), "0,1,24,13");
+
+        // 80 x 30 units: 120 x 45. The etched frame from the middle of the caption's line, the
+        // caption with a blank each side over it.
+        ops = Repaint(dlg, 1904);
+        const std::vector<Op> edges = OfKind(ops, "edge");
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_EQ(Rect(edges[0].rect), "0,6,120,45");
+        EXPECT_EQ(edges[0].detail, static_cast<int>(EdgeKind::kEtched));
+        texts = OfKind(ops, "text");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(Utf8(texts[0].text), " Group ");
+        EXPECT_EQ(texts[0].rect.left, 8);
+      });
+}
+
+TEST(UiControlPixels, EditAndProgressBarInsideTheirEdges) {
+  const res::DialogTemplate t =
+      Template(2000, "Fields", 160, 80,
+               {Item(2001, "Edit", "text", 4, 4, 60, 12, kShown | WS_BORDER | ES_AUTOHSCROLL),
+                Item(2002, "msctls_progress32", "", 4, 24, 100, 10, WS_VISIBLE | WS_BORDER),
+                Item(IDCANCEL, "Button", "Cancel", 100, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  RunOnPixels(
+      t, [](CPixelDlg& dlg) { dlg.SendDlgItemMessage(2002, PBM_SETPOS, 25); },
+      [&] {
+        HWND dlg = ActiveDialog();
+        SendDlgItemMessageA(dlg, 2001, EM_SETSEL, 2, 2);
+        // 60 x 12 units: 90 x 18. A sunken edge, the text a pixel below it, and the caret
+        // after "te".
+        std::vector<Op> ops = Repaint(dlg, 2001);
+        std::vector<Op> edges = OfKind(ops, "edge");
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_EQ(Rect(edges[0].rect), "0,0,90,18");
+        std::vector<Op> texts = OfKind(ops, "text");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(Utf8(texts[0].text), "text");
+        EXPECT_EQ(texts[0].rect.left, 2);
+        EXPECT_EQ(texts[0].rect.top, 3);
+        EXPECT_EQ(texts[0].max_width, 86);
+        const std::vector<Op> caret = OfKind(ops, "solid");
+        ASSERT_EQ(caret.size(), 1u);
+        EXPECT_EQ(Rect(caret[0].rect), "14,3,15,15");
+
+        // 100 x 10 units: 150 x 15. A thin sunken edge, a quarter of the inside reached.
+        ops = Repaint(dlg, 2002);
+        edges = OfKind(ops, "edge");
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_EQ(Rect(edges[0].rect), "0,0,150,15");
+        EXPECT_EQ(edges[0].detail, static_cast<int>(EdgeKind::kThinSunken));
+        std::vector<std::string> parts;
+        for (const Op& op : OfKind(ops, "fill")) {
+          if (op.attr.role == CellRole::kProgressFill || op.attr.role == CellRole::kProgressEmpty) {
+            parts.push_back(Rect(op.rect));
+          }
+        }
+        EXPECT_EQ(parts, (std::vector<std::string>{"2,2,38,13", "38,2,148,13"}));
+      });
+}
+
+// A message box on pixels: its text wraps at the measured width, its buttons are as high as the
+// metrics' button and centred.
+TEST(UiControlPixels, MessageBoxLaysItselfOutByTheMetrics) {
+  std::vector<std::string> lines;
+  int text_right = 0;
+  RECT ok{};
+  RECT client{};
+  ui::RegisterScriptVerb("check", &RunCheck);
+  Check() = [&] {
+    HWND box = GetActiveWindow();
+    GetClientRect(box, &client);
+    HWND button = GetDlgItem(box, IDOK);
+    GetWindowRect(button, &ok);
+    ScreenToClient(box, reinterpret_cast<POINT*>(&ok.left));
+    ScreenToClient(box, reinterpret_cast<POINT*>(&ok.right));
+    RecordingSurface* s = RecordingSurface::Last();
+    s->ops.clear();
+    HWND text = GetDlgItem(box, 0xFFFF);
+    InvalidateRect(text, nullptr, TRUE);
+    UpdateWindow(text);
+    for (const Op& op : OfKind(s->ops, "text")) {
+      lines.push_back(Utf8(op.text));
+      text_right = std::max(text_right, op.rect.right);
+    }
+  };
+  InstallPresentation(std::make_unique<PixelPresentation>(
+      MakeHeadlessPresentation("check\nkey enter\n", "pixels", ".", GridSize{100, 32})));
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "WWWW ";
+  EXPECT_EQ(MessageBoxA(nullptr, text.c_str(), "caption", MB_OK), IDOK);
+  Check() = nullptr;
+  InstallPresentation(nullptr);
+  // 64 average characters of 6 pixels: 384 pixels a line hold nine words of 36 and 6 between
+  // (where 64 columns would hold twelve).
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW");
+  EXPECT_LE(text_right, 384);
+  // The button: the metrics' 22 pixels high (15 units of 12 / 8 pixels, rounded up), as wide
+  // as Windows makes them (50 units of 6 / 4 pixels), centred within a pixel.
+  EXPECT_GE(ok.bottom - ok.top, 22);
+  EXPECT_LE(ok.bottom - ok.top, 23);
+  EXPECT_EQ(ok.right - ok.left, 75);
+  EXPECT_LE(std::abs(ok.left - (client.right - ok.right)), 1);
+}
+
+// A one-line text beside a message box's icon is centred on the icon.
+TEST(UiControlPixels, AShortMessageIsCentredOnItsIcon) {
+  RECT icon{};
+  RECT text{};
+  ui::RegisterScriptVerb("check", &RunCheck);
+  Check() = [&] {
+    HWND box = GetActiveWindow();
+    auto place = [&](int id, RECT* r) {
+      GetWindowRect(GetDlgItem(box, id), r);
+      ScreenToClient(box, reinterpret_cast<POINT*>(&r->left));
+      ScreenToClient(box, reinterpret_cast<POINT*>(&r->right));
+    };
+    place(20, &icon);
+    place(0xFFFF, &text);
+  };
+  InstallPresentation(std::make_unique<PixelPresentation>(
+      MakeHeadlessPresentation("check\nkey enter\n", "pixels", ".", GridSize{100, 32})));
+  EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "caption", MB_YESNO | MB_ICONQUESTION), IDYES);
+  Check() = nullptr;
+  InstallPresentation(nullptr);
+  EXPECT_EQ(icon.bottom - icon.top, 33);  // 32 pixels, rounded up to whole units
+  EXPECT_LE(std::abs((text.top + text.bottom) - (icon.top + icon.bottom)), 2);
+  EXPECT_GE(text.left, icon.right);
+}
+
+}  // namespace
+}  // namespace refit::platform::test
