@@ -86,8 +86,6 @@ void CellSurface::SetViewport(int origin_x, int origin_y, const PixelRect& clip)
   clip_px_ = clip;
   origin_x_ = origin_x;
   origin_y_ = origin_y;
-  origin_col_ = FloorDiv(origin_x, kCellW);
-  origin_row_ = FloorDiv(origin_y, kCellH);
   clip_ =
       CellSpan{std::max(0, FloorDiv(clip.left, kCellW)), std::max(0, FloorDiv(clip.top, kCellH)),
                std::min(grid_.cols(), CeilDiv(clip.right, kCellW)),
@@ -104,10 +102,6 @@ CellSurface::CellSpan CellSurface::CellsOf(const PixelRect& rect) const {
 void CellSurface::PutSurface(int col, int row, char32_t ch, CellAttr attr) {
   if (col < clip_.col0 || row < clip_.row0 || row >= clip_.row1) return;
   grid_.Put(col, row, ch, attr, clip_.col1);
-}
-
-void CellSurface::PutCell(int col, int row, char32_t ch, CellAttr attr) {
-  PutSurface(origin_col_ + col, origin_row_ + row, ch, attr);
 }
 
 int CellSurface::TextWidth(std::u32string_view text) const {

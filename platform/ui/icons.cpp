@@ -140,14 +140,6 @@ void DrawIconIn(Painter& painter, const PixelRect& rect, HICON icon) {
   painter.surface().DrawPicture(rect, IconPicture(icon));
 }
 
-void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols, int max_rows) {
-  const SurfaceMetrics& m = painter.metrics();
-  DrawIconIn(painter,
-             PixelRect{col * m.char_width, row * m.line_height, (col + max_cols) * m.char_width,
-                       (row + max_rows) * m.line_height},
-             icon);
-}
-
 }  // namespace refit::platform::ui
 
 using refit::platform::ui::Core;

@@ -1,6 +1,5 @@
 // Drawing into a window: the geometry of windows in cells and the Painter of ui_control.h, the
-// drawing context that hands out the top-level's surface with its viewport on one window (and
-// draws text, labels with mnemonics, fills and frames in cells).
+// drawing context that hands out the top-level's surface with its viewport on one window.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -79,22 +78,21 @@ Painter::Painter(HDC hdc) {
   cell_surface_ = CellSurfaceOf(top);
   client_offset_ = ClientOffsetInTop(w);
   if (cell_surface_) {
+    // The client's cells: where they are in the top-level's cells and how many.
     NonClient nc = core.NonClientOf(top);
     CellRect r = ClientCellsInTop(w);
-    origin_col_ = nc.left + r.col;
-    origin_row_ = nc.top + r.row;
-    cols_ = r.cols;
-    rows_ = r.rows;
-    origin_x_ = origin_col_ * kCellWidth;
-    origin_y_ = origin_row_ * kCellHeight;
-    width_ = cols_ * kCellWidth;
-    height_ = rows_ * kCellHeight;
+    const int origin_col = nc.left + r.col;
+    const int origin_row = nc.top + r.row;
+    origin_x_ = origin_col * kCellWidth;
+    origin_y_ = origin_row * kCellHeight;
+    width_ = r.cols * kCellWidth;
+    height_ = r.rows * kCellHeight;
     if (top->iconic && w != top) return;
     // Clip to the window and every parent, inside the top-level's client area.
-    int left = origin_col_;
-    int topr = origin_row_;
-    int right = origin_col_ + cols_;
-    int bottom = origin_row_ + rows_;
+    int left = origin_col;
+    int topr = origin_row;
+    int right = origin_col + r.cols;
+    int bottom = origin_row + r.rows;
     for (Window* p = w->parent; p; p = p->parent) {
       CellRect pr = ClientCellsInTop(p);
       left = std::max(left, nc.left + pr.col);
@@ -115,11 +113,6 @@ Painter::Painter(HDC hdc) {
   origin_y_ = nc.top + client_offset_.y;
   width_ = w->client.cx;
   height_ = w->client.cy;
-  const SurfaceMetrics& m = surface_->Metrics();
-  cols_ = width_ / std::max(1, m.char_width);
-  rows_ = height_ / std::max(1, m.line_height);
-  origin_col_ = origin_x_ / std::max(1, m.char_width);
-  origin_row_ = origin_y_ / std::max(1, m.line_height);
   if (top->iconic && w != top) return;
   int left = origin_x_;
   int topr = origin_y_;
@@ -188,119 +181,6 @@ PixelRect Painter::FromClient(const RECT& r) const {
 POINT Painter::PointFromClient(int x, int y) const {
   const PixelRect r = FromClient(RECT{x, y, x, y});
   return POINT{r.left, r.top};
-}
-
-void Painter::Put(int col, int row, char32_t ch, CellAttr attr) {
-  if (!valid_) return;
-  Apply();
-  if (cell_surface_) {
-    cell_surface_->PutCell(col, row, ch, attr);
-    return;
-  }
-  const SurfaceMetrics& m = surface_->Metrics();
-  const PixelRect cell{col * m.char_width, row * m.line_height, (col + 1) * m.char_width,
-                       (row + 1) * m.line_height};
-  surface_->FillRect(cell, attr);
-  if (ch != U' ')
-    surface_->DrawText(cell.left, cell.top, TextRun{std::u32string_view(&ch, 1), attr});
-}
-
-void Painter::Fill(const CellRect& rect, char32_t ch, CellAttr attr) {
-  if (!valid_) return;
-  if (!cell_surface_ && ch == U' ') {
-    Apply();
-    const SurfaceMetrics& m = surface_->Metrics();
-    surface_->FillRect(
-        PixelRect{rect.col * m.char_width, rect.row * m.line_height,
-                  (rect.col + rect.cols) * m.char_width, (rect.row + rect.rows) * m.line_height},
-        attr);
-    return;
-  }
-  if (cell_surface_) {
-    // The viewport once, then cell after cell.
-    Apply();
-    for (int r = rect.row; r < rect.row + rect.rows; ++r) {
-      for (int c = rect.col; c < rect.col + rect.cols; ++c) cell_surface_->PutCell(c, r, ch, attr);
-    }
-    return;
-  }
-  for (int r = rect.row; r < rect.row + rect.rows; ++r) {
-    for (int c = rect.col; c < rect.col + rect.cols; ++c) Put(c, r, ch, attr);
-  }
-}
-
-int Painter::Text(int col, int row, std::u32string_view text, CellAttr attr, int max_cols) {
-  return Label(col, row, text, attr, max_cols, false);
-}
-
-int Painter::Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols) {
-  return Label(col, row, text, attr, max_cols, true);
-}
-
-int Painter::Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols,
-                   bool mnemonics) {
-  PlainLabel plain;
-  if (mnemonics) {
-    plain = StripMnemonic(text);
-    text = plain.text;
-  }
-  const int limit = max_cols < 0 ? cols_ : std::min(cols_, col + max_cols);
-  if (valid_ && !cell_surface_) {
-    Apply();
-    const SurfaceMetrics& m = surface_->Metrics();
-    const int x = surface_->DrawText(col * m.char_width, row * m.line_height,
-                                     TextRun{text, attr, plain.mnemonic},
-                                     std::max(0, limit - col) * m.char_width);
-    return std::min(limit, (x + m.char_width - 1) / std::max(1, m.char_width));
-  }
-  // The viewport once, then character after character (a painter that is not valid only
-  // counts the columns).
-  const bool draw = valid_ && cell_surface_;
-  if (draw) Apply();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t ch = text[i];
-    int w = CharWidth(ch);
-    if (w == 0 && ch >= 0x20) continue;
-    if (w == 0) w = 1;
-    if (col + w > limit) {
-      if (draw && col < limit) cell_surface_->PutCell(col, row, U' ', attr);
-      return limit;
-    }
-    CellAttr a = attr;
-    if (static_cast<int>(i) == plain.mnemonic) a.flags |= kCellUnderline;
-    if (draw) cell_surface_->PutCell(col, row, ch, a);
-    col += w;
-  }
-  return col;
-}
-
-void Painter::Frame(const CellRect& rect, CellAttr attr) {
-  if (rect.cols < 2 || rect.rows < 2) return;
-  if (valid_ && !cell_surface_) {
-    Apply();
-    const SurfaceMetrics& m = surface_->Metrics();
-    surface_->DrawEdge(
-        PixelRect{rect.col * m.char_width, rect.row * m.line_height,
-                  (rect.col + rect.cols) * m.char_width, (rect.row + rect.rows) * m.line_height},
-        EdgeKind::kFlat, attr);
-    return;
-  }
-  const int r0 = rect.row;
-  const int r1 = rect.row + rect.rows - 1;
-  const int c0 = rect.col;
-  const int c1 = rect.col + rect.cols - 1;
-  Put(c0, r0, U'┌', attr);
-  Put(c1, r0, U'┐', attr);
-  Put(c0, r1, U'└', attr);
-  Put(c1, r1, U'┘', attr);
-  for (int c = c0 + 1; c < c1; ++c) {
-    Put(c, r0, U'─', attr);
-    Put(c, r1, U'─', attr);
-  }
-  for (int r = r0 + 1; r < r1; ++r) {
-    Put(c0, r, U'│', attr);
-    Put(c1, r, U'│', attr);
-  }
 }
 
 CellAttr ControlAttr(HWND hwnd, CellRole role) {

@@ -47,14 +47,6 @@ class CellSurface final : public DrawingSurface {
   const CellGrid* cells() const override { return &grid_; }
   CellGrid& grid() { return grid_; }
 
-  // ---- Cells, for drawing that is cells by nature ----
-  // The viewport's origin and clip in surface cells.
-  int origin_col() const { return origin_col_; }
-  int origin_row() const { return origin_row_; }
-  // One character at viewport cell col,row, clipped to the viewport (a wide character that
-  // would cross the clip's right edge is drawn as a blank).
-  void PutCell(int col, int row, char32_t ch, CellAttr attr);
-
   // A picture with pixels drawn as half blocks, and where it went: surface cells and the
   // picture's pixels (scaled to at most 32 x 32), for a presentation that shows pictures in
   // their own pixels over the cells that stand for them. A picture whose cells were drawn over
@@ -83,8 +75,6 @@ class CellSurface final : public DrawingSurface {
   CellGrid grid_;
   int origin_x_ = 0;
   int origin_y_ = 0;
-  int origin_col_ = 0;
-  int origin_row_ = 0;
   CellSpan clip_{};
   PixelRect clip_px_{};  // the clip as it was given, to know an unchanged viewport
   bool viewport_set_ = false;

@@ -119,9 +119,6 @@ CellRect ScreenCells(HWND hwnd);
 // of its client area and drawing is clipped to the window and its parents. Controls draw through
 // surface() in pixels and lay themselves out by metrics(); on a surface of cells every size in
 // the metrics is whole cells, so such a layout draws exactly the cells it always did.
-//
-// The cell methods (Fill, Put, Text, Label, Frame) draw in client cells; on a surface of pixels
-// they draw each cell as a box of the metrics' average character.
 class Painter {
  public:
   explicit Painter(HDC hdc);
@@ -145,28 +142,11 @@ class Painter {
   // like FromClient on a surface of cells.
   POINT PointFromClient(int x, int y) const;
 
-  // ---- Cells ----
-  int cols() const { return cols_; }
-  int rows() const { return rows_; }
-  void Fill(const CellRect& rect, char32_t ch, CellAttr attr);
-  void Put(int col, int row, char32_t ch, CellAttr attr);
-  // Writes text from col, at most `max_cols` columns (-1: to the client's right edge); returns
-  // the column after the text.
-  int Text(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
-  // Label text with "&" mnemonics: "&&" draws one ampersand, "&X" underlines X.
-  int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols = -1);
-  // A box of line characters around `rect`.
-  void Frame(const CellRect& rect, CellAttr attr);
   // The top-level's cells, null on a surface of pixels.
   const CellGrid* cells() const;
-  // Where client cell col,row lies in the top-level's cells.
-  int SurfaceCol(int col) const { return origin_col_ + col; }
-  int SurfaceRow(int row) const { return origin_row_ + row; }
 
  private:
   void Apply();
-  int Label(int col, int row, std::u32string_view text, CellAttr attr, int max_cols,
-            bool mnemonics);
 
   DrawingSurface* surface_ = nullptr;
   CellSurface* cell_surface_ = nullptr;  // the same surface when it is one of cells
@@ -177,10 +157,6 @@ class Painter {
   int width_ = 0;
   int height_ = 0;
   POINT client_offset_{0, 0};  // of the window's client area in its top-level's client area
-  int origin_col_ = 0;
-  int origin_row_ = 0;
-  int cols_ = 0;
-  int rows_ = 0;
 };
 
 // The attributes a control's cells start from: `role`, greyed when the window is disabled.
@@ -224,8 +200,6 @@ int IconResourceId(HICON icon);
 Picture IconPicture(HICON icon);
 // Draws an icon into `rect` (pixels of the painter's viewport).
 void DrawIconIn(Painter& painter, const PixelRect& rect, HICON icon);
-// Draws an icon with its top-left corner at client cell col,row (4 x 2 cells for 32 x 32).
-void PaintIcon(Painter& painter, int col, int row, HICON icon, int max_cols = 4, int max_rows = 2);
 
 // ---- Notifications ----
 
