@@ -134,7 +134,7 @@ void CellSurface::FillRect(const PixelRect& rect, CellAttr attr) {
   }
 }
 
-void CellSurface::FillSolid(const PixelRect& rect, CellAttr attr) {
+void CellSurface::FillBlock(const PixelRect& rect, CellAttr attr) {
   const CellSpan s = CellsOf(rect);
   for (int r = s.row0; r < s.row1; ++r) {
     for (int c = s.col0; c < s.col1; ++c) PutSurface(c, r, U'█', attr);

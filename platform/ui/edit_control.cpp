@@ -127,7 +127,7 @@ void Paint(HWND hwnd) {
     // On pixels the caret is a line before the character it stands at; the cells show none.
     if (focused && !m.cells) {
       const int x = left + before_caret;
-      s.FillSolid(PixelRect{x, y, x + 1, y + m.line_height}, CellAttr{CellRole::kFrame, 0});
+      s.FillBlock(PixelRect{x, y, x + 1, y + m.line_height}, CellAttr{CellRole::kFrame, 0});
     }
   }
   EndPaint(hwnd, &ps);

@@ -120,7 +120,7 @@ void Paint(HWND hwnd) {
       }
       case SS_BLACKRECT:
       case SS_GRAYRECT:
-        s.FillSolid(all, frame);
+        s.FillBlock(all, frame);
         break;
       case SS_WHITERECT:
         s.FillRect(all, CellAttr{CellRole::kField, 0});

@@ -318,7 +318,7 @@ void PixelSurface::DrawSeparator(const PixelRect& r, CellAttr) {
   End();
 }
 
-void PixelSurface::FillSolid(const PixelRect& r, CellAttr attr) {
+void PixelSurface::FillBlock(const PixelRect& r, CellAttr attr) {
   if (attr.role != CellRole::kFrame) {
     FillRect(r, attr);
     return;

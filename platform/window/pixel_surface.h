@@ -15,11 +15,6 @@
 #include <vector>
 
 #include "classic_look.h"
-// X.h names a GC fill style FillSolid; it would rename the surface op of that name in files
-// that include the X headers first (the window presentation, its benchmark).
-#ifdef FillSolid
-#undef FillSolid
-#endif
 #include "drawing_surface.h"
 
 namespace refit::platform::window {
@@ -57,7 +52,7 @@ class PixelSurface final : public DrawingSurface {
   void DrawPicture(const PixelRect& rect, const Picture& picture) override;
   void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
                      CellAttr attr) override;
-  void FillSolid(const PixelRect& rect, CellAttr attr) override;
+  void FillBlock(const PixelRect& rect, CellAttr attr) override;
   void DrawSeparator(const PixelRect& rect, CellAttr attr) override;
 
   double scale() const { return scale_; }

@@ -30,9 +30,6 @@
 #include <memory>
 #include <string>
 
-// X.h's FillSolid (a GC fill style, not used here) would rename the drawing surface's op.
-#undef FillSolid
-
 #include "classic_painter.h"
 #include "pixel_surface.h"
 #include "presentation.h"

@@ -41,7 +41,7 @@ class CellSurface final : public DrawingSurface {
   void DrawPicture(const PixelRect& rect, const Picture& picture) override;
   void DrawEdgeSides(const PixelRect& rect, EdgeKind edge, std::uint8_t sides,
                      CellAttr attr) override;
-  void FillSolid(const PixelRect& rect, CellAttr attr) override;
+  void FillBlock(const PixelRect& rect, CellAttr attr) override;
   void DrawSeparator(const PixelRect& rect, CellAttr attr) override;
 
   const CellGrid* cells() const override { return &grid_; }

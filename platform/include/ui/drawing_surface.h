@@ -180,7 +180,7 @@ class DrawingSurface {
   }
   // A rectangle in the solid colour of `attr`'s role (SS_BLACKRECT, SS_GRAYRECT in the frame
   // colour); a surface of cells shows full blocks. By default the same as FillRect.
-  virtual void FillSolid(const PixelRect& rect, CellAttr attr) { FillRect(rect, attr); }
+  virtual void FillBlock(const PixelRect& rect, CellAttr attr) { FillRect(rect, attr); }
 
   // The cells of a surface of cells, null for a surface of pixels.
   virtual const CellGrid* cells() const { return nullptr; }

@@ -129,7 +129,7 @@ class RecordingSurface final : public DrawingSurface {
                      CellAttr attr) override {
     ops.push_back({"sides", rect, static_cast<int>(edge) * 256 + sides, {}, -1, -1, attr});
   }
-  void FillSolid(const PixelRect& rect, CellAttr attr) override {
+  void FillBlock(const PixelRect& rect, CellAttr attr) override {
     ops.push_back({"solid", rect, 0, {}, -1, -1, attr});
   }
 

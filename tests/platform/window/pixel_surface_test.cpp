@@ -263,7 +263,7 @@ TEST_P(PixelSurfaceTest, EdgeSidesAndSeparators) {
   EXPECT_EQ(At(s_, 120, 14), kWhite);
   EXPECT_EQ(At(s_, 120, 12), kFace);
   EXPECT_EQ(At(s_, 120, 15), kFace);
-  s_.FillSolid(Rect(100, 40, 10, 10), Role(CellRole::kFrame));
+  s_.FillBlock(Rect(100, 40, 10, 10), Role(CellRole::kFrame));
   EXPECT_EQ(At(s_, 105, 45), kBlack);
 }
 
