@@ -343,26 +343,10 @@ bool EndsTheListing(const dirent64& last) {
   return last.d_off == std::numeric_limits<decltype(last.d_off)>::max();
 }
 
-// Calls `f` with the name of every entry of the open folder `dir_fd`, reading the entries as
-// readdir does (an error ends the listing) but without a directory stream, whose opening
-// checks the descriptor with calls of its own.
-template <class F>
-void ForEachEntry(int dir_fd, F&& f) {
-  alignas(dirent64) char buf[32768];
-  for (;;) {
-    const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
-    if (n <= 0) return;
-    const dirent64* e = nullptr;
-    for (ssize_t at = 0; at < n; at += e->d_reclen) {
-      e = reinterpret_cast<const dirent64*>(buf + at);
-      f(e->d_name);
-    }
-    if (EndsTheListing(*e)) return;
-  }
-}
-
 // Calls `f` with every entry of the open folder `dir_fd` until it returns false; reads no
-// further than that entry's batch.
+// further than that entry's batch. Entries are read as readdir does (an error ends the
+// listing) but without a directory stream, whose opening checks the descriptor with calls of
+// its own.
 template <class F>
 void ForEachEntryUntil(int dir_fd, F&& f) {
   alignas(dirent64) char buf[32768];
@@ -376,6 +360,15 @@ void ForEachEntryUntil(int dir_fd, F&& f) {
     }
     if (EndsTheListing(*e)) return;
   }
+}
+
+// Calls `f` with the name of every entry of the open folder `dir_fd`.
+template <class F>
+void ForEachEntry(int dir_fd, F&& f) {
+  ForEachEntryUntil(dir_fd, [&](const dirent64& e) {
+    f(e.d_name);
+    return true;
+  });
 }
 
 // stat, or lstat for a link that leads nowhere, of `name` in the open folder `dir_fd`.
