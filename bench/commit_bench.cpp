@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/font_repair.h"
 #include "tests/support/brand_copy.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ std::uint64_t Digest(const std::string& bytes) {
     hash *= 0x100000001B3ull;
   }
   return hash;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 void WriteAll(const std::string& path, const std::string& bytes) {
@@ -83,14 +76,14 @@ void Large(benchmark::State& state) {
     state.SkipWithError("BabelStoneHan.ttf is missing: run scripts/install-deps.sh");
     return;
   }
-  const std::string brand = refit::test::MakeBrandCopy(ReadAll(kLargeFont));
+  const std::string brand = refit::test::MakeBrandCopy(refit::test::ReadFileBytes(kLargeFont));
   const std::string path = Scratch("large.ttf");
   WriteAll(path, brand);
   if (!RepairOnce(path, false).ok) {
     state.SkipWithError("the brand copy does not repair");
     return;
   }
-  const std::string repaired = ReadAll(path);
+  const std::string repaired = refit::test::ReadFileBytes(path);
   const auto put_back = Differences(brand, repaired);
   const int fd = ::open(path.c_str(), O_WRONLY);
   for (auto _ : state) {
@@ -107,14 +100,15 @@ void Large(benchmark::State& state) {
   }
   ::close(fd);
   // Every repair wrote what the first one did.
-  if (ReadAll(path) != repaired) state.SkipWithError("a repair wrote other bytes");
+  if (refit::test::ReadFileBytes(path) != repaired)
+    state.SkipWithError("a repair wrote other bytes");
   state.counters["runs_written"] = static_cast<double>(put_back.size());
   std::filesystem::remove(path);
 }
 
 void Folder(benchmark::State& state) {
   const bool durable = state.range(0) != 0;
-  const std::string font = ReadAll(kSmallFont);
+  const std::string font = refit::test::ReadFileBytes(kSmallFont);
   if (font.empty()) {
     state.SkipWithError("the sample font is missing");
     return;
@@ -139,7 +133,7 @@ void Folder(benchmark::State& state) {
     state.PauseTiming();
     bool right = true;
     for (const std::string& path : paths)
-      right = right && Digest(ReadAll(path)) == kRepairedSmallDigest;
+      right = right && Digest(refit::test::ReadFileBytes(path)) == kRepairedSmallDigest;
     state.ResumeTiming();
     if (!right) {
       state.SkipWithError("a repaired font differs from the reference build's repair");
