@@ -91,8 +91,8 @@ void HookNextWindowCreate(std::function<void(HWND)> hook);
 
 // ---- Geometry ----
 
-// Pixel metrics: one cell is kCellWidth x kCellHeight pixels; one horizontal dialog unit is 2
-// pixels (4 units a column), one vertical dialog unit 2 pixels (8 units a row).
+// A surface of cells counts kCellWidth x kCellHeight pixels to a cell (its dialog units are
+// then 2 x 2 pixels); a surface of pixels sizes everything from its SurfaceMetrics.
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 

@@ -1,8 +1,8 @@
 // The Win32 user interface of the stand-in system, ANSI ("A") forms: window classes and windows,
 // synchronous messages, dialogs from resource templates, the dialog manager, message boxes,
 // menus, icons and painting. Names, signatures and constant values follow the public Win32
-// documentation; windows are drawn into a character grid (see docs/platform.md for the pixel
-// metrics: one grid cell is 8 x 16 pixels, one dialog unit is 2 pixels either way).
+// documentation; windows are drawn on the presentation's drawing surface, of cells or of pixels,
+// and dialog units come from its metrics (see docs/platform.md).
 //
 // One header, as the system's own: programs and the layer include it for the whole user
 // interface API, and its constants are grouped as the Win32 documentation groups them.
