@@ -126,6 +126,7 @@ void RepairPipeline::Work() {
     FileResult result;
   };
   std::vector<Taken> chunk;
+  std::chrono::steady_clock::duration item_time{0};  // none measured yet
   std::unique_lock lock(mutex_);
   for (;;) {
     while (!stop_ && next_take_ == listed_ && !listing_done_) {
@@ -134,10 +135,15 @@ void RepairPipeline::Work() {
       --idle_workers_;
     }
     if (stop_ || next_take_ == listed_) return;
-    // A few items at a time while many wait, so the workers meet at the lock less often; one at
-    // a time near the end, so they finish together.
+    // Several items at a time while many wait, so the workers meet at the lock less often: as
+    // many as this worker repairs in about kChunkTime, so small fonts go in large chunks and
+    // large fonts one by one, and their results are not held back. One at a time near the end,
+    // so the workers finish together.
     const std::size_t waiting = listed_ - next_take_;
-    const std::size_t count = std::clamp<std::size_t>(waiting / (2 * jobs_), 1, kTakeAtMost);
+    const std::size_t by_time =
+        item_time.count() > 0 ? static_cast<std::size_t>(kChunkTime / item_time) : kTakeAtFirst;
+    const std::size_t count =
+        std::clamp<std::size_t>(std::min(waiting / (2 * jobs_), by_time), 1, kTakeAtMost);
     const std::size_t first = next_take_;
     next_take_ += count;
     chunk.clear();
@@ -146,6 +152,7 @@ void RepairPipeline::Work() {
       chunk.push_back({slot, index, std::move(slot->item), {}});
     }
     lock.unlock();
+    const auto started = std::chrono::steady_clock::now();
     for (Taken& taken : chunk) {
       const std::size_t after = taken.slot->after;
       if (after != kNone && after < first) {
@@ -160,6 +167,10 @@ void RepairPipeline::Work() {
       taken.result = RepairOne(taken.item, settings_);
       if (format_) format_(taken.result);
     }
+    // The mean time per item of this chunk, weighed with the earlier ones (an average that
+    // follows a change of font sizes within a few chunks).
+    const auto spent = (std::chrono::steady_clock::now() - started) / count;
+    item_time = item_time.count() > 0 ? (3 * item_time + spent) / 4 : spent;
     lock.lock();
     for (Taken& taken : chunk) {
       taken.slot->result = std::move(taken.result);

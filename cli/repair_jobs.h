@@ -4,6 +4,7 @@
 #define TTFREFIT_CLI_REPAIR_JOBS_H_
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -79,8 +80,11 @@ class RepairPipeline {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // The listing stays at most this many items ahead of the report, which bounds the memory.
   static constexpr std::size_t kMaxAhead = 16384;
-  static constexpr std::size_t kPublishBatch = 32;  // items the listing hands over at once
-  static constexpr std::size_t kTakeAtMost = 8;     // items a worker takes at once
+  static constexpr std::size_t kPublishBatch = 256;  // items the listing hands over at once
+  // Items a worker takes at once: at most, before it has timed a repair, and how much work.
+  static constexpr std::size_t kTakeAtMost = 32;
+  static constexpr std::size_t kTakeAtFirst = 4;
+  static constexpr std::chrono::microseconds kChunkTime{500};
 
   bool Add(FontItem&& item);
   bool Publish();
