@@ -10,6 +10,11 @@
 // included) against the floor, in this process, over the same files (open, read, sum of the
 // 32-bit words, close; bench/read_floor.c); `ratio` is the repair's time per file over the
 // floor's. FONTREFIT_BENCH_PROGRAM=PATH runs another build's fontrefit instead.
+// What the machine itself gives N at once, for the speed-ups above (no fontrefit threads):
+// Ceiling/Compute/<N>: N threads each run the same fixed loop of arithmetic; Ceiling/Floor/<N>:
+// N threads each run the floor over their own N-th of the 5,000 fonts; Ceiling/Processes/<N>:
+// N `fontrefit --jobs 1 --dry-run` processes at once, each over a folder of hard links to its
+// own N-th of the fonts (nothing shared but the kernel and the machine).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -207,6 +212,72 @@ void FloorRatio(benchmark::State& state) {
   state.counters["ratio"] = repair_least / floor_least;
 }
 
+// Runs `work(k)` on N threads at once, k = 0 .. N-1, and waits for them.
+template <typename Work>
+void OnThreads(int count, const Work& work) {
+  std::vector<std::thread> threads;
+  for (int k = 0; k < count; ++k) threads.emplace_back(work, k);
+  for (std::thread& thread : threads) thread.join();
+}
+
+void CeilingCompute(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    OnThreads(count, [](int k) {
+      std::uint64_t x = static_cast<std::uint64_t>(k) + 1;
+      for (int i = 0; i < 20'000'000; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+      benchmark::DoNotOptimize(x);
+    });
+  }
+}
+
+void CeilingFloor(benchmark::State& state) {
+  Folder& fonts = Fonts();
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    OnThreads(count, [&](int k) {
+      static thread_local unsigned char block[READ_FLOOR_BLOCK];
+      std::uint32_t sums = 0;
+      for (std::size_t i = static_cast<std::size_t>(k); i < fonts.files().size();
+           i += static_cast<std::size_t>(count)) {
+        int ok = 0;
+        sums += ReadFloorWordSum(fonts.files()[i].c_str(), block, sizeof block, &ok);
+        if (!ok) std::abort();  // the floor cannot read a font
+      }
+      benchmark::DoNotOptimize(sums);
+    });
+  }
+}
+
+void CeilingProcesses(benchmark::State& state) {
+  Folder& fonts = Fonts();
+  const int count = static_cast<int>(state.range(0));
+  // Folders of hard links, one per process: the same files in the same page cache.
+  const std::string top = fonts.path() + "-split" + std::to_string(count);
+  std::vector<std::string> parts;
+  for (int k = 0; k < count; ++k) {
+    parts.push_back(top + "/" + std::to_string(k));
+    std::filesystem::create_directories(parts.back());
+  }
+  for (std::size_t i = 0; i < fonts.files().size(); ++i) {
+    const std::filesystem::path file(fonts.files()[i]);
+    std::filesystem::create_hard_link(file, parts[i % parts.size()] / file.filename());
+  }
+  for (auto _ : state) {
+    int failed = 0;
+    std::vector<int> status(parts.size());
+    OnThreads(count, [&](int k) {
+      status[static_cast<std::size_t>(k)] = RunFontrefit({"--jobs", "1", "--dry-run", parts[k]});
+    });
+    for (int s : status) failed += s != 0;
+    if (failed > 0) {
+      state.SkipWithError("fontrefit failed");
+      break;
+    }
+  }
+  std::filesystem::remove_all(top);
+}
+
 BENCHMARK(FloorRatio)->Name("Floor/3000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JobsCheck)
     ->Name("Jobs/Check")
@@ -215,6 +286,21 @@ BENCHMARK(JobsCheck)
     ->UseRealTime();
 BENCHMARK(JobsRepair)
     ->Name("Jobs/Repair")
+    ->Apply(JobCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CeilingCompute)
+    ->Name("Ceiling/Compute")
+    ->Apply(JobCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CeilingFloor)
+    ->Name("Ceiling/Floor")
+    ->Apply(JobCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CeilingProcesses)
+    ->Name("Ceiling/Processes")
     ->Apply(JobCounts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
