@@ -4,19 +4,20 @@
 // written). Jobs/Repair/<N> runs `fontrefit --jobs N DIR` on fresh copies, made before each
 // iteration with the timer paused. Each run is a separate process, as a user starts it, with
 // standard output to /dev/null. `files_per_s` is the throughput; speed-up is read from the
-// times of N and of 1. After every run (timer paused) each font is checked byte for byte: as it
-// was after a check, and after a repair the bytes the build before these changes wrote.
-// Floor/3000: a folder of 3,000 of the fonts, `fontrefit --jobs 1 DIR` (the crash-safe commit
-// included) against the floor, in this process, over the same files (open, read, sum of the
-// 32-bit words, close; bench/read_floor.c); `ratio` is the repair's time per file over the
-// floor's. FONTREFIT_BENCH_PROGRAM=PATH runs another build's fontrefit instead.
-// What the machine itself gives N at once, for the speed-ups above (no fontrefit threads):
-// Ceiling/Compute/<N>: N threads each run the same fixed loop of arithmetic; Ceiling/Floor/<N>:
-// N threads each run the floor over their own N-th of the 5,000 fonts; Ceiling/Processes/<N>:
-// N `fontrefit --jobs 1 --dry-run` processes at once, each over a folder of hard links to its
-// own N-th of the fonts (nothing shared but the kernel and the machine).
+// times of N and of 1; `peak_rss_KiB` is the largest resident set of its processes. After every run
+// (timer paused) each font is checked byte for byte: as it was after a check, and after a repair
+// the bytes the build before these changes wrote. Floor/3000: a folder of 3,000 of the fonts,
+// `fontrefit --jobs 1 DIR` (the crash-safe commit included) against the floor, in this process,
+// over the same files (open, read, sum of the 32-bit words, close; bench/read_floor.c); `ratio` is
+// the repair's time per file over the floor's. FONTREFIT_BENCH_PROGRAM=PATH runs another build's
+// fontrefit instead. What the machine itself gives N at once, for the speed-ups above (no fontrefit
+// threads): Ceiling/Compute/<N>: N threads each run the same fixed loop of arithmetic;
+// Ceiling/Floor/<N>: N threads each run the floor over their own N-th of the 5,000 fonts;
+// Ceiling/Processes/<N>: N `fontrefit --jobs 1 --dry-run` processes at once, each over a folder of
+// hard links to its own N-th of the fonts (nothing shared but the kernel and the machine).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,9 @@ Folder& Fonts() {
   return folder;
 }
 
+// The largest resident set of a fontrefit process run so far, in KiB (from wait4).
+long peak_rss_kib = 0;
+
 int RunFontrefit(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   // FONTREFIT_BENCH_PROGRAM: another build's fontrefit, to compare.
@@ -119,7 +123,10 @@ int RunFontrefit(const std::vector<std::string>& arguments) {
   pid_t pid = 0;
   int status = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) == pid) {
+      peak_rss_kib = std::max(peak_rss_kib, usage.ru_maxrss);
+    }
   }
   posix_spawn_file_actions_destroy(&actions);
   return status;
@@ -127,6 +134,7 @@ int RunFontrefit(const std::vector<std::string>& arguments) {
 
 void JobsCheck(benchmark::State& state) {
   Folder& fonts = Fonts();
+  peak_rss_kib = 0;
   const std::string jobs = std::to_string(state.range(0));
   RunFontrefit({"--jobs", jobs, "--dry-run", fonts.path()});  // warm the page cache
   for (auto _ : state) {
@@ -136,6 +144,7 @@ void JobsCheck(benchmark::State& state) {
     }
   }
   if (!fonts.AllAre(fonts.original())) state.SkipWithError("a check changed a font");
+  state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib);
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(kFonts) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
@@ -143,6 +152,7 @@ void JobsCheck(benchmark::State& state) {
 
 void JobsRepair(benchmark::State& state) {
   Folder& fonts = Fonts();
+  peak_rss_kib = 0;
   const std::string jobs = std::to_string(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -160,6 +170,7 @@ void JobsRepair(benchmark::State& state) {
       break;
     }
   }
+  state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib);
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(kFonts) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
