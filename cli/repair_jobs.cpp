@@ -127,14 +127,33 @@ void RepairPipeline::Work() {
   };
   std::vector<Taken> chunk;
   std::chrono::steady_clock::duration item_time{0};  // none measured yet
+  // Wake-ups owed for the last chunk's results, sent once the lock is released, so the woken
+  // thread does not at once sleep again on the lock this worker holds.
+  bool wake_reporter = false;
+  bool wake_waiters = false;
+  auto wake = [&] {
+    if (wake_reporter) result_ready_.notify_one();
+    if (wake_waiters) item_done_.notify_all();
+    wake_reporter = wake_waiters = false;
+  };
   std::unique_lock lock(mutex_);
   for (;;) {
     while (!stop_ && next_take_ == listed_ && !listing_done_) {
+      if (wake_reporter || wake_waiters) {
+        lock.unlock();
+        wake();
+        lock.lock();
+        continue;
+      }
       ++idle_workers_;
       work_ready_.wait(lock);
       --idle_workers_;
     }
-    if (stop_ || next_take_ == listed_) return;
+    if (stop_ || next_take_ == listed_) {
+      lock.unlock();
+      wake();
+      return;
+    }
     // Several items at a time while many wait, so the workers meet at the lock less often: as
     // many as this worker repairs in about kChunkTime, so small fonts go in large chunks and
     // large fonts one by one, and their results are not held back. One at a time near the end,
@@ -152,6 +171,7 @@ void RepairPipeline::Work() {
       chunk.push_back({slot, index, std::move(slot->item), {}});
     }
     lock.unlock();
+    wake();
     const auto started = std::chrono::steady_clock::now();
     for (Taken& taken : chunk) {
       const std::size_t after = taken.slot->after;
@@ -177,8 +197,8 @@ void RepairPipeline::Work() {
       taken.slot->done = true;
     }
     completed_ += count;
-    if (reporter_waiting_ && WorthReporting()) result_ready_.notify_one();
-    if (same_file_waiters_ > 0) item_done_.notify_all();
+    wake_reporter = reporter_waiting_ && WorthReporting();
+    wake_waiters = same_file_waiters_ > 0;
   }
 }
 
@@ -211,7 +231,6 @@ void RepairPipeline::Run(const Produce& produce, const Report& report, const Idl
   // Ready: the next result is done. Finished: no result is to come.
   auto ready = [&] { return next_report_ < listed_ && SlotAt(next_report_)->done; };
   for (;;) {
-    batch.clear();
     while (ready()) {
       batch.push_back(std::move(SlotAt(next_report_)->result));
       slots_.pop_front();
@@ -228,6 +247,9 @@ void RepairPipeline::Run(const Produce& produce, const Report& report, const Idl
           Stop();
         }
       }
+      // The results' memory goes back to the workers' heaps outside the lock: a free may wait
+      // for a worker's heap.
+      batch.clear();
       lock.lock();
       continue;
     }
