@@ -2,14 +2,16 @@
 // and item data, kept in the order they were inserted (the extended combo box does not sort,
 // whatever the template's CBS_SORT says), a one-row field showing the selected entry, and a
 // drop-down list ("ComboLBox", a popup under the field) that the user opens with the mouse, F4
-// or Alt+Down. CBN_SELCHANGE goes to the parent when the user changes the selection; setting it
-// with CB_SETCURSEL notifies nothing.
+// or Alt+Down. CBN_SELCHANGE goes to the parent when the user changes the selection (the arrow
+// keys, a character, the wheel over the closed field); setting it with CB_SETCURSEL notifies
+// nothing.
 //
 // This file holds the entries, the window procedure and the script actions; the field's
 // painting and the drop-down list are in combo_box_ex_list.cpp.
 #include "combo_box_ex.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -303,6 +305,19 @@ LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         return 0;
       }
       return DefWindowProcA(hwnd, message, wparam, lparam);
+    case WM_MOUSEWHEEL: {
+      // A closed list: each notch moves the selection one entry as Up and Down do (away from
+      // the user to the entry before), with the same notifications. The open list takes the
+      // wheel in its own loop.
+      if (d->popup) return 0;
+      d->wheel_rest += GET_WHEEL_DELTA_WPARAM(wparam);
+      const int notches = d->wheel_rest / WHEEL_DELTA;
+      d->wheel_rest -= notches * WHEEL_DELTA;
+      for (int i = 0; i < std::abs(notches) && IsWindow(hwnd); ++i) {
+        KeyDown(hwnd, d, notches > 0 ? VK_UP : VK_DOWN);
+      }
+      return 0;
+    }
     case WM_CHAR: {
       const int found = FindByChar(*d, d->cur, static_cast<char32_t>(wparam));
       if (found >= 0) UserSelect(hwnd, *d, found);

@@ -1,7 +1,9 @@
 // The "Edit" class, one line: typed characters go in at the caret (multibyte characters whole),
 // Backspace and Delete remove whole characters, the arrows, Home and End move the caret;
 // EN_UPDATE and EN_CHANGE tell the parent of every change the user makes. ES_READONLY,
-// ES_PASSWORD, ES_NUMBER, ES_UPPERCASE and ES_LOWERCASE behave as their names say.
+// ES_PASSWORD, ES_NUMBER, ES_UPPERCASE and ES_LOWERCASE behave as their names say. A click puts
+// the caret at the character boundary nearest to it, measured on the surface; Shift+click and
+// a drag with the button held move the selection's end there.
 #include "edit_control.h"
 
 #include <algorithm>
@@ -22,6 +24,7 @@ struct EditData {
   int sel_end = 0;
   int scroll = 0;  // first byte shown
   int limit = 30000;
+  bool dragging = false;     // the left button went down in the field and is still held
   std::string pending_lead;  // the lead byte of a multibyte character typed as two WM_CHARs
 };
 
@@ -79,6 +82,74 @@ void Replace(HWND hwnd, const std::string& with, bool notify) {
   }
 }
 
+// Where the line of text lies in the field: inside the border when there is a line of text's
+// room inside it (one pixel below its top), else centred.
+struct TextPlace {
+  int left = 0;
+  int y = 0;
+  int width = 0;
+};
+
+TextPlace PlaceText(const Painter& p, const Window& w) {
+  const SurfaceMetrics& m = p.metrics();
+  const bool framed = (w.style & WS_BORDER) && p.height() >= 3 * m.edge_y;
+  TextPlace t;
+  t.y = framed ? m.edge_y + 1 : (p.height() - m.line_height) / 2;
+  t.left = framed ? m.edge_x : 0;
+  t.width = std::max(m.char_width, p.width() - (framed ? 2 * m.edge_x : 0));
+  return t;
+}
+
+// The text as the field shows it: one "*" a character for ES_PASSWORD.
+std::string ShownText(const Window& w) {
+  if (!(w.style & ES_PASSWORD)) return w.text;
+  std::string stars;
+  for (int i = 0; i < static_cast<int>(w.text.size()); i = NextChar(w.text, i)) stars += '*';
+  return stars;
+}
+
+// The byte offset of the character boundary nearest to client pixel x (on cells the cell's
+// left edge, so a click on a character's cell, or the left one of a wide character, lands
+// before it). Widths are measured from the first character shown, as painting measures them.
+int OffsetAt(HWND hwnd, int client_x) {
+  Window* w = W(hwnd);
+  EditData* d = Data(hwnd);
+  if (!w) return 0;
+  HDC dc = GetDC(hwnd);
+  int offset = d->sel_end;
+  {
+    Painter p(dc);
+    if (p.valid()) {
+      const int x = p.PointFromClient(client_x, 0).x - PlaceText(p, *w).left;
+      const DrawingSurface& s = p.surface();
+      const std::string shown = ShownText(*w);
+      const bool password = (w->style & ES_PASSWORD) != 0;
+      // Shown and text walk together: a star stands for a whole character of the text.
+      int at_shown = std::min(d->scroll, static_cast<int>(shown.size()));
+      int at_text = at_shown;
+      if (password) {
+        at_text = 0;
+        for (int i = 0; i < at_shown; ++i) at_text = NextChar(w->text, at_text);
+      }
+      const int first = at_shown;
+      int before = 0;  // width from the first character shown to the boundary at at_shown
+      while (at_shown < static_cast<int>(shown.size())) {
+        const int next = NextChar(shown, at_shown);
+        const int after = s.TextWidth(AnsiToCells(std::string_view(shown).substr(
+            static_cast<std::size_t>(first), static_cast<std::size_t>(next - first))));
+        // Nearer to the boundary before the character than to the one after it.
+        if (2 * x < before + after) break;
+        before = after;
+        at_shown = next;
+        at_text = password ? NextChar(w->text, at_text) : next;
+      }
+      offset = at_text;
+    }
+  }
+  ReleaseDC(hwnd, dc);
+  return offset;
+}
+
 void Paint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
@@ -92,18 +163,15 @@ void Paint(HWND hwnd) {
     CellAttr field = ControlAttr(hwnd, CellRole::kField);
     if (focused) field.flags |= kCellFocused;
     s.FillRect(p.client(), field);
-    // A border when there is a line of text's room inside it; the text one pixel below its top.
-    const bool framed = (w->style & WS_BORDER) && p.height() >= 3 * m.edge_y;
-    const int y = framed ? m.edge_y + 1 : (p.height() - m.line_height) / 2;
-    const int left = framed ? m.edge_x : 0;
-    const int width = std::max(m.char_width, p.width() - (framed ? 2 * m.edge_x : 0));
-    if (framed) s.DrawEdge(p.client(), EdgeKind::kSunken, CellAttr{CellRole::kFrame, field.flags});
-    std::string stars;
-    std::string_view shown = w->text;
-    if (w->style & ES_PASSWORD) {
-      for (int i = 0; i < static_cast<int>(shown.size()); i = NextChar(w->text, i)) stars += '*';
-      shown = stars;
+    const TextPlace place = PlaceText(p, *w);
+    const int y = place.y;
+    const int left = place.left;
+    const int width = place.width;
+    if ((w->style & WS_BORDER) && p.height() >= 3 * m.edge_y) {
+      s.DrawEdge(p.client(), EdgeKind::kSunken, CellAttr{CellRole::kFrame, field.flags});
     }
+    const std::string shown_text = ShownText(*w);
+    const std::string_view shown = shown_text;
     // Scroll so the caret stays in view: the width from the first byte shown to the caret is
     // measured once, then taken off character by character, so a long text costs only what
     // lies between the two (the field may hold the names of thousands of files).
@@ -243,7 +311,30 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd);
+      if (!W(hwnd)) return 0;
+      EditData* d = Data(hwnd);
+      const int at = OffsetAt(hwnd, GET_X_LPARAM(lparam));
+      // Shift+click keeps the selection's anchor and moves its other end.
+      if (!(wparam & MK_SHIFT)) d->sel_start = at;
+      d->sel_end = at;
+      d->dragging = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      EditData* d = Data(hwnd);
+      if (!d->dragging || !(wparam & MK_LBUTTON)) return 0;
+      const int at = OffsetAt(hwnd, GET_X_LPARAM(lparam));
+      if (at != d->sel_end) {
+        d->sel_end = at;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      Data(hwnd)->dragging = false;
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

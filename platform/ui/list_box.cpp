@@ -237,7 +237,9 @@ void Paint(HWND hwnd) {
                            std::min(l.items.bottom, y + m.line_height)};
       s.FillRect(line, a);
       if (mark && focused && i == d->caret) s.DrawText(line.left, y, TextRun{U">", a}, mark);
-      s.DrawText(line.left + mark, y, TextRun{AnsiToCells(e.text), a}, line.width() - mark);
+      // The text a small margin inside the item; the selection and focus cover the whole line.
+      const int indent = mark + m.item_margin;
+      s.DrawText(line.left + indent, y, TextRun{AnsiToCells(e.text), a}, line.width() - indent);
       if (focused && i == d->caret && !NoSel(hwnd)) s.DrawFocusRect(line);
     }
     if (l.scroll) PaintScrollBar(s, l, *d, CellAttr{CellRole::kFrame, field.flags});

@@ -1,10 +1,12 @@
 // Message boxes: a dialog laid out by the drawing surface's metrics and measured text for the
 // text, the icon and the buttons of the requested kind, run modally over the owner's top-level
 // window (or over nothing, leaving every window enabled), written to the transcript when it opens
-// and when it closes.
+// and when it closes. The text wraps at 64 average characters, the width changed only to keep a
+// short last line from standing alone.
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core.h"
@@ -81,6 +83,51 @@ struct BoxState {
   std::vector<std::string> scrolling_lines;  // ANSI; the text, when it scrolls in a list
 };
 
+int LineCount(std::u32string_view text, int width, const DrawingSurface& surface) {
+  return static_cast<int>(WrapText(text, width, surface).size());
+}
+
+// The smallest width in [low, high] at which `text` takes at most `lines` lines, given that
+// `high` is one; `step` keeps widths whole cells on a surface of cells.
+int NarrowestFor(std::u32string_view text, int lines, int low, int high, int step,
+                 const DrawingSurface& surface) {
+  while (high - low > step) {
+    int mid = low + (high - low) / 2;
+    mid -= mid % step;
+    if (mid <= low) break;
+    if (LineCount(text, mid, surface) <= lines) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return high;
+}
+
+// The width a message box wraps its text at: `preferred` unless that leaves the last line of a
+// wrapped paragraph a short orphan (less than an eighth of a line, such as "了！" carried over
+// alone). Then the box grows, no wider than `widest`, just enough to take the orphan onto the
+// line before it; where it cannot, the lines are narrowed as far as they go without taking
+// another line, so the last one is as full as the others.
+int WrapWidth(std::u32string_view text, int preferred, int widest, int step,
+              const DrawingSurface& surface) {
+  const std::vector<std::u32string> lines = WrapText(text, preferred, surface);
+  const std::size_t paragraph = text.find_last_of(U'\n');
+  const std::u32string_view last =
+      paragraph == std::u32string_view::npos ? text : text.substr(paragraph + 1);
+  if (lines.size() < 2 || WrapText(last, preferred, surface).size() < 2 ||
+      8 * surface.TextWidth(lines.back()) >= preferred) {
+    return preferred;
+  }
+  const int n = static_cast<int>(lines.size());
+  if (widest > preferred && LineCount(text, widest, surface) < n) {
+    return NarrowestFor(text, n - 1, preferred, widest, step, surface);
+  }
+  const int low = std::max(step, (preferred / 2) - (preferred / 2) % step);
+  if (LineCount(text, low, surface) <= n) return low;
+  return NarrowestFor(text, n, low, preferred, step, surface);
+}
+
 bool Has(const std::vector<UINT>& ids, UINT id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -148,8 +195,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const int cw = m.char_width;
   const int lh = m.line_height;
   const refit::platform::GridSize screen = core.screen_size();
-  const int max_text = std::max(20, std::min(64, screen.cols - 14)) * cw;
+  const int margin = 2 * cw;
+  const int icon_width = icon_id ? m.icon_size + cw : 0;
+  // The text wraps at 64 average characters (fewer on a narrow screen); to keep the last line
+  // from being an orphan the box may grow to 7/8 of the screen's width, the widest Windows
+  // makes a message box.
+  const int preferred = std::max(20, std::min(64, screen.cols - 14)) * cw;
+  const int step = m.cells ? cw : 1;
+  int widest = screen.cols * kCellWidth * 7 / 8 - 2 * m.frame_x - 2 * margin - icon_width;
+  widest -= widest % step;
   std::u32string cells = AnsiToCells(ansi_text);
+  const int max_text = WrapWidth(cells, preferred, widest, step, *measure);
   std::vector<std::u32string> lines = WrapText(cells, max_text, *measure);
   int text_width = cw;
   for (const auto& l : lines) text_width = std::max(text_width, measure->TextWidth(l));
@@ -181,8 +237,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   const int button_gap = 2 * cw;
   buttons_width += button_gap * static_cast<int>(buttons.size() - 1);
-  const int margin = 2 * cw;
-  const int icon_width = icon_id ? m.icon_size + cw : 0;
   const int caption_width = measure->TextWidth(AnsiToCells(ansi_caption)) + 10 * cw;
   const int client_width = std::max({margin + icon_width + text_width + margin,
                                      buttons_width + 2 * margin, caption_width, 24 * cw});

@@ -58,6 +58,8 @@ SurfaceMetrics PixelMetrics(TextPainter& text, double scale) {
   m.check_size = 13;
   m.check_gap = 4;
   m.icon_size = 32;
+  // The gap Windows leaves before the text of a list box's item: two borders (SM_CXBORDER).
+  m.item_margin = 2;
   // A push button of one line: 14 dialog units high, as MapDialogRect rounds them.
   m.button = (14 * m.line_height + 4) / 8;
   cairo_destroy(cr);

@@ -39,6 +39,7 @@ struct SurfaceMetrics {
   int check_gap = 8;      // from the box to its label
   int icon_size = 32;     // a large icon (SM_CXICON); small icons are half of it
   int button = 16;        // height of a push button of one line (a message box's buttons)
+  int item_margin = 0;    // from a list item's left edge to its text (none on cells)
 };
 
 // Borders drawn by DrawEdge.
