@@ -197,6 +197,16 @@ const BoxCase kLayoutCases[] = {
      "The narrow screen keeps the box narrow too.",
      {50, 20}},
     {"Scrolling", MB_OK | MB_ICONEXCLAMATION, "", {60, 20}},
+    // 66 columns: at 64 "了!" would stand alone on the second line. An 80-column screen has no
+    // room for one line, so the two are evened out; one of 100 takes the text on one line.
+    {"OrphanEvened",
+     MB_OK | MB_ICONINFORMATION,
+     "共升级了3款字库，现在您可以在WIN2003或win2000+sp4上安装雁丘字库了!",
+     {80, 24}},
+    {"OrphanWidened",
+     MB_OK | MB_ICONINFORMATION,
+     "共升级了3款字库，现在您可以在WIN2003或win2000+sp4上安装雁丘字库了!",
+     {100, 24}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UiMessageBoxLayout, testing::ValuesIn(kLayoutCases),

@@ -38,6 +38,7 @@ SurfaceMetrics PixelMetrics() {
   m.check_gap = 4;
   m.icon_size = 32;
   m.button = 22;
+  m.item_margin = 2;
   return m;
 }
 
@@ -273,6 +274,11 @@ TEST(UiControlPixels, ListBoxLaysOutScrollsAndHitTestsInPixels) {
         const std::vector<Op> focus = OfKind(ops, "focus");
         ASSERT_EQ(focus.size(), 1u);
         EXPECT_EQ(Rect(focus[0].rect), "2,14,72,26");  // the caret's entry, 06
+        std::vector<std::string> lines;
+        for (const Op& op : OfKind(ops, "fill")) {
+          if (op.attr.role == CellRole::kSelection) lines.push_back(Rect(op.rect));
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"2,14,72,26"}));
         std::vector<std::string> bar;
         for (const Op& op : OfKind(ops, "frame")) {
           bar.push_back(std::to_string(op.detail / 256) + ":" + Rect(op.rect));
@@ -301,9 +307,11 @@ TEST(UiControlPixels, ListBoxLaysOutScrollsAndHitTestsInPixels) {
         click(87, 2);  // the up arrow
         EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 5);
       });
+  // The text the metrics' margin inside its line; the selection and the focus rectangle take
+  // the whole line.
   EXPECT_EQ(seen,
-            (std::vector<std::string>{"entry 05@2,2/70", "entry 06@2,14/70", "entry 07@2,26/70",
-                                      "entry 08@2,38/70", "entry 09@2,50/70"}));
+            (std::vector<std::string>{"entry 05@4,2/68", "entry 06@4,14/68", "entry 07@4,26/68",
+                                      "entry 08@4,38/68", "entry 09@4,50/68"}));
 }
 
 // The wheel over the list scrolls it, by the core's hit test of a wheel event (cells here) and
@@ -503,6 +511,121 @@ TEST(UiControlPixels, EditAndProgressBarInsideTheirEdges) {
       });
 }
 
+// A click puts the caret at the character boundary nearest to it, by the surface's widths:
+// "i" 3 pixels, "W" 9, "中" 12, the others 6, from the text's left at the border (2). Shift
+// moves only the selection's end; a drag with the button held selects; the caret is painted
+// where the click put it. A scrolled field counts from its first character shown, and a
+// password field's stars stand for whole characters.
+TEST(UiControlPixels, AClickInAnEditFieldPutsTheCaretAtTheNearestCharacter) {
+  const res::DialogTemplate t =
+      Template(2050, "Fields", 160, 80,
+               {Item(2051, "Edit", "", 4, 4, 60, 12, kShown | WS_BORDER | ES_AUTOHSCROLL),
+                Item(2052, "Edit", "", 4, 24, 60, 12, kShown | WS_BORDER | ES_PASSWORD),
+                Item(IDCANCEL, "Button", "Cancel", 100, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  RunOnPixels(t, nullptr, [&] {
+    HWND dlg = ActiveDialog();
+    HWND edit = GetDlgItem(dlg, 2051);
+    SetWindowTextA(edit, Ansi("iW中ab").c_str());
+    auto sel = [](HWND h) {
+      DWORD a = 0;
+      DWORD b = 0;
+      SendMessageA(h, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+      return std::to_string(a) + "-" + std::to_string(b);
+    };
+    auto press = [](HWND h, int x, WPARAM keys = MK_LBUTTON) {
+      SendMessageA(h, WM_LBUTTONDOWN, keys, MAKELPARAM(x, 8));
+    };
+    auto release = [](HWND h, int x) { SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(x, 8)); };
+    // Boundaries at x 2, 5, 14, 26 ("中" is two bytes), 32, 38; a click goes to the nearer one.
+    const std::pair<int, const char*> clicks[] = {
+        {0, "0-0"},  {3, "0-0"},  {4, "1-1"},  {9, "1-1"},  {10, "2-2"}, {19, "2-2"},
+        {20, "4-4"}, {28, "4-4"}, {29, "5-5"}, {35, "6-6"}, {80, "6-6"}};
+    for (const auto& [x, want] : clicks) {
+      press(edit, x);
+      release(edit, x);
+      EXPECT_EQ(sel(edit), want) << "click at " << x;
+    }
+    EXPECT_EQ(GetFocus(), edit);
+    press(edit, 10);
+    release(edit, 10);
+    std::vector<Op> caret = OfKind(Repaint(dlg, 2051), "solid");
+    ASSERT_EQ(caret.size(), 1u);
+    EXPECT_EQ(Rect(caret[0].rect), "14,3,15,15");
+    // Shift+click keeps the anchor (2) and moves the end.
+    press(edit, 30, MK_LBUTTON | MK_SHIFT);
+    release(edit, 30);
+    EXPECT_EQ(sel(edit), "2-5");
+    // A drag: down before "i", moved past "中" with the button held, released; moving
+    // without the button changes nothing.
+    press(edit, 2);
+    SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 8));
+    EXPECT_EQ(sel(edit), "0-4");
+    release(edit, 20);
+    SendMessageA(edit, WM_MOUSEMOVE, 0, MAKELPARAM(80, 8));
+    EXPECT_EQ(sel(edit), "0-4");
+    // Typing replaces what the click and the drag selected.
+    SendMessageA(edit, WM_CHAR, 'x', 0);
+    char text[32] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_EQ(std::string(text), "xab");
+
+    // Fifteen "W" (135 pixels) in 86: with the caret at the end the first six scroll away.
+    SetWindowTextA(edit, std::string(15, 'W').c_str());
+    SendMessageA(edit, EM_SETSEL, 15, 15);
+    Repaint(dlg, 2051);
+    press(edit, 2);
+    release(edit, 2);
+    EXPECT_EQ(sel(edit), "6-6");
+    press(edit, 2 + 22);  // 22 of the 9 + 9 + 9: nearer the second boundary
+    release(edit, 2 + 22);
+    EXPECT_EQ(sel(edit), "8-8");
+
+    // A star a character, 6 pixels each: "中" is two bytes behind its one star.
+    HWND password = GetDlgItem(dlg, 2052);
+    SetWindowTextA(password, Ansi("中a中").c_str());
+    for (const auto& [x, want] :
+         {std::pair<int, const char*>{4, "0-0"}, {5, "2-2"}, {12, "3-3"}, {60, "5-5"}}) {
+      press(password, x);
+      release(password, x);
+      EXPECT_EQ(sel(password), want) << "password click at " << x;
+    }
+  });
+}
+
+// The same click on cells, through the core's hit test of a screen cell: a character's cell
+// puts the caret before it, the right cell of a wide character after it.
+TEST(UiControlPixels, AClickOnAnEditFieldsCellPutsTheCaretThere) {
+  const res::DialogTemplate t =
+      Template(2060, "Cells", 120, 40,
+               {Item(2061, "Edit", "", 4, 4, 60, 12, kShown | ES_AUTOHSCROLL),
+                Item(IDCANCEL, "Button", "Cancel", 70, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  TemplateModule module({t});
+  ui::RegisterScriptVerb("check", &RunCheck);
+  std::vector<std::string> got;
+  Check() = [&] {
+    HWND edit = GetDlgItem(ActiveDialog(), 2061);
+    SetWindowTextA(edit, Ansi("iW中ab").c_str());
+    const ui::CellRect cells = ui::ScreenCells(edit);
+    for (int col : {0, 1, 2, 3, 4, 5, 12}) {
+      InputEvent ev;
+      ev.kind = InputEvent::Kind::kMouse;
+      ev.mouse.col = cells.col + col;
+      ev.mouse.row = cells.row;
+      ui::DispatchInput(ev);
+      DWORD a = 0;
+      DWORD b = 0;
+      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+      got.push_back(std::to_string(col) + ":" + std::to_string(a) + "-" + std::to_string(b));
+    }
+  };
+  UseScript("check\nkey escape\n", GridSize{60, 20});
+  CPixelDlg dlg(2060, nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  Check() = nullptr;
+  EXPECT_EQ(got, (std::vector<std::string>{"0:0-0", "1:1-1", "2:2-2", "3:4-4", "4:4-4", "5:5-5",
+                                           "12:6-6"}));
+}
+
 // A message box on pixels: its text wraps at the measured width, its buttons are as high as the
 // metrics' button and centred.
 TEST(UiControlPixels, MessageBoxLaysItselfOutByTheMetrics) {
@@ -546,6 +669,48 @@ TEST(UiControlPixels, MessageBoxLaysItselfOutByTheMetrics) {
   EXPECT_LE(ok.bottom - ok.top, 23);
   EXPECT_EQ(ok.right - ok.left, 75);
   EXPECT_LE(std::abs(ok.left - (client.right - ok.right)), 1);
+}
+
+// A last line that would stand alone ("了!", 18 pixels of a 384-pixel line) is taken onto the
+// line before it: the box grows, up to 7/8 of the screen's 800 pixels less its frame, margins
+// and icon (632 for the text), just as far as that needs.
+TEST(UiControlPixels, AMessageBoxKeepsItsLastLineFromStandingAlone) {
+  std::string words;
+  for (int i = 0; i < 18; ++i) words += "WWWW ";
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // 396 pixels: one line.
+      {Ansi("共升级了3款字库，现在您可以在WIN2003或win2000+sp4上安装雁丘字库了!"),
+       {"共升级了3款字库，现在您可以在WIN2003或win2000+sp4上安装雁丘字库了!"}},
+      // Nine words a line and the orphan on a third: two lines of 372 and 396 pixels.
+      {words + Ansi("了!"),
+       {"WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW",
+        "WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW 了!"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    RECT box{};
+    ui::RegisterScriptVerb("check", &RunCheck);
+    Check() = [&] {
+      HWND h = GetActiveWindow();
+      GetWindowRect(h, &box);
+      RecordingSurface* s = RecordingSurface::Last();
+      s->ops.clear();
+      HWND text = GetDlgItem(h, 0xFFFF);
+      InvalidateRect(text, nullptr, TRUE);
+      UpdateWindow(text);
+      for (const Op& op : OfKind(s->ops, "text")) lines.push_back(Utf8(op.text));
+    };
+    InstallPresentation(std::make_unique<PixelPresentation>(
+        MakeHeadlessPresentation("check\nkey enter\n", "pixels", ".", GridSize{100, 32})));
+    EXPECT_EQ(MessageBoxA(nullptr, c.text.c_str(), "caption", MB_OK | MB_ICONINFORMATION), IDOK);
+    Check() = nullptr;
+    InstallPresentation(nullptr);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_LE(box.right - box.left, 700);
+  }
 }
 
 // A one-line text beside a message box's icon is centred on the icon.
