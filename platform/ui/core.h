@@ -71,7 +71,7 @@ struct NonClient {
 // a window without a caption.
 struct CaptionLayout {
   PixelRect bar;
-  PixelRect system_menu;  // empty without a system menu
+  PixelRect system_menu;  // empty without a system menu, or on pixels without its picture
   PixelRect close;        // empty without a close box
   PixelRect text;
 };
@@ -170,6 +170,10 @@ class Core {
   // whole cells, on pixels the frame from the metrics around the client area.
   void LayoutTopLevel(Window* top);
   CaptionLayout CaptionOf(const Window* top) const;
+  // Whether a caption with a system menu shows a picture before its text: not for a window
+  // with a modal frame (WS_EX_DLGMODALFRAME, a dialog's DS_MODALFRAME) and no icon of its own,
+  // as Windows 2000 draws it; such a window's system menu opens only from the keyboard.
+  bool CaptionHasPicture(const Window* top) const;
   void LayoutAll();
   GridSize screen_size() const { return screen_size_; }
   void RefreshScreenSize();

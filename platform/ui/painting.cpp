@@ -196,16 +196,24 @@ CaptionLayout Core::CaptionOf(const Window* top) const {
   int text_left = c.bar.left + 2;
   int text_right = c.bar.right - 2;
   if (system_menu) {
-    const int icon = std::min(m.icon_size / 2, c.bar.height());
-    const int icon_top = c.bar.top + (c.bar.height() - icon) / 2;
-    c.system_menu = PixelRect{c.bar.left + 2, icon_top, c.bar.left + 2 + icon, icon_top + icon};
-    text_left = c.system_menu.right + 3;
+    if (CaptionHasPicture(top)) {
+      const int icon = std::min(m.icon_size / 2, c.bar.height());
+      const int icon_top = c.bar.top + (c.bar.height() - icon) / 2;
+      c.system_menu = PixelRect{c.bar.left + 2, icon_top, c.bar.left + 2 + icon, icon_top + icon};
+      text_left = c.system_menu.right + 3;
+    }
     c.close =
         PixelRect{c.bar.right - 2 - box - 2, c.bar.top + 2, c.bar.right - 2, c.bar.top + 2 + box};
     text_right = c.close.left - 2;
   }
   c.text = PixelRect{text_left, c.bar.top, std::max(text_left, text_right), c.bar.bottom};
   return c;
+}
+
+bool Core::CaptionHasPicture(const Window* top) const {
+  const bool modal_frame =
+      (top->ex_style & WS_EX_DLGMODALFRAME) || (top->dialog && (top->style & DS_MODALFRAME));
+  return !modal_frame || top->icon_small || top->icon_big;
 }
 
 void Core::LayoutAll() {

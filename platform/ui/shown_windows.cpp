@@ -61,6 +61,7 @@ std::vector<ShownWindow> DescribeShownWindows() {
     s.framed = nc.left > 0;
     s.captioned = nc.top > 0 && (t->style & WS_CAPTION) == WS_CAPTION;
     s.system_menu = s.captioned && (t->style & WS_SYSMENU);
+    s.menu_picture = core.CaptionHasPicture(t);
     if (s.system_menu) {
       HMENU menu = EnsureSystemMenu(t);
       s.close_greyed = GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED);

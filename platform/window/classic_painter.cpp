@@ -733,7 +733,7 @@ class CellPainter {
 void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text) {
   DrawCaptionBar(cr, l.caption_x, l.caption_y, l.caption_w, l.caption_h, w.active);
   int text_x = l.caption_x + 3;
-  if (w.system_menu) {
+  if (w.system_menu && w.menu_picture) {
     if (w.icon_size == 16 && w.icon_argb.size() == 256) {
       cairo_surface_t* icon = cairo_image_surface_create_for_data(
           reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(w.icon_argb.data())),
@@ -801,7 +801,9 @@ Part HitTest(const ShownWindow& w, const WindowLayout& l, int x, int y, int* col
         y < l.close_y + l.close_h) {
       return Part::kClose;
     }
-    if (w.system_menu && x >= l.icon_x && x < l.icon_x + 16) return Part::kSystemMenu;
+    if (w.system_menu && w.menu_picture && x >= l.icon_x && x < l.icon_x + 16) {
+      return Part::kSystemMenu;
+    }
     return Part::kCaption;
   }
   const int c = l.first_col + (x - l.client_x) / kCellW - (x < l.client_x ? 1 : 0);

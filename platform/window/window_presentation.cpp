@@ -342,7 +342,8 @@ void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
                        !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
                        s.caption != w.shown.caption || s.active != w.shown.active ||
                        s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
-                       s.icon_argb != w.shown.icon_argb || !(s.pictures == w.shown.pictures);
+                       s.menu_picture != w.shown.menu_picture || s.icon_argb != w.shown.icon_argb ||
+                       !(s.pictures == w.shown.pictures);
   // The rows whose cells changed, when nothing else did: only those are painted again.
   std::vector<int> rows;
   if (!changed) {
@@ -734,8 +735,8 @@ bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent
   // The caption bar drags the window; its system-menu and close boxes are the core's.
   const bool caption = w.shown.captioned && !w.shown.iconic && y >= m.frame_y &&
                        y < m.caption - 1 && x >= m.frame_x && x < w.layout.width - m.frame_x;
-  const bool boxes = w.shown.system_menu &&
-                     (x < m.frame_x + 2 + 16 || x >= w.layout.width - m.frame_x - 2 - 16 - 2);
+  const bool boxes = w.shown.system_menu && ((w.shown.menu_picture && x < m.frame_x + 2 + 16) ||
+                                             x >= w.layout.width - m.frame_x - 2 - 16 - 2);
   if (ev.button == Button1 && caption && !boxes) {
     StartMove(w, ev);
     if (w.shown.id == active_) return false;

@@ -207,6 +207,7 @@ struct ShownWindow {
   bool framed = false;        // a frame of one cell around the client area
   bool captioned = false;     // the top row is the caption (system menu box, text, close box)
   bool system_menu = false;   // the caption has the system-menu and close boxes
+  bool menu_picture = true;   // the system-menu box shows a picture (not a modal frame's)
   bool close_greyed = false;  // the close box is greyed (a Yes/No message box)
   bool iconic = false;        // minimised: a tile
   int icon_size = 0;          // the window's small icon: icon_size x icon_size ARGB pixels

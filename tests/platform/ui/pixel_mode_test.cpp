@@ -194,7 +194,8 @@ class UiPixelMode : public ::testing::Test {
     module_ = std::make_unique<TemplateModule>(std::vector<res::DialogTemplate>{
         Template(700, "Pixels", 100, 50,
                  {Item(IDOK, "Button", "OK", 10, 20, 40, 14, push),
-                  Item(701, "Static", "text", 60, 4, 30, 8, WS_VISIBLE | SS_NOTIFY)})});
+                  Item(701, "Static", "text", 60, 4, 30, 8, WS_VISIBLE | SS_NOTIFY)},
+                 style_)});
     InstallPresentation(std::make_unique<PixelPresentation>(std::move(events)));
     return DialogBoxParamA(nullptr, MAKEINTRESOURCE(700), nullptr, proc, 0);
   }
@@ -208,6 +209,7 @@ class UiPixelMode : public ::testing::Test {
   }
 
   std::unique_ptr<TemplateModule> module_;
+  DWORD style_ = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 };
 
 TEST_F(UiPixelMode, DialogUnitsAndTheFrameComeFromTheMetrics) {
@@ -297,21 +299,80 @@ TEST_F(UiPixelMode, TextIsMeasuredByTheSurface) {
   EXPECT_EQ(path_cut, "C:\\fo...\\a.ttf");
 }
 
+// With an icon set by WM_SETICON from WM_INITDIALOG.
+INT_PTR CALLBACK WithIcon(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SendMessageA(hdlg, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadIconA(nullptr, IDI_APPLICATION)));
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
+    EndDialog(hdlg, IDCANCEL);
+    return TRUE;
+  }
+  (void)lparam;
+  return message == WM_INITDIALOG;
+}
+
 TEST_F(UiPixelMode, TheCaptionIsPaintedThroughTheSurface) {
-  EXPECT_EQ(Run({Escape()}, Plain), IDCANCEL);
-  ASSERT_FALSE(Surfaces().empty());
-  const std::vector<std::string>& ops = Surfaces()[0]->ops;
-  auto has = [&](const std::string& op) {
-    return std::find(ops.begin(), ops.end(), op) != ops.end();
+  const std::string menu_box =
+      "frame 5,4,21,20 " + std::to_string(static_cast<int>(FrameKind::kSystemMenu));
+  const struct {
+    const char* name;
+    DWORD style;
+    DLGPROC proc;
+    const char* menu_op;  // what stands at the caption's left, "" for nothing
+    const char* text;
+  } cases[] = {
+      // A modal frame without an icon of its own: no picture, the text from the left.
+      {"modal frame", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, Plain, "",
+       "text 5,6 Pixels 152"},
+      // With an icon, the icon; without a modal frame, the window picture.
+      {"modal frame and icon", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+       WithIcon, "picture 5,4,21,20 0", "text 24,6 Pixels 133"},
+      {"no modal frame", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, Plain, menu_box.c_str(),
+       "text 24,6 Pixels 133"},
   };
-  // The raised frame round the whole window, the caption bar inside the frame, the close box
-  // at its right end, the caption text after the system-menu box.
-  EXPECT_TRUE(has("edge 0,0,181,106 " + std::to_string(static_cast<int>(EdgeKind::kRaised))));
-  EXPECT_TRUE(has("fill 3,3,178,22 " + std::to_string(static_cast<int>(CellRole::kCaption))));
-  EXPECT_TRUE(
-      has("frame 159,5,176,20 " + std::to_string(static_cast<int>(FrameKind::kCaptionClose))));
-  EXPECT_TRUE(has("frame 5,4,21,20 " + std::to_string(static_cast<int>(FrameKind::kSystemMenu))));
-  EXPECT_TRUE(has("text 24,6 Pixels 133"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surfaces().clear();
+    style_ = c.style;
+    EXPECT_EQ(Run({Escape()}, c.proc), IDCANCEL);
+    ASSERT_FALSE(Surfaces().empty());
+    const std::vector<std::string>& ops = Surfaces()[0]->ops;
+    auto has = [&](const std::string& op) {
+      return std::find(ops.begin(), ops.end(), op) != ops.end();
+    };
+    // The raised frame round the whole window, the caption bar inside the frame, the close
+    // box at its right end, the caption text after what stands at the left.
+    EXPECT_TRUE(has("edge 0,0,181,106 " + std::to_string(static_cast<int>(EdgeKind::kRaised))));
+    EXPECT_TRUE(has("fill 3,3,178,22 " + std::to_string(static_cast<int>(CellRole::kCaption))));
+    EXPECT_TRUE(
+        has("frame 159,5,176,20 " + std::to_string(static_cast<int>(FrameKind::kCaptionClose))));
+    EXPECT_EQ(has(menu_box), c.menu_op == menu_box);
+    EXPECT_EQ(has("picture 5,4,21,20 0"), std::string(c.menu_op) == "picture 5,4,21,20 0");
+    EXPECT_TRUE(has(c.text));
+  }
+}
+
+// A click where a modal frame's missing picture would be is a click on the caption: no menu
+// opens; Alt+Space still opens it (Escape closes it, a second Escape the dialog).
+TEST_F(UiPixelMode, AModalFramesCaptionOpensTheSystemMenuOnlyFromTheKeyboard) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  auto proc = [](HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) -> INT_PTR {
+    if (message == WM_INITMENU) opened.push_back("menu");
+    return Plain(hdlg, message, wparam, lparam);
+  };
+  Probe() = [] {
+    ui::DispatchInput(MouseAt(GetActiveWindow(), 10, 10));
+    opened.push_back("clicked");
+  };
+  InputEvent alt_space;
+  alt_space.kind = InputEvent::Kind::kKey;
+  alt_space.key.code = KeyCode::kSpace;
+  alt_space.key.alt = true;
+  EXPECT_EQ(Run({ProbeEvent(), alt_space, Escape(), Escape()}, proc), IDCANCEL);
+  EXPECT_EQ(opened, (std::vector<std::string>{"clicked", "menu"}));
 }
 
 TEST_F(UiPixelMode, ClicksAndTheWheelAreHitTestedInPixels) {
