@@ -165,8 +165,8 @@ std::FILE* OpenHostFile(const char* path, const char* mode) {
     errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
     return nullptr;
   }
-  // Clears O_NONBLOCK (the only status flag the open set) in one call.
-  if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, 0);
+  // O_NONBLOCK stays set: Linux ignores it for reads and writes of a regular file (they never
+  // return EAGAIN for it), and anything else is refused by the engine before it reads.
   std::FILE* file = ::fdopen(fd, mode);
   if (file == nullptr) {
     const int error = errno;
