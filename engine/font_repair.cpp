@@ -145,14 +145,19 @@ class SumBlock {
 
 }  // namespace
 
-std::FILE* OpenHostFile(const char* path, const char* mode) {
+namespace {
+
+// OpenHostFile, giving the status of the open file in `status` when `known` is set: the engine
+// takes it as the status before the lock rather than asking again.
+std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct stat& status,
+                                  bool& known) {
+  known = false;
   const std::string_view kind(mode);
   const bool update = kind == "r+b" || kind == "r+";
   if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
   // O_NONBLOCK: a FIFO without a writer would make a plain open wait for ever.
   const int fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat status;
   if (::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
@@ -173,7 +178,16 @@ std::FILE* OpenHostFile(const char* path, const char* mode) {
     ::close(fd);
     errno = error;
   }
+  known = file != nullptr;
   return file;
+}
+
+}  // namespace
+
+std::FILE* OpenHostFile(const char* path, const char* mode) {
+  struct stat status;
+  bool known = false;
+  return OpenHostFileWithStatus(path, mode, status, known);
 }
 
 void WriteToStandardOutput(std::string_view text) {
@@ -234,7 +248,13 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 
   errno = 0;
   // A check only reads: read-only and system fonts can be checked.
-  std::FILE* file = opener_(path.c_str(), write ? "r+b" : "rb");
+  // The default opener opens host paths as they are given, and tells the status it took.
+  const bool host_paths = opener_ == &OpenHostFile;
+  struct stat opened;
+  bool opened_known = false;
+  std::FILE* file =
+      host_paths ? OpenHostFileWithStatus(path.c_str(), write ? "r+b" : "rb", opened, opened_known)
+                 : opener_(path.c_str(), write ? "r+b" : "rb");
   if (file == nullptr) {
     int error = errno;
     Print("The file 'data2' was not opened\n");
@@ -254,10 +274,8 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 
   // Held from the first read to the last write; released after the stream is closed.
   FontHold hold;
-  // The default opener opens host paths as they are given.
-  const bool host_paths = opener_ == &OpenHostFile;
   const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure,
-                              host_paths ? &path : nullptr);
+                              host_paths ? &path : nullptr, opened_known ? &opened : nullptr);
   bool ok = held;
   bool file_changed = false;  // a byte of the file differs from what it was when it was opened
   if (ok) {

@@ -264,12 +264,16 @@ FontHold::~FontHold() {
 }
 
 bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait,
-                    std::string& error, FailureKind& kind, const std::string* given_path) {
+                    std::string& error, FailureKind& kind, const std::string* given_path,
+                    const struct stat* opened) {
   if (given_path != nullptr) given_path_ = *given_path;
   const int stream_fd = ::fileno(file);
   if (stream_fd < 0) return true;
+  // The type of an open file does not change: the opener's status of this descriptor serves.
   struct stat status;
-  if (::fstat(stream_fd, &status) != 0) {
+  if (opened != nullptr) {
+    status = *opened;
+  } else if (::fstat(stream_fd, &status) != 0) {
     error = "cannot read the file's status: " + ErrorText(errno);
     kind = FailureKind::kReadError;
     return false;

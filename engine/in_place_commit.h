@@ -14,6 +14,7 @@
 #define TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
@@ -43,9 +44,11 @@ class FontHold {
   // holder. A stream without a file descriptor (a memory stream) is taken as it is, unlocked.
   // On failure says why in `error` and `kind`.
   // `given_path`, when given, is the path the stream was opened by and a host path (the default
-  // opener's): it serves to check that the path still names the file.
+  // opener's): it serves to check that the path still names the file. `opened`, when given, is
+  // the status of the stream's descriptor that its opener took: it is not asked for again.
   bool Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait, std::string& error,
-            FailureKind& kind, const std::string* given_path = nullptr);
+            FailureKind& kind, const std::string* given_path = nullptr,
+            const struct stat* opened = nullptr);
 
   bool has_descriptor() const { return fd_ >= 0; }
   // A descriptor on the font's open file: of its own for a repair (the lock outlasts the stream,
