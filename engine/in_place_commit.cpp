@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -96,6 +97,22 @@ bool ReadRecordFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
+// The process's id, kept rather than asked for at every commit. A child made by fork() gets its
+// own id in the child's handler before it runs any code of ours, so a forked child never takes
+// its parent's record file for its own.
+std::atomic<pid_t> g_process_id{0};
+
+pid_t ProcessId() {
+  static const bool kForkHandled =
+      ::pthread_atfork(nullptr, nullptr, [] { g_process_id.store(::getpid()); }) == 0;
+  pid_t pid = kForkHandled ? g_process_id.load() : 0;
+  if (pid == 0) {
+    pid = ::getpid();
+    if (kForkHandled) g_process_id.store(pid);
+  }
+  return pid;
+}
+
 // The record file a thread reuses for the commits of the fonts of one folder: made there once,
 // written at its start for each commit, removed when the thread ends or moves to another folder.
 // It is locked (an open-file-description lock) while it is in use, so a repair that finds it
@@ -111,7 +128,7 @@ class ThreadRecordFile {
   // A descriptor of the record file for fonts in `folder`, and its name there; -1 when the
   // folder takes none (then the font gets a record file of its own).
   int For(const std::string& folder, bool durable, std::string& name) {
-    const pid_t pid = ::getpid();
+    const pid_t pid = ProcessId();
     if (pid_ != pid) {
       // A forked child: the file belongs to the parent, which goes on using it.
       if (fd_ >= 0) ::close(fd_);
@@ -194,7 +211,7 @@ class ThreadRecordFile {
 
   void Drop(bool remove) {
     if (fd_ < 0) return;
-    if (remove && pid_ == ::getpid()) ::unlink(Path().c_str());
+    if (remove && pid_ == ProcessId()) ::unlink(Path().c_str());
     ::close(fd_);
     fd_ = -1;
   }
