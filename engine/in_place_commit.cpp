@@ -26,6 +26,10 @@ FileIdentity IdentityFrom(const struct stat& status) {
           static_cast<std::uint64_t>(status.st_size)};
 }
 
+// Set when a write of this thread failed with EFBIG: past the file size limit the kernel raises
+// SIGXFSZ with that error, and only then.
+thread_local bool t_file_too_large = false;
+
 // Writes the whole span; `written`, when given, counts the bytes written before a failure.
 bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at,
              std::size_t* written = nullptr) {
@@ -35,6 +39,7 @@ bool WriteAt(int fd, const char* data, std::size_t size, std::uint64_t at,
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       if (done == 0) errno = EIO;
+      if (errno == EFBIG) t_file_too_large = true;
       return false;
     }
     data += done;
@@ -880,7 +885,8 @@ sigset_t HeldSignals() {
 }
 }  // namespace
 
-SignalHold::SignalHold() {
+SignalHold::SignalHold() : file_too_large_before_(t_file_too_large) {
+  t_file_too_large = false;
   const sigset_t held = HeldSignals();
   pthread_sigmask(SIG_BLOCK, &held, &previous_);
   // Only a SIGXFSZ that was blocked before can be pending now; the destructor then leaves it.
@@ -893,7 +899,9 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() {
-  if (!xfsz_pending_before_ && sigismember(&previous_, SIGXFSZ) != 1) {
+  // The commit's own SIGXFSZ came with an EFBIG of one of its writes; without one there is none
+  // to take back, and any other arrives once the mask is restored, as the held signals do.
+  if (t_file_too_large && !xfsz_pending_before_ && sigismember(&previous_, SIGXFSZ) != 1) {
     sigset_t pending;
     sigemptyset(&pending);
     sigpending(&pending);
@@ -905,6 +913,7 @@ SignalHold::~SignalHold() {
       sigtimedwait(&xfsz, nullptr, &now);
     }
   }
+  t_file_too_large = file_too_large_before_;
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -151,7 +151,8 @@ class InPlaceCommit {
 // Blocks, in the calling thread, the signals that end a process by default and that a user or
 // the system sends (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ) for its lifetime, so
 // that a single-threaded program ends only after a commit. A SIGXFSZ that the commit's own writes
-// raised is taken back: the write reports EFBIG instead. SIGKILL is covered by the record.
+// raised (with EFBIG) is taken back: the write reports EFBIG instead; one sent by someone else
+// arrives after the commit, as the others do. SIGKILL is covered by the record.
 class SignalHold {
  public:
   SignalHold();
@@ -160,6 +161,7 @@ class SignalHold {
   SignalHold& operator=(const SignalHold&) = delete;
 
  private:
+  bool file_too_large_before_;
   sigset_t previous_;
   bool xfsz_pending_before_ = false;
 };
