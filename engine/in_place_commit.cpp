@@ -118,6 +118,11 @@ pid_t ProcessId() {
   return pid;
 }
 
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The record file a thread reuses for the commits of the fonts of one folder: made there once,
 // written at its start for each commit, removed when the thread ends or moves to another folder.
 // It is locked (an open-file-description lock) while it is in use, so a repair that finds it
@@ -130,9 +135,32 @@ class ThreadRecordFile {
   ThreadRecordFile& operator=(const ThreadRecordFile&) = delete;
   ~ThreadRecordFile() { Drop(/*remove=*/true); }
 
+  // The host path of a font whose given path `given` names it (its last component not a link)
+  // without reading /proc: where `given`'s folder holds this thread's record file, and the
+  // record file's folder still holds it under the name it was made by, both are that folder,
+  // so the font's host path is that folder's and the last component of `given`. False when
+  // either does not hold (the font is in another folder, the working folder changed, a folder
+  // was moved): then the host path is read from /proc.
+  bool HostPathFor(const std::string& given, std::string& host) {
+    if (fd_ < 0 || failed_ || pid_ != ProcessId() || given_folder_.empty()) return false;
+    const std::string folder = FolderOf(given);
+    if (folder != given_folder_) return false;
+    struct stat named;
+    if (::lstat(((folder == "/" ? "" : folder) + "/" + name_).c_str(), &named) != 0 ||
+        named.st_dev != device_ || named.st_ino != inode_ || !StillThere()) {
+      return false;
+    }
+    host = (folder_ == "/" ? "" : folder_) + "/" + BaseNameOf(given);
+    return true;
+  }
+
   // A descriptor of the record file for fonts in `folder`, and its name there; -1 when the
-  // folder takes none (then the font gets a record file of its own).
-  int For(const std::string& folder, bool durable, std::string& name) {
+  // folder takes none (then the font gets a record file of its own). `given`, when given, is
+  // the path the font was named by, the file itself: its folder is kept for HostPathFor.
+  // `checked`: HostPathFor found the file where it was made for this commit, just now.
+  int For(const std::string& folder, bool durable, std::string& name, const std::string* given,
+          bool checked) {
+    given_folder_.clear();
     const pid_t pid = ProcessId();
     if (pid_ != pid) {
       // A forked child: the file belongs to the parent, which goes on using it.
@@ -143,7 +171,7 @@ class ThreadRecordFile {
       pid_ = pid;
     }
     if (folder_ == folder && failed_) return -1;
-    if (folder_ != folder || fd_ < 0 || !StillThere()) {
+    if (folder_ != folder || fd_ < 0 || !(checked || StillThere())) {
       // Another folder, or the file was removed or replaced under its name (then the name is
       // not ours to remove).
       Drop(/*remove=*/folder_ != folder && fd_ >= 0 && StillThere());
@@ -157,6 +185,7 @@ class ThreadRecordFile {
       flushed_ = true;
     }
     name = name_;
+    if (given != nullptr) given_folder_ = FolderOf(*given);
     return fd_;
   }
 
@@ -171,6 +200,7 @@ class ThreadRecordFile {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     folder_.clear();
+    given_folder_.clear();
   }
 
  private:
@@ -215,6 +245,7 @@ class ThreadRecordFile {
   }
 
   void Drop(bool remove) {
+    given_folder_.clear();
     if (fd_ < 0) return;
     if (remove && pid_ == ProcessId()) ::unlink(Path().c_str());
     ::close(fd_);
@@ -223,6 +254,7 @@ class ThreadRecordFile {
 
   pid_t pid_ = 0;
   std::string folder_;
+  std::string given_folder_;  // the folder of the last font's given path, as given
   std::string name_;
   int fd_ = -1;
   dev_t device_ = 0;
@@ -232,11 +264,6 @@ class ThreadRecordFile {
 };
 
 thread_local ThreadRecordFile t_record_file;
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -372,17 +399,32 @@ bool FontHold::Unchanged(std::string& error) const {
     return false;
   }
   // The path as the front end gave it when it is a host path, else the one the system knows.
-  const std::string& path = !host_path_known_ && !given_path_.empty() ? given_path_ : host_path();
+  given_names_file_ = false;
+  const bool given = !host_path_known_ && !given_path_.empty();
+  const std::string& path = given ? given_path_ : host_path();
   if (!path.empty()) {
+    // The given path's last component is looked at first: when it is the file itself, not a
+    // link to it, the path's folder is the file's folder (the commit may use that).
     struct stat named;
-    if (::stat(path.c_str(), &named) != 0 ||
-        static_cast<std::uint64_t>(named.st_ino) != identity_.inode ||
+    bool found = given ? ::lstat(path.c_str(), &named) == 0 : ::stat(path.c_str(), &named) == 0;
+    if (found && given && S_ISLNK(named.st_mode)) {
+      found = ::stat(path.c_str(), &named) == 0;
+    } else if (found && given) {
+      given_names_file_ = true;
+    }
+    if (!found || static_cast<std::uint64_t>(named.st_ino) != identity_.inode ||
         static_cast<std::uint64_t>(named.st_dev) != identity_.device) {
+      given_names_file_ = false;
       error = "the file was replaced or removed during the repair; nothing was written";
       return false;
     }
   }
   return true;
+}
+
+void FontHold::KnowHostPath(std::string path) const {
+  host_path_ = std::move(path);
+  host_path_known_ = true;
 }
 
 // ---- Recovery ----
@@ -673,7 +715,8 @@ bool InPlaceCommit::NameRecord(const std::string& value, std::string& reasons) {
 bool InPlaceCommit::MakeThreadRecord(const std::string& bytes, std::string& reasons) {
   std::string name;
   const std::string folder = FolderOf(hold_.host_path());
-  const int fd = t_record_file.For(folder, durable_, name);
+  const int fd =
+      t_record_file.For(folder, durable_, name, hold_.direct_path(), thread_file_checked_);
   if (fd < 0) return false;
   const std::string path = (folder == "/" ? "" : folder) + "/" + name;
   // The record first, whole (and on the device, with durability), then the font's attribute
@@ -692,6 +735,13 @@ bool InPlaceCommit::MakeThreadRecord(const std::string& bytes, std::string& reas
 }
 
 bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& error) {
+  if (const std::string* given = hold_.direct_path(); given != nullptr) {
+    std::string host;
+    if (t_record_file.HostPathFor(*given, host)) {
+      hold_.KnowHostPath(std::move(host));
+      thread_file_checked_ = true;
+    }
+  }
   JournalRecord record;
   record.identity = hold_.identity();
   record.font_path = hold_.host_path();

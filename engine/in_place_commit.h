@@ -58,6 +58,11 @@ class FontHold {
   // The host path of the open file (from /proc/self/fd, links resolved), read when first asked
   // for; empty when unknown.
   const std::string& host_path() const;
+  // Sets the host path where it is known without /proc (see ThreadRecordFile::HostPathFor).
+  void KnowHostPath(std::string path) const;
+  // The given path when the last Unchanged found, before the host path was read, that it names
+  // the file itself (a regular file, not a link to it); else null.
+  const std::string* direct_path() const { return given_names_file_ ? &given_path_ : nullptr; }
 
   // Whether the file's file system keeps extended attributes (the record's name), once a
   // look for a record has asked it; unknown (-1) before.
@@ -74,6 +79,7 @@ class FontHold {
   std::string given_path_;
   mutable std::string host_path_;
   mutable bool host_path_known_ = false;
+  mutable bool given_names_file_ = false;
   mutable int takes_attributes_ = -1;
 };
 
@@ -144,7 +150,8 @@ class InPlaceCommit {
   std::size_t touched_ = 0;       // spans written to, wholly or partly
   std::size_t last_written_ = 0;  // bytes of the last of them that reached the file
   RecordKind kind_ = RecordKind::kNone;
-  bool named_ = false;  // the font's attribute names the record
+  bool named_ = false;                // the font's attribute names the record
+  bool thread_file_checked_ = false;  // the thread's record file was found in place just now
   std::string record_path_;
 };
 

@@ -444,6 +444,80 @@ TEST_F(CommitSafety, AThreadReusesOneRecordFileAndRemovesItWhenItEnds) {
   EXPECT_EQ(RecordFilesIn(state_.path()).size(), 0u);
 }
 
+// A font named by a path relative to the working folder: its record goes into the folder the
+// path names when it is repaired, and the record and the messages give its full host path, also
+// after the working folder changed and the same relative folder names another folder.
+TEST_F(CommitSafety, RelativePathsFollowTheWorkingFolder) {
+  const Subject subject = Subjects()[0];
+  ScratchDir first, second;
+  for (const ScratchDir* top : {&first, &second}) {
+    ASSERT_EQ(::mkdir((top->path() + "/fonts").c_str(), 0700), 0);
+  }
+  const std::string in_first = first.path() + "/fonts/font.ttf";
+  const std::string in_second = second.path() + "/fonts/font.ttf";
+  const std::string other_in_second = second.path() + "/fonts/other.ttf";
+  const std::string second_folder = RealPath(second.path() + "/fonts");
+  const Reference reference = Uninterrupted(subject, in_second, false);
+  // In a child: repairs fonts/font.ttf in the first folder, then fonts/other.ttf and
+  // fonts/font.ttf in the second with `settings`, and ends with `after(outcome)`.
+  auto run = [&](const Settings& settings, const std::function<int(const RepairOutcome&)>& after) {
+    WriteFontFile(in_first, subject.bytes);
+    WriteFontFile(in_second, subject.bytes);
+    WriteFontFile(other_in_second, subject.bytes);
+    return InChild([&] {
+      if (::chdir(first.path().c_str()) != 0 || !RunEngine(subject.mode, "fonts/font.ttf").ok ||
+          ::chdir(second.path().c_str()) != 0 || !RunEngine(subject.mode, "fonts/other.ttf").ok) {
+        ::_exit(5);
+      }
+      ::_exit(after(RunEngine(subject.mode, "fonts/font.ttf", settings)));
+    });
+  };
+  unsigned named_records = 0;
+  for (unsigned k = 0; k < reference.steps; ++k) {
+    Settings settings;
+    settings.probe = [k](unsigned step) {
+      if (step == k) ::raise(SIGKILL);
+      return true;
+    };
+    const int status = run(settings, [](const RepairOutcome&) { return 6; });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k;
+    EXPECT_TRUE(ReadFileBytes(in_first) == reference.repaired) << "step " << k;
+    EXPECT_TRUE(ReadFileBytes(other_in_second) == reference.repaired) << "step " << k;
+    // The thread's record file left the first folder when the thread moved to the second.
+    EXPECT_EQ(RecordFilesIn(first.path() + "/fonts").size(), 0u) << "step " << k;
+    const std::string named = NamedRecordFile(in_second);
+    if (!named.empty()) {
+      ++named_records;
+      ASSERT_TRUE(FileExists(named)) << "step " << k << ": " << named;
+      engine::JournalRecord record;
+      ASSERT_TRUE(engine::DecodeJournal(ReadFileBytes(named), record)) << "step " << k;
+      EXPECT_EQ(record.font_path, RealPath(in_second)) << "step " << k;
+    }
+    const RepairOutcome next = RunEngine(subject.mode, in_second);
+    ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
+    EXPECT_EQ(next.recovered, !named.empty()) << "step " << k;
+    EXPECT_TRUE(ReadFileBytes(in_second) == reference.repaired) << "step " << k;
+    EXPECT_FALSE(RecordExists(in_second)) << "step " << k;
+  }
+  EXPECT_GT(named_records, 0u);
+
+  // The attribute cannot be removed (the last step): the message names the record by its full
+  // host path, and the next repair puts the old bytes back from it.
+  Settings last;
+  last.probe = [&reference](unsigned step) { return step + 1 != reference.steps; };
+  const std::string expected = second_folder + "/" + std::string(engine::kRecordFilePrefix);
+  const int status = run(last, [&expected](const RepairOutcome& outcome) {
+    return !outcome.ok && outcome.error.find("its record " + expected) != std::string::npos ? 0 : 7;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(NamedRecordFile(in_second).rfind(expected, 0), 0u);
+  const RepairOutcome next = RunEngine(subject.mode, in_second);
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_TRUE(next.recovered);
+  EXPECT_TRUE(ReadFileBytes(in_second) == reference.repaired);
+}
+
 // The dialog programs are single-threaded and end on SIGTERM, SIGHUP (the terminal closed),
 // SIGINT and SIGQUIT through the terminal's restoring handlers; SIGPIPE ends a program that
 // writes to a closed pipe. Sent during the commit, each ends the process only after it.
