@@ -21,7 +21,11 @@ std::uint64_t Fnv1a(std::string_view bytes) {
 }
 
 void Put(std::string& out, std::uint64_t value, unsigned width) {
-  for (unsigned i = width; i-- > 0;) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  char bytes[8];
+  for (unsigned i = 0; i < width; ++i) {
+    bytes[i] = static_cast<char>(value >> (8 * (width - 1 - i)) & 0xFF);
+  }
+  out.append(bytes, width);
 }
 
 class Cursor {
@@ -61,14 +65,23 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string EncodeJournal(const JournalRecord& record) {
-  std::string out(kMagic);
-  Put(out, record.identity.device, 8);
-  Put(out, record.identity.inode, 8);
-  Put(out, record.identity.size, 8);
-  Put(out, record.font_path.size(), 4);
-  out += record.font_path;
-  Put(out, record.runs.size(), 4);
-  for (const ByteRun& run : record.runs) {
+  return EncodeJournal(record.identity, record.font_path, record.runs);
+}
+
+std::string EncodeJournal(const FileIdentity& identity, const std::string& font_path,
+                          const std::vector<ByteRun>& runs) {
+  std::size_t size = kMagic.size() + 3 * 8 + 4 + font_path.size() + 4 + 8;
+  for (const ByteRun& run : runs) size += 8 + 4 + run.before.size() + run.after.size();
+  std::string out;
+  out.reserve(size);
+  out += kMagic;
+  Put(out, identity.device, 8);
+  Put(out, identity.inode, 8);
+  Put(out, identity.size, 8);
+  Put(out, font_path.size(), 4);
+  out += font_path;
+  Put(out, runs.size(), 4);
+  for (const ByteRun& run : runs) {
     Put(out, run.position, 8);
     Put(out, run.before.size(), 4);
     out += run.before;

@@ -43,6 +43,9 @@ struct JournalRecord {
 };
 
 std::string EncodeJournal(const JournalRecord& record);
+// The same record from its parts, without copying them into a JournalRecord.
+std::string EncodeJournal(const FileIdentity& identity, const std::string& font_path,
+                          const std::vector<ByteRun>& runs);
 
 // False when the bytes are not a whole record (cut short, wrong checksum, not a record at all).
 bool DecodeJournal(std::string_view bytes, JournalRecord& record);

@@ -742,10 +742,6 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
       thread_file_checked_ = true;
     }
   }
-  JournalRecord record;
-  record.identity = hold_.identity();
-  record.font_path = hold_.host_path();
-  record.runs = runs;
   if (hold_.host_path().empty()) {
     // Without the file's path no later repair could find the record.
     error =
@@ -753,7 +749,7 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
         "cannot be read); nothing was written: the file is as it was";
     return false;
   }
-  const std::string bytes = EncodeJournal(record);
+  const std::string bytes = EncodeJournal(hold_.identity(), hold_.host_path(), runs);
   std::string reasons;
   const bool attributes =
       hold_.takes_attributes() >= 0 ? hold_.takes_attributes() == 1 : TakesAttributes(hold_.fd());
@@ -860,9 +856,9 @@ bool InPlaceCommit::RemoveRecord(std::string& error) {
   return true;
 }
 
-bool InPlaceCommit::Write(const std::vector<ByteRun>& runs, CommitReport& report) {
+bool InPlaceCommit::Write(std::vector<ByteRun> runs, CommitReport& report) {
   report = CommitReport{};
-  runs_ = runs;
+  runs_ = std::move(runs);
   touched_ = 0;
   if (!PlanSpans(report)) return false;
   if (!MakeRecord(runs_, report.error)) return false;

@@ -115,7 +115,7 @@ class InPlaceCommit {
 
   // Writes the record, then the runs, and with durability flushes both. On failure undoes the
   // writes made and says in `report` what state the file is in.
-  bool Write(const std::vector<ByteRun>& runs, CommitReport& report);
+  bool Write(std::vector<ByteRun> runs, CommitReport& report);
   // Undoes every write of a successful Write (its stream failed to close), then removes the
   // record when the undoing worked.
   void Undo(const std::string& why, CommitReport& report);

@@ -28,13 +28,8 @@ void StagedWrites::Clear() {
 
 void StagedWrites::Settle() const {
   if (settled_) return;
-  struct Staged {
-    std::uint64_t position;
-    std::size_t order;
-    unsigned char before;
-    unsigned char after;
-  };
-  std::vector<Staged> bytes;
+  std::vector<StagedByte>& bytes = bytes_;
+  bytes.clear();
   bytes.reserve(fields_.size() * 4);
   for (std::size_t f = 0; f < fields_.size(); ++f) {
     const Field& field = fields_[f];
@@ -43,9 +38,12 @@ void StagedWrites::Settle() const {
                        FieldByte(field.value, field.width, i)});
     }
   }
-  std::sort(bytes.begin(), bytes.end(), [](const Staged& a, const Staged& b) {
+  const auto in_order = [](const StagedByte& a, const StagedByte& b) {
     return a.position != b.position ? a.position < b.position : a.order < b.order;
-  });
+  };
+  if (!std::is_sorted(bytes.begin(), bytes.end(), in_order)) {
+    std::sort(bytes.begin(), bytes.end(), in_order);
+  }
   changes_.clear();
   for (std::size_t i = 0; i < bytes.size();) {
     // Every field read its old value from the untouched file, so the first entry of a position
@@ -81,6 +79,11 @@ bool StagedWrites::ChangesBytes() const {
 std::vector<ByteRun> StagedWrites::Runs() const {
   Settle();
   std::vector<ByteRun> runs;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < changes_.size(); ++i) {
+    if (i == 0 || changes_[i - 1].position + 1 != changes_[i].position) ++count;
+  }
+  runs.reserve(count);
   for (const ByteChange& change : changes_) {
     if (runs.empty() || runs.back().position + runs.back().after.size() != change.position) {
       runs.push_back({change.position, {}, {}});

@@ -55,12 +55,20 @@ class StagedWrites {
     unsigned char before;
     unsigned char after;
   };
+  // A byte of a staged field, in the order of the fields.
+  struct StagedByte {
+    std::uint64_t position;
+    std::size_t order;
+    unsigned char before;
+    unsigned char after;
+  };
 
   // Rebuilds changes_ from fields_: one entry per byte whose final value differs from the file's,
   // sorted by position.
   void Settle() const;
 
   std::vector<Field> fields_;
+  mutable std::vector<StagedByte> bytes_;  // Settle's workspace, kept for its capacity
   mutable std::vector<ByteChange> changes_;
   mutable bool settled_ = true;
 };
