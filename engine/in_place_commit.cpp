@@ -145,11 +145,14 @@ class ThreadRecordFile {
     if (fd_ < 0 || failed_ || pid_ != ProcessId() || given_folder_.empty()) return false;
     const std::string folder = FolderOf(given);
     if (folder != given_folder_) return false;
+    // Given as the host path's folder (an absolute path as /proc gives it), one look serves.
     struct stat named;
-    if (::lstat(((folder == "/" ? "" : folder) + "/" + name_).c_str(), &named) != 0 ||
-        named.st_dev != device_ || named.st_ino != inode_ || !StillThere()) {
+    if (folder != folder_ &&
+        (::lstat(((folder == "/" ? "" : folder) + "/" + name_).c_str(), &named) != 0 ||
+         named.st_dev != device_ || named.st_ino != inode_)) {
       return false;
     }
+    if (!StillThere()) return false;
     host = (folder_ == "/" ? "" : folder_) + "/" + BaseNameOf(given);
     return true;
   }
