@@ -17,21 +17,21 @@ unsigned char FieldByte(std::uint32_t value, unsigned width, unsigned index) {
 void StagedWrites::Stage(std::uint64_t position, unsigned width, std::uint32_t value,
                          std::uint32_t old_value) {
   fields_.push_back({position, width, value, old_value});
-  settled_ = false;
 }
 
 void StagedWrites::Clear() {
   fields_.clear();
+  settled_bytes_.clear();
   changes_.clear();
-  settled_ = true;
+  settled_fields_ = 0;
 }
 
 void StagedWrites::Settle() const {
-  if (settled_) return;
+  if (settled_fields_ == fields_.size()) return;
+  // The bytes of the fields staged since the last settling, by position and then by staging.
   std::vector<StagedByte>& bytes = bytes_;
   bytes.clear();
-  bytes.reserve(fields_.size() * 4);
-  for (std::size_t f = 0; f < fields_.size(); ++f) {
+  for (std::size_t f = settled_fields_; f < fields_.size(); ++f) {
     const Field& field = fields_[f];
     for (unsigned i = 0; i < field.width; ++i) {
       bytes.push_back({field.position + i, f, FieldByte(field.old_value, field.width, i),
@@ -44,18 +44,33 @@ void StagedWrites::Settle() const {
   if (!std::is_sorted(bytes.begin(), bytes.end(), in_order)) {
     std::sort(bytes.begin(), bytes.end(), in_order);
   }
-  changes_.clear();
-  for (std::size_t i = 0; i < bytes.size();) {
-    // Every field read its old value from the untouched file, so the first entry of a position
-    // holds the byte as it stands; the last staged write to it decides the byte as it will be.
-    std::size_t last = i;
-    while (last + 1 < bytes.size() && bytes[last + 1].position == bytes[i].position) ++last;
-    if (bytes[i].before != bytes[last].after) {
-      changes_.push_back({bytes[i].position, bytes[i].before, bytes[last].after});
+  // Merged with the bytes settled before. Every field read its old value from the untouched
+  // file, so the first field staged at a position holds the byte as it stands; the last staged
+  // write to it decides the byte as it will be.
+  std::vector<ByteChange>& merged = merged_;
+  merged.clear();
+  merged.reserve(settled_bytes_.size() + bytes.size());
+  std::size_t old = 0;
+  for (std::size_t i = 0; old < settled_bytes_.size() || i < bytes.size();) {
+    if (i == bytes.size() ||
+        (old < settled_bytes_.size() && settled_bytes_[old].position < bytes[i].position)) {
+      merged.push_back(settled_bytes_[old++]);
+      continue;
     }
-    i = last + 1;
+    const std::uint64_t position = bytes[i].position;
+    ByteChange byte{position, bytes[i].before, bytes[i].before};
+    if (old < settled_bytes_.size() && settled_bytes_[old].position == position) {
+      byte = settled_bytes_[old++];
+    }
+    for (; i < bytes.size() && bytes[i].position == position; ++i) byte.after = bytes[i].after;
+    merged.push_back(byte);
   }
-  settled_ = true;
+  settled_bytes_.swap(merged);
+  changes_.clear();
+  for (const ByteChange& byte : settled_bytes_) {
+    if (byte.before != byte.after) changes_.push_back(byte);
+  }
+  settled_fields_ = fields_.size();
 }
 
 std::uint32_t StagedWrites::SumDelta(std::uint64_t begin, std::uint64_t length) const {

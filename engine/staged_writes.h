@@ -63,14 +63,18 @@ class StagedWrites {
     unsigned char after;
   };
 
-  // Rebuilds changes_ from fields_: one entry per byte whose final value differs from the file's,
-  // sorted by position.
+  // Merges the fields staged since the last call into settled_bytes_ (one entry per staged
+  // byte, sorted by position) and rebuilds changes_ from it: the bytes whose final value differs
+  // from the file's. A pass that sums between its writes settles only what it staged since.
   void Settle() const;
 
   std::vector<Field> fields_;
-  mutable std::vector<StagedByte> bytes_;  // Settle's workspace, kept for its capacity
+  mutable std::size_t settled_fields_ = 0;  // fields_ merged into settled_bytes_
+  mutable std::vector<ByteChange> settled_bytes_;
   mutable std::vector<ByteChange> changes_;
-  mutable bool settled_ = true;
+  // Settle's workspaces, kept for their capacity.
+  mutable std::vector<StagedByte> bytes_;
+  mutable std::vector<ByteChange> merged_;
 };
 
 }  // namespace refit::engine

@@ -186,6 +186,49 @@ TEST(EngineChecksum, StagedWritesCountAsIfMade) {
   EXPECT_EQ(written, patched);
 }
 
+// A pass sums between its writes: what is staged after a sum counts with what was staged
+// before it, a later write to the same bytes wins, and one that puts a byte back as it stands
+// takes it out of the runs.
+TEST(EngineChecksum, WritesStagedBetweenSumsCountTogether) {
+  const std::string bytes = RandomBytes(120, 11);
+  StagedWrites staged;
+  std::string patched = bytes;
+  auto stage = [&](std::uint64_t at, unsigned width, std::uint32_t value) {
+    std::uint32_t old_value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+      old_value = old_value << 8 | static_cast<unsigned char>(bytes[at + i]);
+      patched[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+    }
+    staged.Stage(at, width, value, old_value);
+  };
+  auto sums_agree = [&] {
+    for (auto [begin, length] : {std::pair<std::size_t, std::size_t>{0, 120}, {8, 12}, {60, 40}}) {
+      EXPECT_EQ(WordSum(bytes, begin, length) + staged.SumDelta(begin, length),
+                WordSum(patched, begin, length))
+          << begin << "+" << length;
+    }
+  };
+  stage(64, 4, 0xA1B2C3D4);
+  stage(90, 2, 0x1234);
+  sums_agree();
+  stage(12, 4, 0x0BADF00D);  // before the bytes staged so far
+  stage(66, 4, 0x55667788);  // over the end of the first write
+  sums_agree();
+  stage(90, 2,  // back to what the file holds
+        static_cast<unsigned char>(bytes[90]) << 8 | static_cast<unsigned char>(bytes[91]));
+  sums_agree();
+  std::string from_runs = bytes;
+  std::uint64_t last_end = 0;
+  for (const ByteRun& run : staged.Runs()) {
+    EXPECT_TRUE(last_end == 0 || run.position > last_end);  // in order, apart
+    EXPECT_EQ(run.before, bytes.substr(run.position, run.before.size()));
+    from_runs.replace(run.position, run.after.size(), run.after);
+    last_end = run.position + run.after.size();
+  }
+  EXPECT_EQ(from_runs, patched);
+  EXPECT_EQ(staged.Runs().size(), 2u);  // 12..15 and 64..69
+}
+
 TEST(EngineChecksum, RewritingTheSameValuesChangesNoByte) {
   StagedWrites staged;
   staged.Stage(4, 4, 0x11223344, 0x11223344);
