@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -405,23 +406,47 @@ bool FontHold::Unchanged(std::string& error) const {
   given_names_file_ = false;
   const bool given = !host_path_known_ && !given_path_.empty();
   const std::string& path = given ? given_path_ : host_path();
-  if (!path.empty()) {
-    // The given path's last component is looked at first: when it is the file itself, not a
-    // link to it, the path's folder is the file's folder (the commit may use that).
+  if (path.empty()) return true;
+  // Whether `name` names the held file. A given path's last component is looked at first:
+  // `itself` when it is the file, not a link to it (then the path's folder is the file's).
+  const auto names = [this](const std::string& name, bool follow, bool& itself) {
     struct stat named;
-    bool found = given ? ::lstat(path.c_str(), &named) == 0 : ::stat(path.c_str(), &named) == 0;
-    if (found && given && S_ISLNK(named.st_mode)) {
-      found = ::stat(path.c_str(), &named) == 0;
-    } else if (found && given) {
-      given_names_file_ = true;
-    }
-    if (!found || static_cast<std::uint64_t>(named.st_ino) != identity_.inode ||
-        static_cast<std::uint64_t>(named.st_dev) != identity_.device) {
-      given_names_file_ = false;
-      error = "the file was replaced or removed during the repair; nothing was written";
+    itself = false;
+    if ((follow ? ::stat(name.c_str(), &named) : ::lstat(name.c_str(), &named)) != 0) return false;
+    if (follow || !S_ISLNK(named.st_mode)) {
+      itself = !follow;
+    } else if (::stat(name.c_str(), &named) != 0) {
       return false;
     }
+    return static_cast<std::uint64_t>(named.st_ino) == identity_.inode &&
+           static_cast<std::uint64_t>(named.st_dev) == identity_.device;
+  };
+  bool itself = false;
+  bool ok = false;
+  if (given && owns_fd_ && path[0] != '/') {
+    // For a repair, a relative path is made absolute with the working folder as it is now, the
+    // folder a look by the relative path starts from: the commit then uses the absolute path,
+    // whatever the working folder becomes.
+    char working[PATH_MAX];
+    if (::getcwd(working, sizeof working) != nullptr && working[0] == '/') {
+      direct_path_ = std::string(working) + (working[1] == '\0' ? "" : "/") + path;
+      ok = names(direct_path_, /*follow=*/false, itself);
+    }
+    if (!ok) {
+      // A folder above the working folder may not be searchable: the relative path decides.
+      ok = names(path, /*follow=*/false, itself);
+      itself = false;
+    }
+  } else {
+    direct_path_ = path;
+    ok = names(path, /*follow=*/!given, itself);
+    itself = itself && path[0] == '/';
   }
+  if (!ok) {
+    error = "the file was replaced or removed during the repair; nothing was written";
+    return false;
+  }
+  given_names_file_ = itself;
   return true;
 }
 

@@ -60,9 +60,9 @@ class FontHold {
   const std::string& host_path() const;
   // Sets the host path where it is known without /proc (see ThreadRecordFile::HostPathFor).
   void KnowHostPath(std::string path) const;
-  // The given path when the last Unchanged found, before the host path was read, that it names
-  // the file itself (a regular file, not a link to it); else null.
-  const std::string* direct_path() const { return given_names_file_ ? &given_path_ : nullptr; }
+  // The given path, made absolute, when the last Unchanged found, before the host path was read,
+  // that it names the file itself (a regular file, not a link to it); else null.
+  const std::string* direct_path() const { return given_names_file_ ? &direct_path_ : nullptr; }
 
   // Whether the file's file system keeps extended attributes (the record's name), once a
   // look for a record has asked it; unknown (-1) before.
@@ -79,6 +79,7 @@ class FontHold {
   std::string given_path_;
   mutable std::string host_path_;
   mutable bool host_path_known_ = false;
+  mutable std::string direct_path_;
   mutable bool given_names_file_ = false;
   mutable int takes_attributes_ = -1;
 };
