@@ -136,12 +136,12 @@ class ThreadRecordFile {
   ThreadRecordFile& operator=(const ThreadRecordFile&) = delete;
   ~ThreadRecordFile() { Drop(/*remove=*/true); }
 
-  // The host path of a font whose given path `given` names it (its last component not a link)
-  // without reading /proc: where `given`'s folder holds this thread's record file, and the
-  // record file's folder still holds it under the name it was made by, both are that folder,
-  // so the font's host path is that folder's and the last component of `given`. False when
-  // either does not hold (the font is in another folder, the working folder changed, a folder
-  // was moved): then the host path is read from /proc.
+  // The host path of a font whose absolute given path `given` names it (its last component not
+  // a link) without reading /proc: where `given`'s folder holds this thread's record file, and
+  // the record file's folder still holds it under the name it was made by, both are that
+  // folder, so the font's host path is that folder's and the last component of `given`. False
+  // when either does not hold (the font is in another folder, a folder was moved or replaced):
+  // then the host path is read from /proc.
   bool HostPathFor(const std::string& given, std::string& host) {
     if (fd_ < 0 || failed_ || pid_ != ProcessId() || given_folder_.empty()) return false;
     const std::string folder = FolderOf(given);
