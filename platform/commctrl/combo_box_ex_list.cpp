@@ -205,6 +205,10 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
           case InputEvent::Kind::kMouse: {
             const int n = Count(*d);
             const int rows = ListRows(hwnd, *d);
+            // The press picks; the button's motion and release do nothing here.
+            if (ev.mouse.phase == MousePhase::kDrag || ev.mouse.phase == MousePhase::kRelease) {
+              return true;
+            }
             if (ev.mouse.wheel != 0) {
               // Scrolls the list, three entries a notch; the marked entry stays.
               constexpr int kEntriesPerNotch = 3;

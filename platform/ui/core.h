@@ -160,6 +160,9 @@ class Core {
   void set_active(HWND h) { active_ = h; }
   HWND focus() const { return focus_; }
   void set_focus(HWND h) { focus_ = h; }
+  // The window that gets the mouse while the left button is held (SetCapture).
+  HWND capture() const { return capture_; }
+  void set_capture(HWND h) { capture_ = h; }
 
   // ---- Layout ----
   NonClient NonClientOf(const Window* top) const;
@@ -251,6 +254,7 @@ class Core {
   std::vector<HWND> z_order_;
   HWND active_ = nullptr;
   HWND focus_ = nullptr;
+  HWND capture_ = nullptr;
   GridSize screen_size_{100, 32};
   CellGrid screen_;
   CellGrid shown_;  // what the presentation was last sent

@@ -3,7 +3,8 @@
 // EN_UPDATE and EN_CHANGE tell the parent of every change the user makes. ES_READONLY,
 // ES_PASSWORD, ES_NUMBER, ES_UPPERCASE and ES_LOWERCASE behave as their names say. A click puts
 // the caret at the character boundary nearest to it, measured on the surface; Shift+click and
-// a drag with the button held move the selection's end there.
+// a drag with the button held (the field takes the capture) move the selection's end there. The
+// selection shows in the highlight colours while the field has the focus.
 #include "edit_control.h"
 
 #include <algorithm>
@@ -108,6 +109,16 @@ std::string ShownText(const Window& w) {
   return stars;
 }
 
+// Where byte offset `offset` of the text falls in ShownText: a password's stars are one byte
+// each.
+int ShownOffset(const Window& w, int offset) {
+  offset = std::min(offset, static_cast<int>(w.text.size()));
+  if (!(w.style & ES_PASSWORD)) return offset;
+  int stars = 0;
+  for (int i = 0; i < offset; i = NextChar(w.text, i)) ++stars;
+  return stars;
+}
+
 // The byte offset of the character boundary nearest to client pixel x (on cells the cell's
 // left edge, so a click on a character's cell, or the left one of a wide character, lands
 // before it). Widths are measured from the first character shown, as painting measures them.
@@ -192,6 +203,28 @@ void Paint(HWND hwnd) {
     const std::string_view visible =
         shown.substr(static_cast<std::size_t>(d->scroll), static_cast<std::size_t>(width) * 4 + 4);
     s.DrawText(left, y, TextRun{AnsiToCells(visible), field}, width);
+    // The selection over it in the highlight colours, while the field has the focus (always
+    // with ES_NOHIDESEL), cut where the field ends.
+    const int sel_a = ShownOffset(*w, std::min(d->sel_start, d->sel_end));
+    const int sel_b = ShownOffset(*w, std::max(d->sel_start, d->sel_end));
+    const int from = std::max(sel_a, d->scroll);
+    const int to = std::min(sel_b, d->scroll + static_cast<int>(visible.size()));
+    if ((focused || (w->style & ES_NOHIDESEL)) && from < to) {
+      const int x0 = left + measure(d->scroll, from);
+      if (x0 < left + width) {
+        const int x1 = std::min(left + width, left + measure(d->scroll, to));
+        CellAttr selection = field;
+        selection.role = CellRole::kSelection;
+        // On cells the text's own cells are the highlight (a line's height from y, a pixel
+        // below a cell's top, would reach into the row below).
+        if (!m.cells) s.FillRect(PixelRect{x0, y, x1, y + m.line_height}, selection);
+        s.DrawText(x0, y,
+                   TextRun{AnsiToCells(shown.substr(static_cast<std::size_t>(from),
+                                                    static_cast<std::size_t>(to - from))),
+                           selection},
+                   x1 - x0);
+      }
+    }
     // On pixels the caret is a line before the character it stands at; the cells show none.
     if (focused && !m.cells) {
       const int x = left + before_caret;
@@ -320,6 +353,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (!(wparam & MK_SHIFT)) d->sel_start = at;
       d->sel_end = at;
       d->dragging = true;
+      // The mouse stays with the field while the button is held, wherever it goes.
+      SetCapture(hwnd);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
@@ -335,6 +370,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_LBUTTONUP:
       Data(hwnd)->dragging = false;
+      if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -163,8 +163,46 @@ void DispatchWheel(const MouseInput& mouse, const MouseTarget& t) {
                MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
 }
 
+WPARAM KeysOf(const MouseInput& mouse) {
+  return (mouse.shift ? MK_SHIFT : 0) | (mouse.control ? MK_CONTROL : 0);
+}
+
+// The motion with the left button held and its release go to the window that took the capture
+// when the button went down, at the pointer in its client coordinates (outside it too); with no
+// capture the press was a whole click already and they are dropped. The release ends the
+// capture.
+void DispatchCaptured(const MouseInput& mouse) {
+  Core& core = Core::Get();
+  HWND h = GetCapture();
+  if (!h) return;
+  Window* w = W(h);
+  Window* top = core.TopLevelOf(w);
+  POINT p{0, 0};
+  if (mouse.window) {
+    if (reinterpret_cast<HWND>(mouse.window) == top->handle) {
+      const NonClient nc = core.FramePixels(top);
+      const POINT o = ClientOffsetInTop(w);
+      p = POINT{mouse.x - nc.left - o.x, mouse.y - nc.top - o.y};
+    }
+  } else {
+    const CellRect r = ScreenCells(h);
+    p = CellCenter(h, mouse.col - r.col, mouse.row - r.row);
+  }
+  const LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+  if (mouse.phase == MousePhase::kDrag) {
+    SendMessageA(h, WM_MOUSEMOVE, MK_LBUTTON | KeysOf(mouse), lp);
+    return;
+  }
+  ReleaseCapture();
+  SendMessageA(h, WM_LBUTTONUP, KeysOf(mouse), lp);
+}
+
 void DispatchMouse(const MouseInput& mouse) {
   Core& core = Core::Get();
+  if (mouse.phase == MousePhase::kDrag || mouse.phase == MousePhase::kRelease) {
+    if (mouse.wheel == 0) DispatchCaptured(mouse);
+    return;
+  }
   MouseTarget t = TargetOf(mouse);
   if (mouse.wheel != 0) {
     DispatchWheel(mouse, t);
@@ -196,14 +234,18 @@ void DispatchMouse(const MouseInput& mouse) {
   const POINT p = t.client;
   const LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
   HWND h = target->handle;
+  const WPARAM keys = KeysOf(mouse);
   if (mouse.right) {
-    SendMessageA(h, WM_RBUTTONDOWN, MK_RBUTTON, lp);
-    SendMessageA(h, WM_RBUTTONUP, 0, lp);
+    SendMessageA(h, WM_RBUTTONDOWN, MK_RBUTTON | keys, lp);
+    SendMessageA(h, WM_RBUTTONUP, keys, lp);
     return;
   }
   const bool dbl = mouse.double_click && W(h) && (W(h)->cls->style & CS_DBLCLKS);
-  SendMessageA(h, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, lp);
-  SendMessageA(h, WM_LBUTTONUP, 0, lp);
+  SendMessageA(h, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON | keys, lp);
+  // A press whose window took the capture waits for its release; any other is a whole click.
+  if (mouse.phase == MousePhase::kPress && GetCapture()) return;
+  ReleaseCapture();
+  if (W(h)) SendMessageA(h, WM_LBUTTONUP, keys, lp);
 }
 
 }  // namespace

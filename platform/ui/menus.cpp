@@ -264,7 +264,11 @@ void TrackSystemMenu(Window* top) {
                    return true;
                  }
                  if (ev.kind == InputEvent::Kind::kMouse) {
-                   if (ev.mouse.wheel != 0) return true;
+                   // The press chooses; the button's motion and release do nothing here.
+                   if (ev.mouse.wheel != 0 || ev.mouse.phase == MousePhase::kDrag ||
+                       ev.mouse.phase == MousePhase::kRelease) {
+                     return true;
+                   }
                    POINT at{0, 0};
                    const bool inside = MouseInWindow(ev.mouse, popup, &at);
                    const int from_top = at.y - l.border_y;

@@ -1,5 +1,5 @@
 // Focus and activation: the window that has the keyboard (SetFocus), the active and foreground
-// top-level window, the last active popup of an owner; and GetModuleHandleA.
+// top-level window, the last active popup of an owner, the mouse capture; and GetModuleHandleA.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -52,6 +52,23 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() {
   return Core::Get().focus();
+}
+
+HWND SetCapture(HWND hwnd) {
+  Core& core = Core::Get();
+  HWND old = core.capture();
+  core.set_capture(W(hwnd) ? hwnd : nullptr);
+  return W(old) ? old : nullptr;
+}
+
+HWND GetCapture() {
+  HWND h = Core::Get().capture();
+  return W(h) ? h : nullptr;
+}
+
+BOOL ReleaseCapture() {
+  Core::Get().set_capture(nullptr);
+  return TRUE;
 }
 
 HWND GetActiveWindow() {

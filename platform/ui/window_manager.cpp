@@ -141,6 +141,7 @@ void Core::Destroy(Window* w) {
   }
   if (w->system_menu) menus_.erase(w->system_menu);
   if (focus_ == h) focus_ = nullptr;
+  if (capture_ == h) capture_ = nullptr;
   if (active_ == h) active_ = nullptr;
   auto it = windows_.find(reinterpret_cast<ULONG_PTR>(h));
   if (it != windows_.end()) {

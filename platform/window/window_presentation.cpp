@@ -117,6 +117,9 @@ class WindowPresentation final : public Presentation {
   bool PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out);
   void PixelPress(const XWin& w, int x, int y, bool right, bool double_click, int wheel,
                   InputEvent* out);
+  // The motion or the release of the left button held since a press in window `xid` of
+  // pixels, at x,y of the X window (outside it too).
+  bool HeldMouse(::Window xid, int x, int y, unsigned int state, MousePhase phase, InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
   bool WmSupports(Atom atom);
   // Counts a complete frame and shows the count on the window, for tools that wait for the
@@ -157,6 +160,9 @@ class WindowPresentation final : public Presentation {
   int last_click_row_ = -1;
   Time last_click_time_ = 0;
   unsigned int double_click_ms_ = 500;
+  // The window of pixels the left button went down in, while it is held: its motion and its
+  // release go to the core as a drag.
+  ::Window held_ = 0;
   // Moving a window ourselves, where no window manager does it.
   ::Window moving_ = 0;
   int move_dx_ = 0;
@@ -285,6 +291,7 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (std::find(order.begin(), order.end(), it->first) == order.end()) {
       if (moving_ == it->second->xid) moving_ = 0;
+      if (held_ == it->second->xid) held_ = 0;
       Destroy(*it->second);
       it = windows_.erase(it);
     } else {
@@ -751,6 +758,25 @@ bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent
   last_click_row_ = y;
   last_click_time_ = ev.time;
   PixelPress(w, x, y, ev.button == Button3, dbl, 0, out);
+  out->mouse.shift = (ev.state & ShiftMask) != 0;
+  out->mouse.control = (ev.state & ControlMask) != 0;
+  if (ev.button == Button1) {
+    // The press alone: the motion with the button held and the release follow.
+    out->mouse.phase = MousePhase::kPress;
+    held_ = ev.window;
+  }
+  return true;
+}
+
+bool WindowPresentation::HeldMouse(::Window xid, int x, int y, unsigned int state, MousePhase phase,
+                                   InputEvent* out) {
+  XWin* w = held_ == xid ? FindX(xid) : nullptr;
+  if (!w || !w->pixels) return false;
+  PixelPress(*w, static_cast<int>(std::floor(x / scale_)), static_cast<int>(std::floor(y / scale_)),
+             false, false, 0, out);
+  out->mouse.phase = phase;
+  out->mouse.shift = (state & ShiftMask) != 0;
+  out->mouse.control = (state & ControlMask) != 0;
   return true;
 }
 
@@ -794,7 +820,10 @@ bool WindowPresentation::Button(const XButtonEvent& ev, InputEvent* out) {
       last_click_col_ = col;
       last_click_row_ = row;
       last_click_time_ = ev.time;
-      return Click(*w, col, row, ev.button == Button3, dbl, out);
+      if (!Click(*w, col, row, ev.button == Button3, dbl, out)) return false;
+      out->mouse.shift = (ev.state & ShiftMask) != 0;
+      out->mouse.control = (ev.state & ControlMask) != 0;
+      return true;
     }
     case Part::kNowhere:
       break;
@@ -950,9 +979,27 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
     case ButtonPress:
       return Button(ev.xbutton, out);
     case ButtonRelease:
-      if (ev.xbutton.button == Button1) moving_ = 0;
+      if (ev.xbutton.button != Button1) return false;
+      moving_ = 0;
+      if (held_ == ev.xbutton.window) {
+        const bool sent = HeldMouse(held_, ev.xbutton.x, ev.xbutton.y, ev.xbutton.state,
+                                    MousePhase::kRelease, out);
+        held_ = 0;
+        return sent;
+      }
       return false;
     case MotionNotify:
+      if (held_ && ev.xmotion.window == held_ && (ev.xmotion.state & Button1Mask)) {
+        // Only the last of the motions waiting in a row counts, so a drag does not flood.
+        XEvent next;
+        while (XEventsQueued(dpy_, QueuedAlready) > 0) {
+          XPeekEvent(dpy_, &next);
+          if (next.type != MotionNotify || next.xmotion.window != held_) break;
+          XNextEvent(dpy_, &ev);
+        }
+        return HeldMouse(held_, ev.xmotion.x, ev.xmotion.y, ev.xmotion.state, MousePhase::kDrag,
+                         out);
+      }
       if (moving_ && ev.xmotion.window == moving_) {
         while (XCheckTypedWindowEvent(dpy_, moving_, MotionNotify, &ev)) {
         }

@@ -113,11 +113,19 @@ struct KeyInput {
   bool alt = false;
 };
 
+// What the left button did: a whole click (pressed and released at once), or, from a
+// presentation that reports them apart, its press, the pointer's motion while it is held and its
+// release.
+enum class MousePhase : std::uint8_t { kClick, kPress, kDrag, kRelease };
+
 struct MouseInput {
   int col = 0;  // screen cell (when `window` is 0)
   int row = 0;
   bool right = false;         // right button instead of the left one
   bool double_click = false;  // the second click of a double click
+  MousePhase phase = MousePhase::kClick;
+  bool shift = false;  // the modifier keys held
+  bool control = false;
   // A presentation of pixels says where the pointer is in its own terms: the ShownWindow id of
   // the top-level window and the pixel x,y in that window's surface (frame included).
   std::uintptr_t window = 0;

@@ -793,6 +793,11 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// The mouse goes to the capture while the left button is held (a presentation that reports the
+// press, the motion and the release apart), wherever the pointer is.
+HWND SetCapture(HWND hwnd);
+HWND GetCapture();
+BOOL ReleaseCapture();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetForegroundWindow();
