@@ -475,6 +475,86 @@ TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Pixels of the highlight colour (COLOR_HIGHLIGHT) in a rectangle of a window's image.
+int HighlightIn(cairo_surface_t* image, const XRect& r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) n += PixelAt(image, x, y) == 0x0A246Au;
+  }
+  return n;
+}
+
+// The mouse selects in an edit field: a click puts the caret, Shift+click selects from it to
+// the pointer, a drag with the button held selects what it passes over (past the field's end
+// too); the selection shows in the highlight colours and what is typed replaces it.
+TEST_F(WindowDemo, ShiftClickAndDragSelectInAnEditField) {
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  x_.Key("d", false, false, true);
+  const ::Window nested = x_.WaitForWindow("详细", 5000);
+  ASSERT_NE(nested, 0u) << Transcript();
+  x_.WaitIdle(nested);
+  x_.Type("01234567");
+  ASSERT_TRUE(WaitText(nested, "01234567"));
+  x_.WaitIdle(nested);
+  // Digits are all as wide: boundary k lies k eighths along the text.
+  const XRect t = x_.FindText(nested, "01234567");
+  ASSERT_GT(t.width, 0);
+  const XRect g = x_.Geometry(nested);
+  const auto at = [&](int k) { return g.x + t.x + t.width * k / 8; };
+  const int y = g.y + t.y + t.height / 2;
+  const XRect line{t.x - 4, t.y, t.width + 8, t.height};
+
+  x_.Click(at(2), y);
+  x_.WaitIdle(nested);
+  cairo_surface_t* image = x_.Grab(nested);
+  EXPECT_EQ(HighlightIn(image, line), 0) << "a plain click selects nothing";
+  cairo_surface_destroy(image);
+  x_.Hold("Shift_L", true);
+  x_.Click(at(5), y);
+  x_.Hold("Shift_L", false);
+  x_.WaitIdle(nested);
+  image = x_.Grab(nested);
+  KeepShot(image, "shift_click");
+  // "234" in the highlight: about three eighths of the text's width, a line high.
+  const int selected = HighlightIn(image, line);
+  EXPECT_GT(selected, t.width * 3 / 8 * t.height / 2);
+  EXPECT_LT(selected, (t.width * 3 / 8 + 4) * t.height);
+  EXPECT_EQ(HighlightIn(image, XRect{line.x, line.y, at(2) - g.x - line.x - 1, line.height}), 0)
+      << "the highlight starts at the click";
+  cairo_surface_destroy(image);
+  x_.Type("X");
+  ASSERT_TRUE(WaitText(nested, "01X567"));
+
+  // A drag from before "0" over "01" and a step back: "01" selected.
+  x_.MoveTo(at(0), y);
+  x_.Press(1);
+  for (int k = 1; k <= 3; ++k) x_.MoveTo(at(0) + (at(2) - at(0)) * k / 2, y);
+  x_.MoveTo(at(2), y);
+  x_.Release(1);
+  x_.Type("Y");
+  ASSERT_TRUE(WaitText(nested, "YX567"));
+  // One from the end back past the field's left edge: all of it.
+  x_.Key("End");
+  const XRect all = x_.FindText(nested, "YX567");
+  ASSERT_GT(all.width, 0);
+  x_.MoveTo(g.x + all.x + all.width + 2, y);
+  x_.Press(1);
+  x_.MoveTo(g.x + all.x + all.width / 2, y);
+  x_.MoveTo(g.x + all.x - 30, y);
+  x_.Release(1);
+  x_.Type("Z");
+  ASSERT_TRUE(WaitText(nested, "Z"));
+  x_.WaitIdle(nested);
+  EXPECT_EQ(x_.FindText(nested, "ZYX").width, 0) << "the drag left text unselected";
+  EXPECT_EQ(x_.FindText(nested, "YX567").width, 0);
+  x_.Key("Return");
+  EXPECT_TRUE(x_.WaitGone(nested, 5000));
+  EXPECT_TRUE(WaitText(w, "名称：Z"));
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
 // A list box: entries clicked where they are drawn, the wheel scrolls the list that has the
 // focus.
 TEST_F(WindowDemo, ListTakesClicksAndTheWheel) {

@@ -364,6 +364,12 @@ void XSession::Key(const std::string& keysym, bool shift, bool ctrl, bool alt) {
   Sync();
 }
 
+void XSession::Hold(const std::string& keysym, bool down) {
+  const KeyCode code = XKeysymToKeycode(dpy_, XStringToKeysym(keysym.c_str()));
+  XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
+  Sync();
+}
+
 void XSession::Type(const std::string& ascii) {
   for (char ch : ascii) {
     const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(ch));

@@ -63,6 +63,8 @@ class XSession {
   void Release(int button);
   // A key by its keysym name ("Escape", "Tab", "a", "space"), with modifiers.
   void Key(const std::string& keysym, bool shift = false, bool ctrl = false, bool alt = false);
+  // Holds a key down, or lets it go (a modifier for the clicks between).
+  void Hold(const std::string& keysym, bool down);
   // Types ASCII text key by key (Shift where the character needs it).
   void Type(const std::string& ascii);
   // Types any text (UTF-8) as an input method commits it: each character on a spare key of
