@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "afx_win.h"
+#include "cell_grid.h"
 #include "drawing_surface.h"
 #include "headless_presentation.h"
 #include "ui_control.h"
@@ -624,6 +625,210 @@ TEST(UiControlPixels, AClickOnAnEditFieldsCellPutsTheCaretThere) {
   Check() = nullptr;
   EXPECT_EQ(got, (std::vector<std::string>{"0:0-0", "1:1-1", "2:2-2", "3:4-4", "4:4-4", "5:5-5",
                                            "12:6-6"}));
+}
+
+// A presentation that reports the press, the drag and the release apart: the field takes the
+// capture at the press, the drag moves the selection's end wherever the pointer goes (past the
+// field too), the release ends the capture and later motion does nothing; Shift and Ctrl come
+// with the press. A list box takes no capture: its press is a whole click, and the drag and
+// release after it are dropped.
+TEST(UiControlPixels, ThePressTheDragAndTheReleaseGoToTheWindowWithTheCapture) {
+  const res::DialogTemplate t =
+      Template(2090, "Cells", 160, 60,
+               {Item(2091, "Edit", "", 4, 4, 60, 8, kShown | ES_AUTOHSCROLL),
+                Item(2092, "ListBox", "", 4, 16, 60, 24, kShown | LBS_NOTIFY),
+                Item(IDCANCEL, "Button", "Cancel", 100, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  TemplateModule module({t});
+  ui::RegisterScriptVerb("check", &RunCheck);
+  std::vector<std::string> got;
+  Check() = [&] {
+    HWND dlg = ActiveDialog();
+    HWND edit = GetDlgItem(dlg, 2091);
+    HWND list = GetDlgItem(dlg, 2092);
+    SetWindowTextA(edit, "abcdefgh");
+    for (const char* e : {"one", "two", "three"}) {
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e));
+    }
+    const ui::CellRect field = ui::ScreenCells(edit);
+    const auto send = [](MousePhase phase, int col, int row, bool shift = false) {
+      InputEvent ev;
+      ev.kind = InputEvent::Kind::kMouse;
+      ev.mouse.phase = phase;
+      ev.mouse.col = col;
+      ev.mouse.row = row;
+      ev.mouse.shift = shift;
+      ui::DispatchInput(ev);
+    };
+    const auto note = [&](const char* what) {
+      DWORD a = 0;
+      DWORD b = 0;
+      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+      got.push_back(std::string(what) + " " + std::to_string(a) + "-" + std::to_string(b) +
+                    (GetCapture() == edit ? " captured"
+                     : GetCapture()       ? " other"
+                                          : ""));
+    };
+    send(MousePhase::kPress, field.col + 1, field.row);
+    note("press");
+    send(MousePhase::kDrag, field.col + 4, field.row);
+    note("drag");
+    send(MousePhase::kDrag, field.col + 30, field.row + 5);  // far past the field's end
+    note("outside");
+    send(MousePhase::kDrag, field.col + 2, field.row + 5);  // back, below the field
+    note("back");
+    send(MousePhase::kRelease, field.col + 2, field.row + 5);
+    note("release");
+    send(MousePhase::kDrag, field.col + 6, field.row);
+    note("moved");
+    send(MousePhase::kPress, field.col + 5, field.row, true);
+    send(MousePhase::kRelease, field.col + 5, field.row, true);
+    note("shift");
+    send(MousePhase::kClick, field.col + 7, field.row, true);
+    note("shift click");
+    const ui::CellRect entries = ui::ScreenCells(list);
+    send(MousePhase::kPress, entries.col + 1, entries.row + 1);
+    got.push_back("list " + std::to_string(SendMessageA(list, LB_GETCURSEL, 0, 0)) +
+                  (GetCapture() ? " captured" : ""));
+    send(MousePhase::kDrag, entries.col + 1, entries.row + 2);
+    send(MousePhase::kRelease, entries.col + 1, entries.row + 2);
+    got.push_back("list " + std::to_string(SendMessageA(list, LB_GETCURSEL, 0, 0)));
+  };
+  UseScript("check\nkey escape\n", GridSize{60, 20});
+  CPixelDlg dlg(2090, nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  Check() = nullptr;
+  EXPECT_EQ(got, (std::vector<std::string>{"press 1-1 captured", "drag 1-4 captured",
+                                           "outside 1-8 captured", "back 1-2 captured",
+                                           "release 1-2", "moved 1-2", "shift 1-5",
+                                           "shift click 1-7", "list 1", "list 1"}));
+}
+
+// The selected text of the focused field on the highlight: a fill a line high from the first
+// selected character to the last (cut at the field's end) and the selected text over it in the
+// selection's role, with the caret at the selection's end; without the focus no highlight and
+// no caret, unless ES_NOHIDESEL keeps the selection shown. Widths as above: the border 2, "i" 3,
+// "W" 9, "中" 12, the others and a password's stars 6.
+TEST(UiControlPixels, AFocusedEditFieldShowsItsSelectionInTheHighlight) {
+  const res::DialogTemplate t =
+      Template(2070, "Fields", 160, 80,
+               {Item(2071, "Edit", "", 4, 4, 60, 12, kShown | WS_BORDER | ES_AUTOHSCROLL),
+                Item(2072, "Edit", "", 4, 24, 60, 12, kShown | WS_BORDER | ES_NOHIDESEL),
+                Item(2073, "Edit", "", 4, 44, 60, 12, kShown | WS_BORDER | ES_PASSWORD),
+                Item(IDCANCEL, "Button", "Cancel", 100, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  // What a repaint of `id` draws in the selection's role, and its caret.
+  struct Seen {
+    std::vector<std::string> fills;
+    std::vector<std::string> texts;  // text@x/max_width
+    std::vector<std::string> caret;
+  };
+  const auto seen = [](HWND dlg, int id) {
+    Seen s;
+    for (const Op& op : Repaint(dlg, id)) {
+      if (op.what == "solid") s.caret.push_back(Rect(op.rect));
+      if (op.attr.role != CellRole::kSelection) continue;
+      if (op.what == "fill") s.fills.push_back(Rect(op.rect));
+      if (op.what == "text") {
+        s.texts.push_back(Utf8(op.text) + "@" + std::to_string(op.rect.left) + "/" +
+                          std::to_string(op.max_width));
+      }
+    }
+    return s;
+  };
+  using Strings = std::vector<std::string>;
+  RunOnPixels(t, nullptr, [&] {
+    HWND dlg = ActiveDialog();
+    HWND edit = GetDlgItem(dlg, 2071);
+    SetWindowTextA(edit, Ansi("iW中ab").c_str());
+    SetFocus(edit);
+    struct Case {
+      int from, to;
+      Strings fills, texts, caret;
+    };
+    const Case cases[] = {
+        {1, 4, {"5,3,26,15"}, {"W中@5/21"}, {"26,3,27,15"}},      // "W中", forwards
+        {4, 1, {"5,3,26,15"}, {"W中@5/21"}, {"5,3,6,15"}},        // and backwards
+        {0, -1, {"2,3,38,15"}, {"iW中ab@2/36"}, {"38,3,39,15"}},  // all of it
+        {2, 2, {}, {}, {"14,3,15,15"}},                           // none
+    };
+    for (const Case& c : cases) {
+      SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.from), c.to);
+      const Seen s = seen(dlg, 2071);
+      const std::string what = std::to_string(c.from) + "," + std::to_string(c.to);
+      EXPECT_EQ(s.fills, c.fills) << what;
+      EXPECT_EQ(s.texts, c.texts) << what;
+      EXPECT_EQ(s.caret, c.caret) << what;
+    }
+    // Fifteen "W" (135 pixels) in 86: with the caret at the end the first six scroll away and
+    // the highlight starts at the text's left; with the caret at the start it is cut at the
+    // field's end.
+    SetWindowTextA(edit, std::string(15, 'W').c_str());
+    SendMessageA(edit, EM_SETSEL, 0, 15);
+    Seen s = seen(dlg, 2071);
+    EXPECT_EQ(s.fills, Strings{"2,3,83,15"});
+    EXPECT_EQ(s.texts, Strings{std::string(9, 'W') + "@2/81"});
+    SetWindowTextA(edit, std::string(15, 'W').c_str());
+    SendMessageA(edit, EM_SETSEL, 15, 0);
+    s = seen(dlg, 2071);
+    EXPECT_EQ(s.fills, Strings{"2,3,88,15"});
+    EXPECT_EQ(s.texts, Strings{std::string(15, 'W') + "@2/86"});
+
+    // Without the focus: nothing selected shows, nor the caret; ES_NOHIDESEL shows it still.
+    HWND nohide = GetDlgItem(dlg, 2072);
+    SetWindowTextA(nohide, "abc");
+    SendMessageA(nohide, EM_SETSEL, 1, 3);
+    SetFocus(GetDlgItem(dlg, IDCANCEL));
+    s = seen(dlg, 2071);
+    EXPECT_TRUE(s.fills.empty() && s.texts.empty() && s.caret.empty());
+    s = seen(dlg, 2072);
+    EXPECT_EQ(s.fills, Strings{"8,3,20,15"});
+    EXPECT_EQ(s.texts, Strings{"bc@8/12"});
+    EXPECT_TRUE(s.caret.empty());
+
+    // A password's stars: the "a" of "中a中" (bytes 2 to 3) is the second star.
+    HWND password = GetDlgItem(dlg, 2073);
+    SetWindowTextA(password, Ansi("中a中").c_str());
+    SetFocus(password);
+    SendMessageA(password, EM_SETSEL, 2, 3);
+    s = seen(dlg, 2073);
+    EXPECT_EQ(s.fills, Strings{"8,3,14,15"});
+    EXPECT_EQ(s.texts, Strings{"*@8/6"});
+  });
+}
+
+// The same on cells: Tab into a field selects its text, whose cells take the selection's role
+// while the field has the focus; Tab on to the button leaves them plain.
+TEST(UiControlPixels, ATabbedIntoFieldsCellsShowTheSelection) {
+  const res::DialogTemplate t =
+      Template(2080, "Cells", 120, 40,
+               {Item(2081, "Edit", "", 4, 4, 60, 8, kShown | ES_AUTOHSCROLL),
+                Item(IDCANCEL, "Button", "Cancel", 70, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  TemplateModule module({t});
+  ui::RegisterScriptVerb("check", &RunCheck);
+  auto presentation = MakeHeadlessPresentation(
+      "check\nkey tab\ncheck\nkey tab\ncheck\nkey escape\n", "cells", ".", GridSize{60, 20});
+  Presentation* shown = presentation.get();
+  std::vector<std::string> rows;  // the field's roles, "f" plain, "S" selected, per check
+  Check() = [&] {
+    HWND edit = GetDlgItem(ActiveDialog(), 2081);
+    if (rows.empty()) {
+      SetWindowTextA(edit, "abcd");
+      SetFocus(GetDlgItem(ActiveDialog(), IDCANCEL));
+    }
+    const CellGrid* grid = shown->Shown();
+    const ui::CellRect r = ui::ScreenCells(edit);
+    std::string row;
+    for (int col = r.col; col < r.col + 6 && grid; ++col) {
+      const CellRole role = grid->at(col, r.row).attr.role;
+      row += role == CellRole::kSelection ? 'S' : role == CellRole::kField ? 'f' : '?';
+    }
+    rows.push_back(row + (GetFocus() == edit ? " focused" : ""));
+  };
+  InstallPresentation(std::move(presentation));
+  CPixelDlg dlg(2080, nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  Check() = nullptr;
+  InstallPresentation(nullptr);
+  EXPECT_EQ(rows, (std::vector<std::string>{"ffffff", "SSSSff focused", "ffffff"}));
 }
 
 // A message box on pixels: its text wraps at the measured width, its buttons are as high as the
