@@ -195,6 +195,10 @@ std::optional<MouseInput> ClickTracker::Decode(int col, int row, unsigned long b
                         last_.row == row && !last_.double_click &&
                         now - last_time_ <= kDoubleClickTime;
   click.double_click = reported_double || repeated;
+  // Where the terminal passes Shift or Ctrl with a press on (many keep Shift+click for their
+  // own selection).
+  click.shift = (bstate & BUTTON_SHIFT) != 0;
+  click.control = (bstate & BUTTON_CTRL) != 0;
   have_last_ = true;
   last_ = click;
   last_time_ = now;

@@ -268,7 +268,8 @@ bool TerminalPresentation::Start(const PresentationOptions& options, std::string
   depth_ = terminal::DepthFor(has_colors(), COLORS, no_color);
 
   mmask_t mask = BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON3_PRESSED |
-                 BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON4_PRESSED;
+                 BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON4_PRESSED | BUTTON_SHIFT |
+                 BUTTON_CTRL;
 #ifdef BUTTON5_PRESSED
   mask |= BUTTON5_PRESSED;  // the wheel: the viewport's when it scrolls, else the core's
 #endif

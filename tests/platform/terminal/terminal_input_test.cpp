@@ -126,6 +126,29 @@ TEST(TerminalMouse, PressesAreClicksAndQuickRepeatsDoubleClicks) {
   }
 }
 
+// Shift and Ctrl come with the press, as the terminal reports them.
+TEST(TerminalMouse, ModifiersComeWithThePress) {
+  using namespace std::chrono_literals;
+  ClickTracker tracker;
+  const auto t0 = ClickTracker::Clock::time_point{} + 10s;
+  const struct {
+    unsigned long bstate;
+    bool shift, control;
+  } cases[] = {{BUTTON1_PRESSED, false, false},
+               {BUTTON1_PRESSED | BUTTON_SHIFT, true, false},
+               {BUTTON1_PRESSED | BUTTON_CTRL, false, true},
+               {BUTTON3_PRESSED | BUTTON_SHIFT | BUTTON_CTRL, true, true}};
+  int at = 0;
+  for (const auto& c : cases) {
+    at += 1000;
+    const std::optional<MouseInput> click =
+        tracker.Decode(10, 5, c.bstate, t0 + std::chrono::milliseconds(at));
+    ASSERT_TRUE(click.has_value()) << c.bstate;
+    EXPECT_EQ(click->shift, c.shift) << c.bstate;
+    EXPECT_EQ(click->control, c.control) << c.bstate;
+  }
+}
+
 TEST(TerminalMouse, TheWheelIsNotchesAndNoClick) {
   using namespace std::chrono_literals;
   ClickTracker tracker;

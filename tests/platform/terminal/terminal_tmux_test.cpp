@@ -283,6 +283,48 @@ TEST_F(TerminalTmux, ClicksOpenAMessageBoxOverTheDialogAndSelectListEntries) {
       << screen;
 }
 
+// The nested dialog's field comes up with its text selected, shown in the highlight (bright on
+// navy); a click puts the caret, Shift+click selects up to the clicked cell, and what is typed
+// replaces the selection.
+TEST_F(TerminalTmux, ShiftClickSelectsInAFieldShownInTheHighlight) {
+  Demo demo;
+  demo.Start();
+  demo.ClickOn(U"详细");
+  std::string screen;
+  ASSERT_TRUE(demo.tmux().WaitForText("名称(N)：", &screen)) << screen;
+  const StyledScreen first = demo.Styled();
+  std::optional<Pos> field = Find(first, U"宋体");
+  ASSERT_TRUE(field.has_value()) << screen;
+  // Find may start at the right half of the "：" before it.
+  while (At(first, *field).text.empty()) ++field->col;
+  const auto looks = [&](const StyledScreen& styled) {
+    // The cells of "宋" and of "体", and the one after them.
+    return std::vector<Look>{LookOf(At(styled, *field)),
+                             LookOf(At(styled, Pos{field->col + 2, field->row})),
+                             LookOf(At(styled, Pos{field->col + 4, field->row}))};
+  };
+  std::vector<Look> all = looks(demo.Styled());
+  EXPECT_EQ(all[0], all[1]) << "the whole text is selected";
+  EXPECT_NE(all[0], all[2]) << "the selection looks unlike the rest of the field";
+  const Look selected = all[0];
+
+  demo.tmux().Click(field->col + 4, field->row);  // the caret after "体"
+  ASSERT_TRUE(demo.tmux().WaitFor(
+      [&](const std::string&) { return looks(demo.Styled())[1] != selected; }, &screen))
+      << screen;
+  const Look plain = looks(demo.Styled())[1];
+  demo.tmux().Click(field->col + 2, field->row, true);  // Shift: back to before "体"
+  ASSERT_TRUE(demo.tmux().WaitFor(
+      [&](const std::string&) { return looks(demo.Styled())[1] == selected; }, &screen))
+      << screen;
+  EXPECT_EQ(looks(demo.Styled())[0], plain) << "only \"体\" is selected";
+  demo.tmux().Keys({"x"});
+  ASSERT_TRUE(demo.tmux().WaitForText("宋x", &screen)) << screen;
+  EXPECT_EQ(screen.find("宋体"), std::string::npos) << screen;
+  demo.tmux().Keys({"Escape"});
+  ASSERT_TRUE(demo.tmux().WaitForText("已取消", &screen)) << screen;
+}
+
 // During a run the status line and the progress bar advance although the program reads no
 // input; what the program prints goes to the console log, never onto the screen.
 TEST_F(TerminalTmux, ProgressBarAdvancesVisiblyDuringARun) {

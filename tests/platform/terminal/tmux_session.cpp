@@ -156,16 +156,18 @@ void TmuxSession::Keys(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) Tmux("send-keys -t refit " + ShellQuote(key));
 }
 
-void TmuxSession::Click(int col, int row) {
-  // The X10 mouse report: ESC [ M, then button, column and row, each plus 32 (cells from 1).
+void TmuxSession::Click(int col, int row, bool shift) {
+  // The X10 mouse report: ESC [ M, then button, column and row, each plus 32 (cells from 1);
+  // 4 more on the button for Shift.
   auto hex = [](int value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02x", value & 0xFF);
     return std::string(text);
   };
   const std::string at = hex(33 + col) + " " + hex(33 + row);
-  Tmux("send-keys -t refit -H 1b 5b 4d " + hex(32) + " " + at);  // left button down
-  Tmux("send-keys -t refit -H 1b 5b 4d " + hex(35) + " " + at);  // buttons up
+  const int mods = shift ? 4 : 0;
+  Tmux("send-keys -t refit -H 1b 5b 4d " + hex(32 + mods) + " " + at);  // left button down
+  Tmux("send-keys -t refit -H 1b 5b 4d " + hex(35 + mods) + " " + at);  // buttons up
 }
 
 void TmuxSession::Resize(int cols, int rows) {

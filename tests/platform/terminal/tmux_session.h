@@ -45,7 +45,7 @@ class TmuxSession {
   // Keys in tmux's names ("Tab", "BTab", "M-F4", "Escape", "Space", "a", ...), one at a time.
   void Keys(const std::vector<std::string>& keys);
   // A left click (press and release) at a screen cell, sent as the terminal's mouse report.
-  void Click(int col, int row);
+  void Click(int col, int row, bool shift = false);
   void Resize(int cols, int rows);
 
   // The visible screen, one line a row; with `escapes`, with the colour and attribute codes.
