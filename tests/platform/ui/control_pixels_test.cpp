@@ -795,6 +795,55 @@ TEST(UiControlPixels, AFocusedEditFieldShowsItsSelectionInTheHighlight) {
   });
 }
 
+// What is typed replaces the selection, Backspace and Delete remove it (either way round);
+// without one they remove the whole character before or after the caret. A read-only field
+// keeps its text.
+TEST(UiControlPixels, TypingBackspaceAndDeleteReplaceTheSelection) {
+  const res::DialogTemplate t =
+      Template(2075, "Fields", 160, 60,
+               {Item(2076, "Edit", "", 4, 4, 60, 12, kShown | WS_BORDER | ES_AUTOHSCROLL),
+                Item(2077, "Edit", "", 4, 24, 60, 12, kShown | WS_BORDER | ES_READONLY),
+                Item(IDCANCEL, "Button", "Cancel", 100, 4, 40, 14, kShown | BS_PUSHBUTTON)});
+  RunOnPixels(t, nullptr, [&] {
+    HWND dlg = ActiveDialog();
+    struct Case {
+      int id;
+      int from, to;
+      const char* key;  // "x" typed, "bs" Backspace, "del" Delete
+      const char* want;
+      const char* sel;
+    };
+    const Case cases[] = {
+        {2076, 1, 3, "x", "ax中b", "2-2"},    {2076, 3, 1, "x", "ax中b", "2-2"},
+        {2076, 1, 3, "bs", "a中b", "1-1"},    {2076, 3, 1, "bs", "a中b", "1-1"},
+        {2076, 1, 3, "del", "a中b", "1-1"},   {2076, 3, 1, "del", "a中b", "1-1"},
+        {2076, 6, 6, "bs", "abc中", "5-5"},   {2076, 5, 5, "bs", "abcb", "3-3"},
+        {2076, 3, 3, "del", "abcb", "3-3"},   {2076, 0, -1, "del", "", "0-0"},
+        {2077, 1, 3, "x", "abc中b", "1-3"},   {2077, 1, 3, "bs", "abc中b", "1-3"},
+        {2077, 1, 3, "del", "abc中b", "1-3"},
+    };
+    for (const Case& c : cases) {
+      HWND edit = GetDlgItem(dlg, c.id);
+      SetWindowTextA(edit, Ansi("abc中b").c_str());
+      SetFocus(edit);
+      SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.from), c.to);
+      const std::string key = c.key;
+      if (key == "x") SendMessageA(edit, WM_CHAR, 'x', 0);
+      if (key == "bs") SendMessageA(edit, WM_CHAR, '\b', 0);
+      if (key == "del") SendMessageA(edit, WM_KEYDOWN, VK_DELETE, 0);
+      char text[32] = {};
+      GetWindowTextA(edit, text, sizeof text);
+      DWORD a = 0;
+      DWORD b = 0;
+      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+      const std::string what = std::to_string(c.id) + " " + std::to_string(c.from) + "," +
+                               std::to_string(c.to) + " " + key;
+      EXPECT_EQ(std::string(text), Ansi(c.want)) << what;
+      EXPECT_EQ(std::to_string(a) + "-" + std::to_string(b), c.sel) << what;
+    }
+  });
+}
+
 // The same on cells: Tab into a field selects its text, whose cells take the selection's role
 // while the field has the focus; Tab on to the button leaves them plain.
 TEST(UiControlPixels, ATabbedIntoFieldsCellsShowTheSelection) {
