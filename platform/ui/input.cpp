@@ -183,6 +183,8 @@ void DispatchCaptured(const MouseInput& mouse) {
       const NonClient nc = core.FramePixels(top);
       const POINT o = ClientOffsetInTop(w);
       p = POINT{mouse.x - nc.left - o.x, mouse.y - nc.top - o.y};
+    } else if (mouse.phase == MousePhase::kDrag) {
+      return;  // over another window's pixels: no place in the capture's
     }
   } else {
     const CellRect r = ScreenCells(h);
@@ -241,6 +243,8 @@ void DispatchMouse(const MouseInput& mouse) {
     return;
   }
   const bool dbl = mouse.double_click && W(h) && (W(h)->cls->style & CS_DBLCLKS);
+  // The button goes down anew: a capture left from a press whose release never came is over.
+  ReleaseCapture();
   SendMessageA(h, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON | keys, lp);
   // A press whose window took the capture waits for its release; any other is a whole click.
   if (mouse.phase == MousePhase::kPress && GetCapture()) return;

@@ -631,7 +631,7 @@ TEST(UiControlPixels, AClickOnAnEditFieldsCellPutsTheCaretThere) {
 // capture at the press, the drag moves the selection's end wherever the pointer goes (past the
 // field too), the release ends the capture and later motion does nothing; Shift and Ctrl come
 // with the press. A list box takes no capture: its press is a whole click, and the drag and
-// release after it are dropped.
+// release after it are dropped; a press also ends a capture whose release was lost.
 TEST(UiControlPixels, ThePressTheDragAndTheReleaseGoToTheWindowWithTheCapture) {
   const res::DialogTemplate t =
       Template(2090, "Cells", 160, 60,
@@ -685,6 +685,9 @@ TEST(UiControlPixels, ThePressTheDragAndTheReleaseGoToTheWindowWithTheCapture) {
     note("shift");
     send(MousePhase::kClick, field.col + 7, field.row, true);
     note("shift click");
+    // A press whose release never comes; the next press ends its capture.
+    send(MousePhase::kPress, field.col + 3, field.row);
+    note("lost release");
     const ui::CellRect entries = ui::ScreenCells(list);
     send(MousePhase::kPress, entries.col + 1, entries.row + 1);
     got.push_back("list " + std::to_string(SendMessageA(list, LB_GETCURSEL, 0, 0)) +
@@ -697,10 +700,10 @@ TEST(UiControlPixels, ThePressTheDragAndTheReleaseGoToTheWindowWithTheCapture) {
   CPixelDlg dlg(2090, nullptr);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   Check() = nullptr;
-  EXPECT_EQ(got, (std::vector<std::string>{"press 1-1 captured", "drag 1-4 captured",
-                                           "outside 1-8 captured", "back 1-2 captured",
-                                           "release 1-2", "moved 1-2", "shift 1-5",
-                                           "shift click 1-7", "list 1", "list 1"}));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "press 1-1 captured", "drag 1-4 captured", "outside 1-8 captured",
+                     "back 1-2 captured", "release 1-2", "moved 1-2", "shift 1-5",
+                     "shift click 1-7", "lost release 3-3 captured", "list 1", "list 1"}));
 }
 
 // The selected text of the focused field on the highlight: a fill a line high from the first
