@@ -151,18 +151,25 @@ TEST(EngineChecksum, FileAdjustmentMakesTheFileSumToTheBase) {
   }
 }
 
+// Stages a big-endian field over `bytes` as the engine does (with the old value read from the
+// untouched bytes) and makes the same write to `patched`, the bytes as the writes leave them.
+void StageOver(StagedWrites& staged, const std::string& bytes, std::string& patched,
+               std::uint64_t at, unsigned width, std::uint32_t value) {
+  std::uint32_t old_value = 0;
+  for (unsigned i = 0; i < width; ++i) {
+    old_value = old_value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    patched[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+  }
+  staged.Stage(at, width, value, old_value);
+}
+
 TEST(EngineChecksum, StagedWritesCountAsIfMade) {
   // Overlapping and unaligned writes; the later write to a byte wins.
   std::string bytes = RandomBytes(200, 7);
   StagedWrites staged;
   std::string patched = bytes;
   auto stage = [&](std::uint64_t at, unsigned width, std::uint32_t value) {
-    std::uint32_t old_value = 0;
-    for (unsigned i = 0; i < width; ++i) {
-      old_value = old_value << 8 | static_cast<unsigned char>(bytes[at + i]);
-      patched[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-    }
-    staged.Stage(at, width, value, old_value);
+    StageOver(staged, bytes, patched, at, width, value);
   };
   stage(10, 2, 0xBEEF);
   stage(11, 4, 0x01020304);
@@ -194,12 +201,7 @@ TEST(EngineChecksum, WritesStagedBetweenSumsCountTogether) {
   StagedWrites staged;
   std::string patched = bytes;
   auto stage = [&](std::uint64_t at, unsigned width, std::uint32_t value) {
-    std::uint32_t old_value = 0;
-    for (unsigned i = 0; i < width; ++i) {
-      old_value = old_value << 8 | static_cast<unsigned char>(bytes[at + i]);
-      patched[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
-    }
-    staged.Stage(at, width, value, old_value);
+    StageOver(staged, bytes, patched, at, width, value);
   };
   auto sums_agree = [&] {
     for (auto [begin, length] : {std::pair<std::size_t, std::size_t>{0, 120}, {8, 12}, {60, 40}}) {
