@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_digest.h"
 #include "engine/font_repair.h"
 #include "tests/support/brand_copy.h"
 #include "tests/support/test_files.h"
@@ -25,19 +26,8 @@ namespace {
 constexpr char kLargeFont[] = "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf";
 const std::string kSmallFont = std::string(TTFREFIT_SAMPLES_DIR) + "/yanqiu-song-needs-repair.ttf";
 constexpr int kFolderFonts = 1000;
-// FNV-1a (64 bits) of the sample as the engine repairs it under Rebase, taken with the build
-// before the record named by the font's attribute (main at e4749b1) and with the build before
-// the record of the writes (0c9fdc1): the same bytes.
-constexpr std::uint64_t kRepairedSmallDigest = 0x7f05ee0de484adf4ull;
-
-std::uint64_t Digest(const std::string& bytes) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
+using refit::bench::Digest;
+using refit::bench::kRepairedSampleDigest;
 
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
@@ -133,7 +123,7 @@ void Folder(benchmark::State& state) {
     state.PauseTiming();
     bool right = true;
     for (const std::string& path : paths)
-      right = right && Digest(refit::test::ReadFileBytes(path)) == kRepairedSmallDigest;
+      right = right && Digest(refit::test::ReadFileBytes(path)) == kRepairedSampleDigest;
     state.ResumeTiming();
     if (!right) {
       state.SkipWithError("a repaired font differs from the reference build's repair");

@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/read_floor.h"
+#include "bench/sample_digest.h"
 
 extern char** environ;
 
@@ -45,18 +46,8 @@ namespace {
 constexpr int kFonts = 5000;
 constexpr int kFloorFonts = 3000;
 
-// FNV-1a (64 bits) of the sample as fontrefit repairs it, taken with the build before the record
-// named by the font's attribute (main at e4749b1), and of the sample itself.
-constexpr std::uint64_t kRepairedDigest = 0x7f05ee0de484adf4ull;
-
-std::uint64_t Digest(const std::string& bytes) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
+using refit::bench::Digest;
+using refit::bench::kRepairedSampleDigest;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -163,7 +154,7 @@ void JobsRepair(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    const bool right = fonts.AllAre(kRepairedDigest);
+    const bool right = fonts.AllAre(kRepairedSampleDigest);
     state.ResumeTiming();
     if (!right) {
       state.SkipWithError("a repaired font differs from the reference build's repair");
@@ -211,7 +202,7 @@ void FloorRatio(benchmark::State& state) {
     floor_least = std::min(floor_least, std::chrono::duration<double>(t1 - t0).count());
     repair_least = std::min(repair_least, std::chrono::duration<double>(t2 - t1).count());
     state.PauseTiming();
-    const bool right = fonts.AllAre(kRepairedDigest);
+    const bool right = fonts.AllAre(kRepairedSampleDigest);
     state.ResumeTiming();
     if (!right) {
       state.SkipWithError("a repaired font differs from the reference build's repair");
