@@ -249,6 +249,19 @@ HIMAGELIST SmallSystemList(int* folder) {
 // Rows are as high as the images (16) over the 14-pixel line; a level indents by the image's
 // width and 3; the label is the text's measured width with 2 pixels either side; hit tests are
 // in the same pixels.
+// Fills a combo box with "entry 0" .. "entry 11", text only, and selects the first.
+void AddTwelveEntries(CComboBoxEx& combo) {
+  for (int i = 0; i < 12; ++i) {
+    COMBOBOXEXITEM item{};
+    item.mask = CBEIF_TEXT;
+    item.iItem = -1;
+    const std::string text = "entry " + std::to_string(i);
+    item.pszText = const_cast<char*>(text.c_str());
+    combo.InsertItem(&item);
+  }
+  combo.SetCurSel(0);
+}
+
 TEST(PixelTreeView, RowsPartsAndHitTestsComeFromTheMetrics) {
   CTreeCtrl tree;
   CPickerHost host;
@@ -607,15 +620,7 @@ TEST(PixelComboBox, TheWheelTheArrowAndAPressInTheOpenList) {
           SHGetFileInfoA("C:\\", 0, &sfi, sizeof sfi,
                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES));
       combo.SetImageList(CImageList::FromHandle(images));
-      for (int i = 0; i < 12; ++i) {
-        COMBOBOXEXITEM item{};
-        item.mask = CBEIF_TEXT;
-        item.iItem = -1;
-        const std::string text = "entry " + std::to_string(i);
-        item.pszText = const_cast<char*>(text.c_str());
-        combo.InsertItem(&item);
-      }
-      combo.SetCurSel(0);
+      AddTwelveEntries(combo);
     };
     host.probes = {[&] {
                      auto& events = PixelPresentation::Injected();
@@ -651,17 +656,6 @@ TEST(PixelComboBox, TheWheelTheArrowAndAPressInTheOpenList) {
 // Scripted on cells: `wheelat` and `clickat` are mouse input the open list takes, not actions
 // that close it.
 TEST(PixelComboBox, ScriptedWheelAndClickReachTheOpenList) {
-  auto fill = [](CComboBoxEx& combo) {
-    for (int i = 0; i < 12; ++i) {
-      COMBOBOXEXITEM item{};
-      item.mask = CBEIF_TEXT;
-      item.iItem = -1;
-      const std::string text = "entry " + std::to_string(i);
-      item.pszText = const_cast<char*>(text.c_str());
-      combo.InsertItem(&item);
-    }
-    combo.SetCurSel(0);
-  };
   // Where the field is on the screen (the same in every run).
   platform::ui::CellRect field;
   {
@@ -676,7 +670,7 @@ TEST(PixelComboBox, ScriptedWheelAndClickReachTheOpenList) {
   CPickerHost host;
   host.combo = &combo;
   host.script_follows = true;
-  host.body = [&] { fill(combo); };
+  host.body = [&] { AddTwelveEntries(combo); };
   host.probes = {[&] { combo.ShowDropDown(TRUE); },
                  [&] {
                    EXPECT_FALSE(combo.GetDroppedState());
