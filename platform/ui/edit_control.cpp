@@ -25,7 +25,6 @@ struct EditData {
   int sel_end = 0;
   int scroll = 0;  // first byte shown
   int limit = 30000;
-  bool dragging = false;     // the left button went down in the field and is still held
   std::string pending_lead;  // the lead byte of a multibyte character typed as two WM_CHARs
 };
 
@@ -86,6 +85,7 @@ void Replace(HWND hwnd, const std::string& with, bool notify) {
 // Where the line of text lies in the field: inside the border when there is a line of text's
 // room inside it (one pixel below its top), else centred.
 struct TextPlace {
+  bool framed = false;  // a sunken border is drawn round the text
   int left = 0;
   int y = 0;
   int width = 0;
@@ -93,8 +93,9 @@ struct TextPlace {
 
 TextPlace PlaceText(const Painter& p, const Window& w) {
   const SurfaceMetrics& m = p.metrics();
-  const bool framed = (w.style & WS_BORDER) && p.height() >= 3 * m.edge_y;
   TextPlace t;
+  t.framed = (w.style & WS_BORDER) && p.height() >= 3 * m.edge_y;
+  const bool framed = t.framed;
   t.y = framed ? m.edge_y + 1 : (p.height() - m.line_height) / 2;
   t.left = framed ? m.edge_x : 0;
   t.width = std::max(m.char_width, p.width() - (framed ? 2 * m.edge_x : 0));
@@ -178,7 +179,7 @@ void Paint(HWND hwnd) {
     const int y = place.y;
     const int left = place.left;
     const int width = place.width;
-    if ((w->style & WS_BORDER) && p.height() >= 3 * m.edge_y) {
+    if (place.framed) {
       s.DrawEdge(p.client(), EdgeKind::kSunken, CellAttr{CellRole::kFrame, field.flags});
     }
     const std::string shown_text = ShownText(*w);
@@ -352,15 +353,15 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       // Shift+click keeps the selection's anchor and moves its other end.
       if (!(wparam & MK_SHIFT)) d->sel_start = at;
       d->sel_end = at;
-      d->dragging = true;
       // The mouse stays with the field while the button is held, wherever it goes.
       SetCapture(hwnd);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
     case WM_MOUSEMOVE: {
+      // Only while the button that went down in the field is held: the field has the capture.
+      if (GetCapture() != hwnd || !(wparam & MK_LBUTTON)) return 0;
       EditData* d = Data(hwnd);
-      if (!d->dragging || !(wparam & MK_LBUTTON)) return 0;
       const int at = OffsetAt(hwnd, GET_X_LPARAM(lparam));
       if (at != d->sel_end) {
         d->sel_end = at;
@@ -369,7 +370,6 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_LBUTTONUP:
-      Data(hwnd)->dragging = false;
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_SETFOCUS:
