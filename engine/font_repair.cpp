@@ -260,7 +260,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     Print("The file 'data2' was not opened\n");
     outcome.error = write ? "cannot open the file for update" : "cannot open the file";
     if (error != 0) outcome.error += ": " + ErrorText(error);
-    if (error == EACCES && IsReadOnlyFile(path.c_str())) {
+    if ((error == EACCES && IsReadOnlyFile(path.c_str())) || error == EROFS) {
       outcome.failure = FailureKind::kReadOnly;
     } else if (error == EISDIR) {
       outcome.failure = FailureKind::kNotRegularFile;
@@ -279,9 +279,11 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   bool ok = held;
   bool file_changed = false;  // a byte of the file differs from what it was when it was opened
   if (ok) {
-    RecoveryReport recovery = RecoverFont(hold, write, durable_);
+    RecoveryReport recovery = RecoverFont(file, hold, write, durable_);
     outcome.recovered = recovery.recovered;
-    outcome.recovery = recovery.text;
+    outcome.recovery = recovery.passed_over.empty() || recovery.text.empty()
+                           ? recovery.passed_over + recovery.text
+                           : recovery.passed_over + "; " + recovery.text;
     file_changed = recovery.bytes_changed;
     if (!recovery.ok) {
       ok = false;
@@ -389,6 +391,34 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
     // A file that failed was not repaired; bytes_changed says whether it is still as it was.
     outcome.name_rewritten = false;
     outcome.bytes_changed = file_changed;
+  }
+  return outcome;
+}
+
+template <NameOffsetMode Mode>
+RepairOutcome FontRepairEngine<Mode>::ForgetRecord(std::string path) {
+  RepairOutcome outcome;
+  errno = 0;
+  std::FILE* file = opener_(path.c_str(), "r+b");
+  if (file == nullptr) {
+    const int error = errno;
+    outcome.error = "cannot open the file for update";
+    if (error != 0) outcome.error += ": " + ErrorText(error);
+    outcome.failure = (error == EACCES && IsReadOnlyFile(path.c_str())) || error == EROFS
+                          ? FailureKind::kReadOnly
+                          : FailureKind::kCannotOpen;
+    return outcome;
+  }
+  outcome.opened = true;
+  {
+    FontHold hold;
+    const bool host_paths = opener_ == &OpenHostFile;
+    if (hold.Take(file, /*exclusive=*/true, lock_wait_, outcome.error, outcome.failure,
+                  host_paths ? &path : nullptr)) {
+      outcome.ok = engine::ForgetRecord(hold, outcome.recovery, outcome.error);
+      if (!outcome.ok) outcome.failure = FailureKind::kWriteError;
+    }
+    std::fclose(file);
   }
   return outcome;
 }

@@ -97,6 +97,11 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   // is not what the next repair will start from.
   RepairOutcome CheckFont(std::string path);
 
+  // Takes the font at `path` as it is: removes the record that an interrupted repair left for it
+  // without putting any byte back, for a font known to be whole whose record was lost. ok with
+  // `recovery` saying what was removed (or that there was nothing); the font's bytes stay.
+  RepairOutcome ForgetRecord(std::string path);
+
   // The naming-table rewrite: with the stream on the first of `count` name records, stages each
   // record's new offset. Rebase: old offset - m_nNameDelta; Repack: the sum of the lengths of the
   // records before it. Both modulo 65536.

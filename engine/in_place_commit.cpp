@@ -14,6 +14,9 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/record_trust.h"
+#include "engine/repair_fields.h"
+
 namespace refit::engine {
 
 std::string ErrorText(int error) {
@@ -80,27 +83,6 @@ void MakeFolders(const std::string& folder) {
     at = folder.find('/', at + 1);
     ::mkdir(folder.substr(0, at).c_str(), 0700);
   }
-}
-
-// Reads a whole record file; false with errno when it cannot be read (ENOENT: there is none).
-// Whether there is one is asked first without opening it: a failed open takes and gives back a
-// descriptor, and the process's descriptor table is one lock for all its threads.
-bool ReadRecordFile(const std::string& path, std::string& bytes) {
-  struct stat named;
-  if (::lstat(path.c_str(), &named) != 0) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > (256 << 20)) {
-    ::close(fd);
-    errno = EINVAL;
-    return false;
-  }
-  bytes.assign(static_cast<std::size_t>(status.st_size), '\0');
-  const bool ok = ReadAt(fd, bytes.data(), bytes.size(), 0);
-  ::close(fd);
-  if (!ok) errno = EIO;
-  return ok;
 }
 
 // The process's id, kept rather than asked for at every commit. A child made by fork() gets its
@@ -304,7 +286,13 @@ void RemoveUnusedRecordFile(const std::string& path) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) ::unlink(path.c_str());
+  // Removed only while locked, and only when the name still names the file locked.
+  struct stat held, named;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::fstat(fd, &held) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino) {
+    ::unlink(path.c_str());
+  }
   ::close(fd);
 }
 
@@ -375,6 +363,7 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
     return false;
   }
   identity_ = IdentityFrom(status);
+  owner_ = status.st_uid;
   return true;
 }
 
@@ -457,10 +446,9 @@ void FontHold::KnowHostPath(std::string path) const {
 
 // ---- Recovery ----
 
-RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
+RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bool durable) {
   RecoveryReport report;
   if (!hold.has_descriptor()) return report;
-  std::string record_path, bytes;
   auto fail_untouched = [&report](FailureKind kind, std::string error) {
     report.found = true;
     report.ok = false;
@@ -470,6 +458,11 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
   };
   const std::string remove_hint = std::string(" (remove the attribute, setfattr -x ") +
                                   kRecordAttribute + ", when the font is known to be whole)";
+  std::string record_path;
+  FoundRecord found;
+  // Why the record that the font's attribute names cannot be applied, when it is lost (missing,
+  // not whole, or replaced by a file that is not ours): then the font's own sums decide.
+  std::string lost;
   // On a file system that keeps extended attributes the font's attribute names its record,
   // wherever that is: one call on the open file, no look-up in its folder.
   bool by_attribute = false;
@@ -487,11 +480,24 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
             "the file's attribute " + std::string(kRecordAttribute) + " (\"" + std::string(named) +
                 "\") does not name a record file; the file was left alone" + remove_hint);
       }
-      if (!ReadRecordFile(record_path, bytes)) {
-        return fail_untouched(FailureKind::kCannotOpen,
-                              "cannot read the record of an interrupted repair, " + record_path +
-                                  ", that the file's attribute " + kRecordAttribute + " names: " +
-                                  ErrorText(errno) + "; the file was left alone" + remove_hint);
+      if (!ReadRecordFile(record_path, hold.owner(), record_path[0] == '/' && named[0] == '/',
+                          found)) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+          return fail_untouched(FailureKind::kCannotOpen,
+                                "cannot read the record of an interrupted repair, " + record_path +
+                                    ", that the file's attribute " + kRecordAttribute +
+                                    " names: " + ErrorText(errno) + "; the file was left alone" +
+                                    remove_hint);
+        }
+        lost = "is missing";
+      } else if (found.origin == RecordOrigin::kForeign) {
+        lost = "was replaced by a file that is not ours (" + found.why + ")";
+      } else if (found.origin == RecordOrigin::kSuspect) {
+        return fail_untouched(FailureKind::kChangedDuringRepair,
+                              "the record of an interrupted repair, " + record_path +
+                                  ", that the file's attribute " + kRecordAttribute +
+                                  " names is not applied: " + found.why +
+                                  "; the file was left alone" + remove_hint);
       }
     } else if (errno == ENODATA) {
       return report;
@@ -501,29 +507,44 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
                                 ": " + ErrorText(errno) + "; the file was left alone");
     }
   }
-  // Without attributes: a record file of its own, beside the font or in the state folder.
-  for (const std::string& candidate :
-       {JournalBesideFont(hold.host_path()), JournalInStateFolder(hold.host_path())}) {
-    if (by_attribute || hold.host_path().empty()) break;
+  // Without attributes: a record file of its own, beside the font or in the state folder. A file
+  // there that is plainly not ours is passed over (and the commit puts its record elsewhere).
+  std::string passed_over;
+  const std::string& host = hold.host_path();
+  const std::string candidates[] = {by_attribute || host.empty() ? "" : JournalBesideFont(host),
+                                    by_attribute || host.empty() ? "" : JournalInStateFolder(host)};
+  for (const std::string& candidate : candidates) {
     if (candidate.empty()) continue;
-    if (ReadRecordFile(candidate, bytes)) {
-      record_path = candidate;
-      break;
-    }
-    if (errno != ENOENT && errno != ENOTDIR) {
+    if (!ReadRecordFile(candidate, hold.owner(), &candidate == &candidates[1], found)) {
+      if (errno == ENOENT || errno == ENOTDIR) continue;
       return fail_untouched(FailureKind::kCannotOpen,
                             "cannot read the record of an interrupted repair, " + candidate + ": " +
                                 ErrorText(errno) + "; the file was left alone");
     }
+    if (found.origin == RecordOrigin::kSuspect) {
+      return fail_untouched(FailureKind::kChangedDuringRepair,
+                            "the record of an interrupted repair, " + candidate +
+                                ", is not applied: " + found.why +
+                                "; the file was left alone (remove the record when the font is "
+                                "known to be whole)");
+    }
+    if (found.origin == RecordOrigin::kForeign) {
+      passed_over += (passed_over.empty() ? "" : "; ") + candidate + ": " + found.why;
+      continue;
+    }
+    record_path = candidate;
+    break;
   }
+  if (!passed_over.empty()) report.passed_over = "passed over " + passed_over;
   if (record_path.empty()) return report;
   report.found = true;
-  // Removes the record once the font no longer needs it; false with errno when it stays.
+  // Removes the record once the font no longer needs it; false with errno when it stays. A file
+  // that is not ours is never removed.
   auto remove_record = [&]() {
     if (by_attribute) {
       if (::fremovexattr(hold.fd(), kRecordAttribute) != 0 && errno != ENODATA) return false;
       if (durable) ::fsync(hold.fd());
-      RemoveUnusedRecordFile(record_path);
+      if (found.origin == RecordOrigin::kOurs) RemoveUnusedRecordFile(record_path);
       return true;
     }
     if (::unlink(record_path.c_str()) != 0 && errno != ENOENT) return false;
@@ -532,20 +553,51 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
   };
 
   JournalRecord record;
-  if (!DecodeJournal(bytes, record)) {
-    if (by_attribute) {
-      // The attribute is set only once the record is whole in its file: this one was changed
-      // since, and what the font holds cannot be told.
-      return fail_untouched(FailureKind::kChangedDuringRepair,
-                            "the record of an interrupted repair, " + record_path +
-                                ", that the file's attribute " + kRecordAttribute +
-                                " names is not whole; the file was left alone" + remove_hint);
+  const bool whole = lost.empty() && DecodeJournal(found.bytes, record);
+  // The attribute is set only once the record is whole in its file: without a power loss it
+  // stays whole, so one that is not was cut short by a power loss before it reached the disk.
+  if (!whole && lost.empty() && by_attribute) lost = "is not whole";
+  if (!lost.empty()) {
+    // The record is lost, so what the font holds is known only from the font: where its own sums
+    // show it whole, it is the font before or after the repair, and the stale attribute goes.
+    std::string why_not;
+    if (!FontSumsAreWhole(file, why_not)) {
+      return fail_untouched(
+          FailureKind::kChangedDuringRepair,
+          "the record of an interrupted repair, " + record_path + ", that the file's attribute " +
+              kRecordAttribute + " names " + lost +
+              ", and the font's own sums do not show it whole (" + why_not +
+              "): a repair cut short by a power loss may have left it half-written, or it was "
+              "like this before; the file was left alone (put back a copy of the font, or, when "
+              "it is known to be whole, take it as it is with: fontrefit --forget-record FILE)");
     }
+    if (!apply) {
+      report.text = "the record of an interrupted repair, " + record_path + ", that the file's "
+                    "attribute names " + lost +
+                    "; the font's own sums show it whole, so a repair drops the attribute";
+      return report;
+    }
+    if (::fremovexattr(hold.fd(), kRecordAttribute) != 0 && errno != ENODATA) {
+      report.ok = false;
+      report.failure = FailureKind::kWriteError;
+      report.error = "cannot remove the stale attribute " + std::string(kRecordAttribute) + ": " +
+                     ErrorText(errno) + "; the file was left alone";
+      return report;
+    }
+    if (durable) ::fsync(hold.fd());
+    if (found.origin == RecordOrigin::kOurs) RemoveUnusedRecordFile(record_path);
+    report.recovered = true;
+    report.text = "dropped the stale attribute of an interrupted repair: its record, " +
+                  record_path + ", " + lost + ", and the font's own sums show it whole";
+    return report;
+  }
+  if (!whole) {
     // The record is written whole before the first write to the font; one that is not whole
-    // was cut short while it was made, so the font was not written.
+    // was cut short while it was made, so, unless a power loss cut it, the font was not written.
     if (!apply) {
       report.text = "an unfinished record of an interrupted repair (" + record_path +
-                    ") is there; the font was not written by it, and a repair removes it";
+                     ") is there; a repair writes a font only after its record is whole, and a "
+                     "repair removes it";
       return report;
     }
     if (!remove_record()) {
@@ -557,7 +609,7 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
     }
     report.recovered = true;
     report.text = "removed the unfinished record of an interrupted repair (" + record_path +
-                  "); the font had not been written";
+                   "); a repair writes a font only after its record is whole";
     return report;
   }
 
@@ -573,14 +625,39 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
                                                "be whole)"));
     return report;
   }
+  // A record puts bytes back only where a repair of this font writes: whoever wrote it, it
+  // cannot change any other byte of the font.
+  std::vector<ByteRange> fields;
+  std::string fields_error;
+  if (!RepairFieldRanges(file, fields, fields_error)) {
+    return fail_untouched(FailureKind::kChangedDuringRepair,
+                          "the record of an interrupted repair, " + record_path +
+                              ", cannot be checked against the font (" + fields_error +
+                              "); it was not applied and the file was left alone");
+  }
+  for (const ByteRun& run : record.runs) {
+    if (!WithinRanges(fields, run.position, run.before.size())) {
+      return fail_untouched(FailureKind::kChangedDuringRepair,
+                            "the record " + record_path + " would write " +
+                                std::to_string(run.before.size()) + " bytes at " +
+                                std::to_string(run.position) +
+                                ", outside the fields a repair writes: it is not a repair's "
+                                "record; it was not applied and the file was left alone");
+    }
+  }
   std::size_t written = 0, total = 0;
   std::vector<bool> needs(record.runs.size(), false);
   for (std::size_t i = 0; i < record.runs.size(); ++i) {
     const ByteRun& run = record.runs[i];
     std::string current(run.before.size(), '\0');
-    if (run.position + run.before.size() > now.size ||
-        !ReadAt(hold.fd(), current.data(), current.size(), run.position) ||
-        (current != run.before && current != run.after)) {
+    // Each byte is the one before or the one after the repair: a write that a power loss tore
+    // leaves some of each.
+    bool fits = run.position + run.before.size() <= now.size &&
+                ReadAt(hold.fd(), current.data(), current.size(), run.position);
+    for (std::size_t k = 0; fits && k < current.size(); ++k) {
+      fits = current[k] == run.before[k] || current[k] == run.after[k];
+    }
+    if (!fits) {
       report.ok = false;
       report.failure = FailureKind::kChangedDuringRepair;
       report.error = "the record of an interrupted repair, " + record_path +
@@ -648,6 +725,65 @@ RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable) {
                           " bytes in " + std::to_string(written) +
                           " places put back as they were before it (record " + record_path + ")";
   return report;
+}
+
+bool ForgetRecord(const FontHold& hold, std::string& text, std::string& error) {
+  text = "no record of an interrupted repair: nothing to forget";
+  if (!hold.has_descriptor()) return true;
+  char value[4096];
+  const ssize_t length = ::fgetxattr(hold.fd(), kRecordAttribute, value, sizeof value);
+  if (length >= 0) {
+    const std::string named(value, static_cast<std::size_t>(length));
+    const std::string record_path = RecordPathFromAttribute(named, hold.host_path());
+    if (::fremovexattr(hold.fd(), kRecordAttribute) != 0 && errno != ENODATA) {
+      error = "cannot remove the attribute " + std::string(kRecordAttribute) + ": " +
+              ErrorText(errno);
+      return false;
+    }
+    ::fsync(hold.fd());
+    FoundRecord found;
+    if (!record_path.empty() &&
+        ReadRecordFile(record_path, hold.owner(), !named.empty() && named[0] == '/', found) &&
+        found.origin == RecordOrigin::kOurs) {
+      RemoveUnusedRecordFile(record_path);
+    }
+    text = "forgot the record of an interrupted repair (" +
+           (record_path.empty() ? "\"" + named + "\"" : record_path) +
+           "): the font is taken as it is";
+    return true;
+  }
+  if (errno == ENODATA) return true;
+  if (errno != ENOTSUP) {
+    error = "cannot read the attribute " + std::string(kRecordAttribute) + ": " + ErrorText(errno);
+    return false;
+  }
+  const std::string& host = hold.host_path();
+  if (host.empty()) {
+    error = "the file's path is unknown (/proc/self/fd cannot be read)";
+    return false;
+  }
+  std::string forgotten;
+  bool in_state_folder = false;
+  for (const std::string& candidate : {JournalBesideFont(host), JournalInStateFolder(host)}) {
+    FoundRecord found;
+    const bool state = in_state_folder;
+    in_state_folder = true;
+    if (candidate.empty() || !ReadRecordFile(candidate, hold.owner(), state, found) ||
+        found.origin != RecordOrigin::kOurs) {
+      continue;
+    }
+    if (::unlink(candidate.c_str()) != 0 && errno != ENOENT) {
+      error = "cannot remove the record " + candidate + ": " + ErrorText(errno);
+      return false;
+    }
+    FlushFolder(FolderOf(candidate));
+    forgotten += (forgotten.empty() ? "" : ", ") + candidate;
+  }
+  if (!forgotten.empty()) {
+    text = "forgot the record of an interrupted repair (" + forgotten +
+           "): the font is taken as it is";
+  }
+  return true;
 }
 
 // ---- InPlaceCommit ----

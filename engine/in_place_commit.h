@@ -55,6 +55,8 @@ class FontHold {
   // until the record is removed), the stream's for a check (which writes nothing).
   int fd() const { return fd_; }
   const FileIdentity& identity() const { return identity_; }
+  // The owner of the held file, taken under the lock.
+  uid_t owner() const { return owner_; }
   // The host path of the open file (from /proc/self/fd, links resolved), read when first asked
   // for; empty when unknown.
   const std::string& host_path() const;
@@ -76,6 +78,7 @@ class FontHold {
   int fd_ = -1;
   bool owns_fd_ = false;
   FileIdentity identity_;
+  uid_t owner_ = 0;
   std::string given_path_;
   mutable std::string host_path_;
   mutable bool host_path_known_ = false;
@@ -92,12 +95,26 @@ struct RecoveryReport {
   bool file_untouched = true;  // no run of the record was written to the font (dry run)
   FailureKind failure = FailureKind::kNone;
   std::string text;   // for people: what the recovery did
+  // For people: record files found where records are looked for that are not ours, and why;
+  // none of them was applied.
+  std::string passed_over;
   std::string error;  // when !ok
 };
 
 // Looks for the record an interrupted repair of the held font left. With `apply`, puts the old
 // bytes back from it (roll back) and removes it; without, only says what it found.
-RecoveryReport RecoverFont(const FontHold& hold, bool apply, bool durable);
+// `file` is the held font's stream: the font's own directory and sums are read through it. A
+// record is applied only when it is ours (see engine/record_trust.h), whole, made for this file,
+// writes only the fields a repair writes, and every byte it would put back holds the value
+// before or after that repair. Where a record the font's attribute names is lost, the font's own
+// sums decide: whole, the stale attribute goes; not whole, the file is left alone.
+RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bool durable);
+
+// Takes the held font as it is: removes the record an interrupted repair left for it (the
+// font's attribute, and the record file when it is ours and no process uses it; without
+// attributes, a record file of the font's own that is ours) without putting any byte back.
+// `text` says what was done. False, with `error`, when a record stays.
+bool ForgetRecord(const FontHold& hold, std::string& text, std::string& error);
 
 struct CommitReport {
   bool ok = false;
