@@ -1,5 +1,6 @@
 #include "engine/in_place_commit.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/random.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -106,6 +109,64 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Removes the thread record files that killed runs of this user left in `folder`: a file that no
+// process holds (its lock is free) and whose font does not name it (no record, or a record whose
+// font's attribute names another file or none) serves no one. Another user's file, or a link, is
+// not ours to judge and stays. Each folder is looked at once per process; `own` is the file the
+// calling thread just made there.
+void RemoveLeftoverRecordFiles(const std::string& folder, const std::string& own) {
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (dir == nullptr) {
+    ::close(dir_fd);
+    return;
+  }
+  struct stat folder_status;
+  static std::mutex swept_mutex;
+  static std::set<std::pair<dev_t, ino_t>> swept;
+  bool first = false;
+  if (::fstat(dir_fd, &folder_status) == 0) {
+    std::lock_guard<std::mutex> lock(swept_mutex);
+    first = swept.insert({folder_status.st_dev, folder_status.st_ino}).second;
+  }
+  const uid_t me = ::geteuid();
+  while (first) {
+    const struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name(entry->d_name);
+    if (name.substr(0, kRecordFilePrefix.size()) != kRecordFilePrefix || name == own) continue;
+    const int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status, named;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    // A write lock of its thread keeps a file in use from a read lock here.
+    bool leftover = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                    status.st_uid == me && status.st_size < (1 << 20) &&
+                    ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    if (leftover) {
+      std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+      JournalRecord record;
+      if (ReadAt(fd, bytes.data(), bytes.size(), 0) && DecodeJournal(bytes, record)) {
+        char value[4096];
+        const ssize_t length =
+            ::lgetxattr(record.font_path.c_str(), kRecordAttribute, value, sizeof value);
+        leftover =
+            !(length >= 0 && std::string_view(value, static_cast<std::size_t>(length)) == name);
+      }
+    }
+    // Removed only when the name still names the file judged.
+    if (leftover && ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 // The record file a thread reuses for the commits of the fonts of one folder: made there once,
 // written at its start for each commit, removed when the thread ends or moves to another folder.
 // It is locked (an open-file-description lock) while it is in use, so a repair that finds it
@@ -156,14 +217,22 @@ class ThreadRecordFile {
       failed_ = false;
       pid_ = pid;
     }
-    if (folder_ == folder && failed_) return -1;
+    if (folder_ == folder && failed_) {
+      errno = failed_error_;
+      return -1;
+    }
     if (folder_ != folder || fd_ < 0 || !(checked || StillThere())) {
       // Another folder, or the file was removed or replaced under its name (then the name is
       // not ours to remove).
       Drop(/*remove=*/folder_ != folder && fd_ >= 0 && StillThere());
       folder_ = folder;
       failed_ = !Make();
-      if (failed_) return -1;
+      if (failed_ && errno == EAGAIN) failed_ = !Make();  // taken away before it was locked
+      if (failed_) {
+        failed_error_ = errno;
+        return -1;
+      }
+      RemoveLeftoverRecordFiles(folder_, name_);
     }
     if (durable && !flushed_) {
       // The file's name must be on the device before a font names it.
@@ -179,6 +248,7 @@ class ThreadRecordFile {
   void NoAttributes() {
     Drop(/*remove=*/true);
     failed_ = true;
+    failed_error_ = ENOTSUP;
   }
 
   // A font may still name the file: it is left as it is, and the next commit makes another.
@@ -221,12 +291,22 @@ class ThreadRecordFile {
     lock.l_whence = SEEK_SET;
     struct stat status;
     if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0 || ::fstat(fd_, &status) != 0) {
+      const int error = errno;
       Drop(/*remove=*/true);
+      errno = error;
       return false;
     }
     device_ = status.st_dev;
     inode_ = status.st_ino;
     flushed_ = false;
+    // Until it was locked, another process's look for leftovers could take the new file for
+    // one and remove it: only a file still there under its name once locked is ours to use.
+    if (!StillThere()) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EAGAIN;
+      return false;
+    }
     return true;
   }
 
@@ -246,7 +326,8 @@ class ThreadRecordFile {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   bool flushed_ = false;
-  bool failed_ = false;  // the folder takes no record file, or its fonts no attribute
+  bool failed_ = false;   // the folder takes no record file, or its fonts no attribute
+  int failed_error_ = 0;  // why
 };
 
 thread_local ThreadRecordFile t_record_file;
@@ -485,9 +566,8 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
         if (errno != ENOENT && errno != ENOTDIR) {
           return fail_untouched(FailureKind::kCannotOpen,
                                 "cannot read the record of an interrupted repair, " + record_path +
-                                    ", that the file's attribute " + kRecordAttribute +
-                                    " names: " + ErrorText(errno) + "; the file was left alone" +
-                                    remove_hint);
+                                    ", that the file's attribute " + kRecordAttribute + " names: " +
+                                    ErrorText(errno) + "; the file was left alone" + remove_hint);
         }
         lost = "is missing";
       } else if (found.origin == RecordOrigin::kForeign) {
@@ -572,9 +652,10 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
               "it is known to be whole, take it as it is with: fontrefit --forget-record FILE)");
     }
     if (!apply) {
-      report.text = "the record of an interrupted repair, " + record_path + ", that the file's "
-                    "attribute names " + lost +
-                    "; the font's own sums show it whole, so a repair drops the attribute";
+      report.text = "the record of an interrupted repair, " + record_path +
+                    ", that the file's "
+                    "attribute names " +
+                    lost + "; the font's own sums show it whole, so a repair drops the attribute";
       return report;
     }
     if (::fremovexattr(hold.fd(), kRecordAttribute) != 0 && errno != ENODATA) {
@@ -596,8 +677,8 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
     // was cut short while it was made, so, unless a power loss cut it, the font was not written.
     if (!apply) {
       report.text = "an unfinished record of an interrupted repair (" + record_path +
-                     ") is there; a repair writes a font only after its record is whole, and a "
-                     "repair removes it";
+                    ") is there; a repair writes a font only after its record is whole, and a "
+                    "repair removes it";
       return report;
     }
     if (!remove_record()) {
@@ -609,7 +690,7 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
     }
     report.recovered = true;
     report.text = "removed the unfinished record of an interrupted repair (" + record_path +
-                   "); a repair writes a font only after its record is whole";
+                  "); a repair writes a font only after its record is whole";
     return report;
   }
 
@@ -736,8 +817,8 @@ bool ForgetRecord(const FontHold& hold, std::string& text, std::string& error) {
     const std::string named(value, static_cast<std::size_t>(length));
     const std::string record_path = RecordPathFromAttribute(named, hold.host_path());
     if (::fremovexattr(hold.fd(), kRecordAttribute) != 0 && errno != ENODATA) {
-      error = "cannot remove the attribute " + std::string(kRecordAttribute) + ": " +
-              ErrorText(errno);
+      error =
+          "cannot remove the attribute " + std::string(kRecordAttribute) + ": " + ErrorText(errno);
       return false;
     }
     ::fsync(hold.fd());
@@ -881,7 +962,11 @@ bool InPlaceCommit::MakeThreadRecord(const std::string& bytes, std::string& reas
   const std::string folder = FolderOf(hold_.host_path());
   const int fd =
       t_record_file.For(folder, durable_, name, hold_.direct_path(), thread_file_checked_);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    reasons += (reasons.empty() ? "" : "; ") + (folder == "/" ? "" : folder) + "/" +
+               std::string(kRecordFilePrefix) + "...: " + ErrorText(errno);
+    return false;
+  }
   const std::string path = (folder == "/" ? "" : folder) + "/" + name;
   // The record first, whole (and on the device, with durability), then the font's attribute
   // that names it: a font never names a record that is not whole.
@@ -928,7 +1013,11 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   // attribute names it too, as a repair looks there only.
   const std::string beside = JournalBesideFont(hold_.host_path());
   for (const std::string& candidate : {beside, JournalInStateFolder(hold_.host_path())}) {
-    if (candidate.empty()) continue;
+    if (candidate.empty()) {
+      reasons += (reasons.empty() ? "" : "; ") +
+                 std::string("no state folder (neither XDG_STATE_HOME nor HOME names one)");
+      continue;
+    }
     const std::string folder = FolderOf(candidate);
     if (candidate != beside) MakeFolders(folder);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;

@@ -94,7 +94,7 @@ struct RecoveryReport {
   bool bytes_changed = false;  // bytes of the font were put back
   bool file_untouched = true;  // no run of the record was written to the font (dry run)
   FailureKind failure = FailureKind::kNone;
-  std::string text;   // for people: what the recovery did
+  std::string text;  // for people: what the recovery did
   // For people: record files found where records are looked for that are not ours, and why;
   // none of them was applied.
   std::string passed_over;

@@ -25,8 +25,8 @@ std::string ModeText(mode_t mode) {
 
 bool ReadAll(int fd, std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                static_cast<off_t>(done));
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
@@ -93,8 +93,8 @@ bool ReadRecordFile(const std::string& path, uid_t font_owner, bool in_state_fol
     found.origin = RecordOrigin::kForeign;
     found.why = "it was replaced while it was read";
   } else if (status.st_nlink != 1) {
-    found.why = "it has " + std::to_string(status.st_nlink) +
-                " links, and a record of ours has one";
+    found.why =
+        "it has " + std::to_string(status.st_nlink) + " links, and a record of ours has one";
   } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     found.why = "others may write it (mode " + ModeText(status.st_mode) + ")";
   } else if (status.st_size > kMaxRecordBytes) {

@@ -30,7 +30,8 @@ bool SumRange(std::FILE* file, std::uint64_t offset, std::uint64_t length, std::
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[block == 0 ? 1 : block]);
   sum = 0;
   for (std::uint64_t done = 0; done < length;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block, length - done));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block, length - done));
     if (ReadBlock(file, buffer.get(), want, offset + done) != want) return false;
     // Blocks are whole words from `offset` on, so every block starts a word.
     sum += SumWordBytes(buffer.get(), want, 0);
@@ -79,9 +80,9 @@ bool RepairFieldRanges(std::FILE* file, std::vector<ByteRange>& ranges, std::str
 bool WithinRanges(const std::vector<ByteRange>& ranges, std::uint64_t position,
                   std::uint64_t size) {
   // The last range that begins at or before `position`.
-  auto after = std::upper_bound(
-      ranges.begin(), ranges.end(), position,
-      [](std::uint64_t at, const ByteRange& range) { return at < range.begin; });
+  auto after =
+      std::upper_bound(ranges.begin(), ranges.end(), position,
+                       [](std::uint64_t at, const ByteRange& range) { return at < range.begin; });
   if (after == ranges.begin()) return false;
   const ByteRange& range = *std::prev(after);
   return position >= range.begin && size <= range.end - range.begin &&

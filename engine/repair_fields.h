@@ -28,8 +28,7 @@ struct ByteRange {
 bool RepairFieldRanges(std::FILE* file, std::vector<ByteRange>& ranges, std::string& error);
 
 // True when the `size` bytes at `position` lie inside one of `ranges` (sorted, merged).
-bool WithinRanges(const std::vector<ByteRange>& ranges, std::uint64_t position,
-                  std::uint64_t size);
+bool WithinRanges(const std::vector<ByteRange>& ranges, std::uint64_t position, std::uint64_t size);
 
 // True when the font's own sums show it whole: every table's checksum is its directory record's,
 // the whole file sums to 0xB1B0AFBA with checkSumAdjustment, and every name record's string lies
