@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 
@@ -112,8 +110,8 @@ std::string BaseNameOf(const std::string& path) {
 // Removes the thread record files that killed runs of this user left in `folder`: a file that no
 // process holds (its lock is free) and whose font does not name it (no record, or a record whose
 // font's attribute names another file or none) serves no one. Another user's file, or a link, is
-// not ours to judge and stays. Each folder is looked at once per process; `own` is the file the
-// calling thread just made there.
+// not ours to judge and stays. A thread looks when it makes its record file in a folder; `own` is
+// that file.
 void RemoveLeftoverRecordFiles(const std::string& folder, const std::string& own) {
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return;
@@ -122,16 +120,8 @@ void RemoveLeftoverRecordFiles(const std::string& folder, const std::string& own
     ::close(dir_fd);
     return;
   }
-  struct stat folder_status;
-  static std::mutex swept_mutex;
-  static std::set<std::pair<dev_t, ino_t>> swept;
-  bool first = false;
-  if (::fstat(dir_fd, &folder_status) == 0) {
-    std::lock_guard<std::mutex> lock(swept_mutex);
-    first = swept.insert({folder_status.st_dev, folder_status.st_ino}).second;
-  }
   const uid_t me = ::geteuid();
-  while (first) {
+  for (;;) {
     const struct dirent* entry = ::readdir(dir);
     if (entry == nullptr) break;
     const std::string_view name(entry->d_name);

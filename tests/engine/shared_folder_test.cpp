@@ -1,0 +1,542 @@
+// Repairs in folders that other users can write: what a second user plants where records are
+// looked for (a forged record, a link, a file replacing a record) is never applied and never
+// stops a repair for good; a record, whoever wrote it, puts bytes back only where a repair
+// writes; a record lost to a power loss is settled by the font's own sums; killed runs' record
+// files do not pile up; and the messages say where records could not go.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "engine/commit_journal.h"
+#include "engine/font_repair.h"
+#include "tests/support/font_builder.h"
+#include "tests/support/sfnt_reader.h"
+#include "tests/support/test_files.h"
+
+namespace refit::test {
+namespace {
+
+using engine::FailureKind;
+using engine::RepairOutcome;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+std::string Contains(const std::string& text, const std::string& part) {
+  return text.find(part) == std::string::npos ? "\"" + part + "\" not in: " + text : "";
+}
+
+RepairOutcome Repair(const std::string& path, bool check = false,
+                     const engine::WriteProbe& probe = nullptr) {
+  engine::RebaseEngine repair;
+  repair.SetWriteProbe(probe);
+  repair.SetLockWait(std::chrono::milliseconds(200));
+  return check ? repair.CheckFont(path) : repair.RepairFont(path);
+}
+
+// Runs `body` in a child process as `user`; its text comes back through a pipe. Empty with a
+// note when the child could not become that user.
+std::string AsUser(uid_t user, const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    std::string text;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0) {
+      text = "cannot become user " + std::to_string(user);
+    } else {
+      text = body();
+    }
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+std::string Attribute(const std::string& path) {
+  char value[4096];
+  const ssize_t length = ::getxattr(path.c_str(), engine::kRecordAttribute, value, sizeof value);
+  return length < 0 ? "" : std::string(value, static_cast<std::size_t>(length));
+}
+
+void SetAttribute(const std::string& path, const std::string& value) {
+  ASSERT_EQ(::setxattr(path.c_str(), engine::kRecordAttribute, value.data(), value.size(), 0), 0)
+      << std::strerror(errno);
+}
+
+engine::FileIdentity IdentityOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size)};
+}
+
+// A font that needs the repair, its sums right (so that it is whole as it stands) or wrong.
+std::string FontNeedingRepair(Checksums checksums = Checksums::kWrong) {
+  FontOptions options;
+  options.storage_gap = 4;
+  options.checksums = checksums;
+  options.maxp_num_glyphs = 1;
+  options.is_fixed_pitch = 1;
+  return BuildFont(options).bytes;
+}
+
+// The font as an uninterrupted repair leaves it.
+std::string Repaired(const std::string& bytes, const std::string& scratch_path) {
+  WriteFontFile(scratch_path, bytes);
+  const RepairOutcome outcome = Repair(scratch_path);
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  const std::string repaired = ReadFileBytes(scratch_path);
+  std::remove(scratch_path.c_str());
+  return repaired;
+}
+
+// A record of the repair from `before` to `after` for the font at `path`, half of it written.
+engine::JournalRecord RecordOf(const std::string& path, const std::string& before,
+                               const std::string& after) {
+  engine::JournalRecord record;
+  record.identity = IdentityOf(path);
+  record.font_path = RealPath(path);
+  for (std::size_t at : DifferingBytes(before, after)) {
+    record.runs.push_back({at, before.substr(at, 1), after.substr(at, 1)});
+  }
+  return record;
+}
+
+// A ramfs folder (no extended attributes: records are files found by their names) and a tmpfs
+// folder (the suite's usual kind, with attributes), both writable by everyone, and the state
+// folder in a scratch folder of this user's.
+class SharedFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+    ramfs_ = ::mount("ramfs", ram_.path().c_str(), "ramfs", 0, nullptr) == 0;
+    tmpfs_ = ::mount("tmpfs", tmp_.path().c_str(), "tmpfs", 0, "size=8m") == 0;
+    if (!ramfs_ || !tmpfs_ || ::geteuid() != 0) {
+      GTEST_SKIP() << "needs root and ramfs and tmpfs mounts (" << std::strerror(errno) << ")";
+    }
+    for (const ScratchDir* dir : {&ram_, &tmp_}) ::chmod(dir->path().c_str(), 0777);
+    if (AsUser(kOtherUser, [] { return std::string("ok"); }) != "ok") {
+      GTEST_SKIP() << "cannot run a child as user " << kOtherUser;
+    }
+  }
+  void TearDown() override {
+    if (ramfs_) ::umount2(ram_.path().c_str(), MNT_DETACH);
+    if (tmpfs_) ::umount2(tmp_.path().c_str(), MNT_DETACH);
+    ::unsetenv("XDG_STATE_HOME");
+  }
+
+  ScratchDir state_;
+  ScratchDir ram_;
+  ScratchDir tmp_;
+  ScratchDir scratch_;
+  bool ramfs_ = false;
+  bool tmpfs_ = false;
+};
+
+// Writes `bytes` to `path` as the other user, mode 0644.
+std::string PlantFile(const std::string& path, const std::string& bytes) {
+  return AsUser(kOtherUser, [&] {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return std::string("open: ") + std::strerror(errno);
+    const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    return std::string(ok ? "ok" : "write failed");
+  });
+}
+
+TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheRecordsNameIsPassedOver) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string decoy = scratch_.File("decoy.ttf");
+  WriteFontFile(decoy, font);
+  struct Case {
+    const char* label;
+    std::function<std::string(const std::string& path, const std::string& record)> plant;
+  };
+  const Case cases[] = {
+      {"a forged record",
+       [&](const std::string& path, const std::string& record_path) {
+         // Every run claims the font holds its "after" bytes, so a roll back would write the
+         // attacker's "before" bytes: 160 of them over the naming strings.
+         engine::JournalRecord forged;
+         forged.identity = IdentityOf(path);
+         forged.font_path = RealPath(path);
+         const std::size_t at = font.size() - 200;
+         forged.runs.push_back({at, std::string(160, 'X'), font.substr(at, 160)});
+         return PlantFile(record_path, engine::EncodeJournal(forged));
+       }},
+      {"a link to another font",
+       [&](const std::string&, const std::string& record_path) {
+         return AsUser(kOtherUser, [&] {
+           return std::string(::symlink(decoy.c_str(), record_path.c_str()) == 0 ? "ok" : "no");
+         });
+       }},
+      {"a FIFO", [&](const std::string&, const std::string& record_path) {
+         return AsUser(kOtherUser, [&] {
+           return std::string(::mkfifo(record_path.c_str(), 0644) == 0 ? "ok" : "no");
+         });
+       }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = ram_.File("font.ttf");
+    WriteFontFile(path, font);
+    const std::string record_path = engine::JournalBesideFont(RealPath(path));
+    ASSERT_EQ(c.plant(path, record_path), "ok");
+    // Twice: the first repair does not make the second one fail.
+    for (int round = 0; round < 2; ++round) {
+      const RepairOutcome outcome = Repair(path);
+      ASSERT_TRUE(outcome.ok) << outcome.error;
+      EXPECT_FALSE(outcome.recovered);
+      EXPECT_EQ(Contains(outcome.recovery, "passed over " + record_path), "");
+      EXPECT_TRUE(ReadFileBytes(path) == repaired);
+    }
+    struct stat planted {};
+    ASSERT_EQ(::lstat(record_path.c_str(), &planted), 0) << "the other user's file stays";
+    EXPECT_EQ(planted.st_uid, kOtherUser);
+    EXPECT_TRUE(ReadFileBytes(decoy) == font);
+    EXPECT_FALSE(FileExists(engine::JournalInStateFolder(RealPath(path))));
+    std::remove(record_path.c_str());
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(SharedFolder, ARecordOfOursThatOthersCouldHaveChangedIsNotApplied) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string path = ram_.File("font.ttf");
+  std::string half = font;
+  const std::size_t first = DifferingBytes(font, repaired)[0];
+  half[first] = repaired[first];
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& record_path)> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"writable by others", [](const std::string& p) { ::chmod(p.c_str(), 0666); },
+       "others may write it"},
+      {"writable by its group", [](const std::string& p) { ::chmod(p.c_str(), 0620); },
+       "others may write it"},
+      {"a second link",
+       [&](const std::string& p) { ASSERT_EQ(::link(p.c_str(), ram_.File("x").c_str()), 0); },
+       "2 links"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFontFile(path, half);
+    const std::string record_path = engine::JournalBesideFont(RealPath(path));
+    WriteFontFile(record_path, engine::EncodeJournal(RecordOf(path, font, repaired)));
+    ::chmod(record_path.c_str(), 0600);
+    c.spoil(record_path);
+    for (bool check : {true, false}) {
+      const RepairOutcome outcome = Repair(path, check);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_FALSE(outcome.bytes_changed);
+      EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+      EXPECT_EQ(Contains(outcome.error, record_path), "");
+      EXPECT_EQ(Contains(outcome.error, c.reason), "");
+      EXPECT_TRUE(ReadFileBytes(path) == half);
+    }
+    EXPECT_TRUE(FileExists(record_path));
+    std::remove(record_path.c_str());
+    std::remove(ram_.File("x").c_str());
+  }
+}
+
+// Where a record aims outside the fields a repair writes: the table directory's offsets and
+// lengths, the tables' other fields, the naming strings, the glyphs, and runs that reach past a
+// field's end. Each is refused with the font untouched; a run on a field itself is applied.
+TEST_F(SharedFolder, ARecordPutsBytesBackOnlyWhereARepairWrites) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const SfntView view = ReadSfnt(repaired);
+  auto table = [&](const char* tag) -> std::size_t {
+    const DirectoryEntry* entry = view.Find(tag);
+    EXPECT_NE(entry, nullptr) << tag;
+    return entry == nullptr ? 0 : entry->offset;
+  };
+  auto record_at = [&](const char* tag) -> std::size_t {
+    for (std::size_t k = 0; k < view.directory.size(); ++k) {
+      if (view.directory[k].tag == tag) return 12 + 16 * k;
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  };
+  struct Case {
+    const char* label;
+    std::size_t position;
+    std::size_t size;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"the sfnt version", 0, 4, false},
+      {"numTables", 4, 2, false},
+      {"a directory tag", record_at("name"), 4, false},
+      {"a directory offset", record_at("glyf") + 8, 4, false},
+      {"a directory length", record_at("loca") + 12, 4, false},
+      {"head.magicNumber", table("head") + 12, 4, false},
+      {"past checkSumAdjustment's end", table("head") + 10, 4, false},
+      {"maxp.maxPoints", table("maxp") + 6, 2, false},
+      {"post.underlinePosition", table("post") + 8, 2, false},
+      {"the naming table's count", table("name") + 2, 2, false},
+      {"a name record's nameID", table("name") + 6 + 6, 2, false},
+      {"a name record's length", table("name") + 6 + 8, 2, false},
+      {"the naming strings", table("name") + view.string_offset, 8, false},
+      {"the glyphs", table("glyf"), 16, false},
+      {"loca", table("loca"), 4, false},
+      {"a directory checksum", record_at("glyf") + 4, 4, true},
+      {"maxp.numGlyphs", table("maxp") + 4, 2, true},
+      {"a name record's offset", table("name") + 6 + 10, 2, true},
+  };
+  for (bool attributes : {true, false}) {
+    const std::string path = (attributes ? tmp_ : ram_).File("font.ttf");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + (attributes ? " (attribute)" : " (by name)"));
+      WriteFontFile(path, repaired);
+      engine::JournalRecord record;
+      record.identity = IdentityOf(path);
+      record.font_path = RealPath(path);
+      // Claims the font holds its "after" bytes (it does) and would put back others.
+      std::string before = repaired.substr(c.position, c.size);
+      for (char& byte : before) byte = static_cast<char>(byte ^ 0x5A);
+      record.runs.push_back({c.position, before, repaired.substr(c.position, c.size)});
+      const std::string record_path = engine::JournalBesideFont(RealPath(path));
+      WriteFontFile(record_path, engine::EncodeJournal(record));
+      ::chmod(record_path.c_str(), 0600);
+      if (attributes) SetAttribute(path, record_path.substr(record_path.rfind('/') + 1));
+      const RepairOutcome outcome = Repair(path);
+      if (c.applied) {
+        EXPECT_TRUE(outcome.recovered) << outcome.error;
+        EXPECT_FALSE(FileExists(record_path));
+      } else {
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(Contains(outcome.error, "outside the fields a repair writes"), "");
+        EXPECT_TRUE(ReadFileBytes(path) == repaired);
+        EXPECT_TRUE(FileExists(record_path));
+      }
+      if (attributes) ::removexattr(path.c_str(), engine::kRecordAttribute);
+      std::remove(record_path.c_str());
+    }
+  }
+}
+
+// A record lost to a power loss (the attribute reached the disk, the record did not, or not
+// whole) or replaced by another user: the font's own sums settle it.
+TEST_F(SharedFolder, ALostRecordIsSettledByTheFontsOwnSums) {
+  struct Case {
+    const char* label;
+    // Leaves the record file that the attribute `name` names; true when it should be there.
+    std::function<void(const std::string& record_path)> leave;
+  };
+  const std::string half_record = "TTFREFITJ1\n";
+  const Case cases[] = {
+      {"missing", [](const std::string&) {}},
+      {"cut short",
+       [&](const std::string& p) {
+         WriteFontFile(p, half_record);
+         ::chmod(p.c_str(), 0600);
+       }},
+      {"replaced by another user's file",
+       [&](const std::string& p) { ASSERT_EQ(PlantFile(p, half_record), "ok"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = ".ttfrefit-records-00000000abcd";
+    const std::string path = tmp_.File("font.ttf");
+    const std::string record_path = RealPath(tmp_.path()) + "/" + name;
+
+    // Whole by its sums (before the repair here): the stale attribute goes, the repair goes on.
+    const std::string whole = FontNeedingRepair(Checksums::kRight);
+    const std::string repaired = Repaired(whole, scratch_.File("reference.ttf"));
+    WriteFontFile(path, whole);
+    SetAttribute(path, name);
+    c.leave(record_path);
+    RepairOutcome outcome = Repair(path, /*check=*/true);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(Contains(outcome.recovery, "own sums show it whole"), "");
+    EXPECT_EQ(Attribute(path), name) << "a check changes nothing";
+    outcome = Repair(path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(outcome.recovered);
+    EXPECT_EQ(Contains(engine::DescribeOutcome(outcome), "dropped the stale attribute"), "");
+    EXPECT_EQ(Attribute(path), "");
+    EXPECT_TRUE(ReadFileBytes(path) == repaired);
+
+    // Not whole by its sums: left alone, with what is known and the command that settles it.
+    const std::string unknown = FontNeedingRepair(Checksums::kWrong);
+    WriteFontFile(path, unknown);
+    SetAttribute(path, name);
+    c.leave(record_path);
+    outcome = Repair(path);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.bytes_changed);
+    EXPECT_EQ(Contains(outcome.error, "fontrefit --forget-record"), "");
+    EXPECT_EQ(Contains(outcome.error, "is wrong"), "");
+    EXPECT_TRUE(ReadFileBytes(path) == unknown);
+    EXPECT_EQ(Attribute(path), name);
+    engine::RebaseEngine forget;
+    outcome = forget.ForgetRecord(path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(Contains(outcome.recovery, "forgot the record"), "");
+    EXPECT_EQ(Attribute(path), "");
+    EXPECT_TRUE(ReadFileBytes(path) == unknown);
+    EXPECT_TRUE(Repair(path).ok);
+    // Another user's file is never removed.
+    struct stat planted {};
+    if (::lstat(record_path.c_str(), &planted) == 0) {
+      EXPECT_EQ(planted.st_uid, kOtherUser);
+      std::remove(record_path.c_str());
+    }
+  }
+}
+
+TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
+  const std::string font = FontNeedingRepair();
+  // Killed after the record was written (step 0) and before the font named it (step 1): the
+  // record file is a leftover. Killed after the font named it (step 2): it is the font's record.
+  auto killed_at = [&](const std::string& path, unsigned step) {
+    WriteFontFile(path, font);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Repair(path, false, [step](unsigned at) {
+        if (at == step) ::kill(::getpid(), SIGKILL);
+        return true;
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+  };
+  auto record_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind(".ttfrefit-records-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Each killed run's first commit removes the leftover of the one before: they do not pile up.
+  for (int i = 0; i < 5; ++i) {
+    killed_at(tmp_.File("left" + std::to_string(i) + ".ttf"), 1);
+    EXPECT_EQ(record_files().size(), 1u);
+  }
+  killed_at(tmp_.File("named.ttf"), 2);
+  const std::string named = Attribute(tmp_.File("named.ttf"));
+  ASSERT_FALSE(named.empty());
+  ASSERT_EQ(record_files(), std::vector<std::string>{named});
+  // One in use by a live process, and one of another user's, stay too.
+  const std::string in_use = ".ttfrefit-records-0000000000aa";
+  WriteFontFile(tmp_.File(in_use), "");
+  ::chmod(tmp_.File(in_use).c_str(), 0600);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(tmp_.File(in_use).c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const std::string others = ".ttfrefit-records-0000000000bb";
+  ASSERT_EQ(PlantFile(tmp_.File(others), ""), "ok");
+
+  killed_at(tmp_.File("left5.ttf"), 1);
+  ASSERT_EQ(record_files().size(), 4u);
+  const std::string path = tmp_.File("next.ttf");
+  WriteFontFile(path, font);
+  // On a thread of its own, whose record file goes when it ends.
+  std::thread([&] { EXPECT_TRUE(Repair(path).ok); }).join();
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  std::vector<std::string> expected = {named, in_use, others};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(record_files(), expected);
+  // The named one is the font's record: its repair rolls back and removes it.
+  const RepairOutcome outcome = Repair(tmp_.File("named.ttf"));
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered);
+  EXPECT_FALSE(FileExists(tmp_.File(named)));
+}
+
+TEST_F(SharedFolder, MessagesSayWhatStoppedTheRepair) {
+  const std::string font = FontNeedingRepair();
+  // A read-only mount: the font is read-only, not "cannot open".
+  {
+    const std::string path = tmp_.File("font.ttf");
+    WriteFontFile(path, font);
+    ASSERT_EQ(::mount(nullptr, tmp_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    const RepairOutcome outcome = Repair(path);
+    ::mount(nullptr, tmp_.path().c_str(), nullptr, MS_REMOUNT, nullptr);
+    EXPECT_EQ(outcome.failure, FailureKind::kReadOnly);
+    EXPECT_EQ(Contains(outcome.error, "Read-only file system"), "");
+    EXPECT_TRUE(ReadFileBytes(path) == font);
+  }
+  // No place takes the record: each place tried, and why it failed.
+  {
+    const std::string folder = scratch_.File("closed");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ::chmod(scratch_.path().c_str(), 0755);
+    const std::string path = folder + "/font.ttf";
+    WriteFontFile(path, font);
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string state = scratch_.File("state");
+    ASSERT_EQ(::mkdir(state.c_str(), 0755), 0);
+    for (const bool with_state : {true, false}) {
+      SCOPED_TRACE(with_state ? "a state folder it cannot write" : "no state folder");
+      const std::string error = AsUser(kOtherUser, [&] {
+        if (with_state) {
+          ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        } else {
+          ::unsetenv("XDG_STATE_HOME");
+          ::unsetenv("HOME");
+        }
+        const RepairOutcome outcome = Repair(path);
+        return outcome.ok ? std::string("repaired") : outcome.error;
+      });
+      EXPECT_EQ(Contains(error, "cannot make the record"), "");
+      EXPECT_EQ(Contains(error, folder + "/.ttfrefit-records-...: Permission denied"), "");
+      EXPECT_EQ(Contains(error, folder + "/.font.ttf.refit-journal: Permission denied"), "");
+      EXPECT_EQ(Contains(error, with_state ? state + "/ttfrefit/" : "no state folder"), "");
+      EXPECT_EQ(Contains(error, "nothing was written"), "");
+      EXPECT_TRUE(ReadFileBytes(path) == font);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refit::test
