@@ -28,6 +28,9 @@ const std::string_view kUsage =
     "  -j, --jobs=N            repair N files at once (default: one per core)\n"
     "      --sync              flush every repair to the device before reporting it, so that a\n"
     "                          power loss loses nothing either\n"
+    "      --forget-record     take each named font as it is: remove the record of an\n"
+    "                          interrupted repair that a power loss left unusable, without\n"
+    "                          putting any byte back (for a font known to be whole)\n"
     "  -T, --files-from=FILE   also repair the paths listed in FILE, one per line ('-': standard\n"
     "                          input)\n"
     "  -0, --null              the paths in --files-from end with NUL bytes, not line feeds\n"
@@ -53,7 +56,8 @@ std::string VersionText() {
 namespace {
 
 constexpr char kShortOptions[] = ":m:ancj:T:0LJqvhV";
-constexpr int kSyncOption = 256;  // long form only
+constexpr int kSyncOption = 256;  // long forms only
+constexpr int kForgetRecordOption = 257;
 const struct option kLongOptions[] = {
     {"mode", required_argument, nullptr, 'm'},
     {"all", no_argument, nullptr, 'a'},
@@ -69,6 +73,7 @@ const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"sync", no_argument, nullptr, kSyncOption},
+    {"forget-record", no_argument, nullptr, kForgetRecordOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -149,6 +154,9 @@ bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::strin
         break;
       case kSyncOption:
         line.sync = true;
+        break;
+      case kForgetRecordOption:
+        line.forget_record = true;
         break;
       case 'c':
         line.check = true;

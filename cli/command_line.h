@@ -21,6 +21,7 @@ struct CommandLine {
   bool quiet = false;            // --quiet: only failures
   bool follow_symlinks = false;  // --follow-symlinks, in folders
   bool null_separated = false;   // -0: --files-from holds NUL-separated paths
+  bool forget_record = false;    // --forget-record: take each named font as it is
   bool help = false;
   bool version = false;
   unsigned jobs = 0;       // 0: one per core

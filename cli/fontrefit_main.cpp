@@ -19,6 +19,7 @@
 #include "cli/progress_bar.h"
 #include "cli/repair_jobs.h"
 #include "cli/signal_watch.h"
+#include "engine/font_repair.h"
 
 namespace {
 
@@ -71,6 +72,28 @@ std::string Summary(const Counts& counts) {
   return text;
 }
 
+// --forget-record: each named font is taken as it is; one line per font, failures on standard
+// error as well. Folders are not searched: the user names each font known to be whole.
+int ForgetRecords(const CommandLine& line) {
+  if (line.paths.empty() || !line.files_from.empty()) {
+    Diagnostic("--forget-record takes the fonts as paths");
+    return 2;
+  }
+  int status = 0;
+  for (const std::string& path : line.paths) {
+    refit::engine::RebaseEngine repair;
+    const refit::engine::RepairOutcome outcome = repair.ForgetRecord(path);
+    const std::string text =
+        EscapeForText(path) + ": " + EscapeForText(outcome.ok ? outcome.recovery : outcome.error);
+    if (!outcome.ok) {
+      status = 1;
+      Diagnostic(text);
+    }
+    if (!WriteAll(STDOUT_FILENO, text + "\n") && errno == EPIPE) return 128 + SIGPIPE;
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +113,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (line.forget_record) return ForgetRecords(line);
   int list_fd = -1;
   if (!line.files_from.empty()) {
     list_fd = line.files_from == "-" ? STDIN_FILENO

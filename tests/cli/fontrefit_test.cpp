@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -181,6 +183,37 @@ TEST(FontrefitCommand, BadFilesFailClearlyAndStayAsTheyWere) {
     EXPECT_EQ(lines.back().find("failed"), std::string::npos) << lines.back();
   }
   EXPECT_FALSE(FileExists(dir.File("missing.ttf")));
+}
+
+TEST(FontrefitCommand, ForgetRecordSettlesAFontWhoseRecordWasLost) {
+  ScratchDir dir;
+  const std::string path = dir.File("font.ttf");
+  const std::string font = NeedsRepair();
+  WriteFontFile(path, font);
+  const std::string name = ".ttfrefit-records-0000000000ff";  // lost to a power loss
+  if (::setxattr(path.c_str(), "user.ttfrefit", name.data(), name.size(), 0) != 0) {
+    GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  }
+  CommandResult run = Fontrefit(ShellQuote(path));
+  EXPECT_EQ(run.exit_code, 1) << run.output;
+  EXPECT_NE(run.output.find("fontrefit --forget-record FILE"), std::string::npos) << run.output;
+  EXPECT_TRUE(ReadFileBytes(path) == font);
+
+  run = Fontrefit("--forget-record " + ShellQuote(path));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output, path + ": forgot the record of an interrupted repair (" + dir.path() + "/" +
+                            name + "): the font is taken as it is\n");
+  EXPECT_TRUE(ReadFileBytes(path) == font);
+  run = Fontrefit("--forget-record " + ShellQuote(path));
+  EXPECT_EQ(run.output, path + ": no record of an interrupted repair: nothing to forget\n");
+  run = Fontrefit(ShellQuote(path));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find(": repaired"), std::string::npos) << run.output;
+
+  run = Fontrefit("--forget-record " + ShellQuote(dir.File("missing.ttf")));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("fontrefit: "), std::string::npos) << run.output;
+  EXPECT_EQ(Fontrefit("--forget-record").exit_code, 2);
 }
 
 TEST(FontrefitCommand, ExitStatusTwoForUsageErrors) {
