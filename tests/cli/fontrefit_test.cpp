@@ -887,7 +887,8 @@ TEST(FontrefitCompletion, OffersOptionsModesAndFonts) {
   };
   EXPECT_EQ(complete("fontrefit --mode ''"), (std::vector<std::string>{"rebase", "repack"}));
   EXPECT_EQ(complete("fontrefit ''"), (std::vector<std::string>{"song.TTF", "sub"}));
-  EXPECT_EQ(complete("fontrefit --fo"), (std::vector<std::string>{"--follow-symlinks"}));
+  EXPECT_EQ(complete("fontrefit --fo"),
+            (std::vector<std::string>{"--follow-symlinks", "--forget-record"}));
   const std::vector<std::string> options = complete("fontrefit -");
   const std::string help = Fontrefit("--help").output;
   for (std::size_t at = 0; (at = help.find("\n  -", at)) != std::string::npos;) {

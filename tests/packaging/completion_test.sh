@@ -29,7 +29,7 @@ expect() {
 }
 
 expect "--mode" --mo
-expect "--files-from --follow-symlinks" --f
+expect "--files-from --follow-symlinks --forget-record" --f
 expect "--jobs --json" --j
 expect "--dry-run" --dr
 expect "--check" --ch
