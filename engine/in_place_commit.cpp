@@ -1013,9 +1013,16 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::open(candidate.c_str(), flags, 0600);
     if (fd < 0 && errno == EEXIST && attributes) {
-      // Not named by the font, so no repair needs it: left by one killed while removing it.
-      ::unlink(candidate.c_str());
-      fd = ::open(candidate.c_str(), flags, 0600);
+      // Ours and not named by the font, so no repair needs it: left by one killed while
+      // removing it. Anything else there is not ours to remove: the next place is tried.
+      struct stat found;
+      if (::lstat(candidate.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
+          found.st_uid == ::geteuid()) {
+        ::unlink(candidate.c_str());
+        fd = ::open(candidate.c_str(), flags, 0600);
+      } else {
+        errno = EEXIST;
+      }
     }
     if (fd < 0) {
       reasons += (reasons.empty() ? "" : "; ") + candidate + ": " + ErrorText(errno);

@@ -227,6 +227,28 @@ TEST_F(SharedFolder, WhatAnotherUserPlantsAtTheRecordsNameIsPassedOver) {
   }
 }
 
+TEST_F(SharedFolder, AnotherUsersFileAtTheRecordsNameIsNotRemovedByACommit) {
+  // With attributes, where the thread's record file fails (step 0), a commit makes a record file
+  // of the font's own and replaces a leftover of its own there; another user's file stays, and
+  // the record goes to the state folder.
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string path = tmp_.File("font.ttf");
+  WriteFontFile(path, font);
+  const std::string beside = engine::JournalBesideFont(RealPath(path));
+  ASSERT_EQ(PlantFile(beside, "not a record"), "ok");
+  std::string named;  // what the font's attribute named during the commit
+  const RepairOutcome outcome = Repair(path, false, [&](unsigned step) {
+    if (!Attribute(path).empty()) named = Attribute(path);
+    return step != 0;
+  });
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(named, engine::JournalInStateFolder(RealPath(path)));
+  EXPECT_TRUE(ReadFileBytes(path) == repaired);
+  EXPECT_EQ(ReadFileBytes(beside), "not a record");
+  EXPECT_EQ(Attribute(path), "");
+}
+
 TEST_F(SharedFolder, ARecordOfOursThatOthersCouldHaveChangedIsNotApplied) {
   const std::string font = FontNeedingRepair();
   const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
