@@ -637,9 +637,10 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
           "the record of an interrupted repair, " + record_path + ", that the file's attribute " +
               kRecordAttribute + " names " + lost +
               ", and the font's own sums do not show it whole (" + why_not +
-              "): a repair cut short by a power loss may have left it half-written, or it was "
-              "like this before; the file was left alone (put back a copy of the font, or, when "
-              "it is known to be whole, take it as it is with: fontrefit --forget-record FILE)");
+              "): it may be as it was before that repair, or hold part of the repair's writes, "
+              "left by a power loss; the file was left alone (put back a copy of the font, or, "
+              "when it is known to be whole, take it as it is with: fontrefit --forget-record "
+              "FILE)");
     }
     if (!apply) {
       report.text = "the record of an interrupted repair, " + record_path +

@@ -671,7 +671,7 @@ struct Tally {
   std::vector<std::string> untrue;  // reports that claim something untrue
   // Reports that a font had not been written by an interrupted repair whose record was not
   // finished, where it had: without durability a font's writes can reach the disk before its
-  // record does. Today's engine says so on a file system without attributes.
+  // record does.
   std::vector<std::string> unwritten_claims;
   std::vector<std::string> by_run;     // what those runs did
   std::vector<std::string> stuck_why;  // the distinct reasons of the stuck states
@@ -924,8 +924,11 @@ TEST_F(PowerLoss, WithoutDurabilityNoRunGarblesAWholeFontAndNoReportLies) {
     const Tally tally = Model(config);
     EXPECT_GT(tally.states, 1u);
     EXPECT_EQ(tally.garbled_by_run, 0u);
+    // A repaired font is whole by its own sums: a stale attribute beside it is dropped.
+    EXPECT_EQ(tally.stuck_repaired, 0u);
     for (const std::string& what : tally.by_run) ADD_FAILURE() << what;
     for (const std::string& what : tally.untrue) ADD_FAILURE() << what;
+    for (const std::string& what : tally.unwritten_claims) ADD_FAILURE() << what;
   }
 }
 
