@@ -289,3 +289,28 @@ TEST(FontrefitRecursionNotes, AFolderWithFontsOnlyBelowIt) {
 
 }  // namespace
 }  // namespace refit::test
+
+namespace refit::test {
+namespace {
+
+// Far more folders than descriptors: the listing waits for earlier folders' fonts rather than
+// failing to open more.
+TEST(FontrefitRecursionLimits, MoreFoldersThanDescriptors) {
+  ScratchDir dir;
+  const std::string font = NeedsRepair();
+  for (int i = 0; i < 300; ++i) {
+    const std::string folder = dir.File("f" + std::to_string(1000 + i));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    WriteFontFile(folder + "/a.ttf", font);
+  }
+  const CommandResult run = RunCommand("ulimit -n 40 && " + ShellQuote(kFontrefit) +
+                                       " --jobs 2 -r -q " + ShellQuote(dir.path()) + " 2>&1");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output, "") << run.output;
+  for (int i = 0; i < 300; i += 37) {
+    EXPECT_NE(ReadFileBytes(dir.File("f" + std::to_string(1000 + i) + "/a.ttf")), font) << i;
+  }
+}
+
+}  // namespace
+}  // namespace refit::test
