@@ -314,3 +314,47 @@ TEST(FontrefitRecursionLimits, MoreFoldersThanDescriptors) {
 
 }  // namespace
 }  // namespace refit::test
+
+namespace refit::test {
+namespace {
+
+// On an overlay (whose listing may give a lower layer's inode number) the listing takes each
+// entry's status: the items carry the inode a status gives, and a swapped entry is refused.
+TEST(FontrefitListingOverlay, EntriesCarryTheirStatusIdentity) {
+  ScratchDir dir;
+  for (const char* folder : {"lower", "upper", "work", "merged"}) {
+    ASSERT_EQ(::mkdir(dir.File(folder).c_str(), 0755), 0);
+  }
+  const std::string font = NeedsRepair();
+  WriteFontFile(dir.File("lower/a.ttf"), font);
+  WriteFontFile(dir.File("lower/b.ttf"), font);
+  WriteFontFile(dir.File("outside.ttf"), font);
+  const std::string options = "lowerdir=" + dir.File("lower") + ",upperdir=" + dir.File("upper") +
+                              ",workdir=" + dir.File("work");
+  const std::string merged = dir.File("merged");
+  if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(errno);
+  }
+  std::vector<std::string> notes;
+  std::vector<cli::FontItem> items = cli::ListFonts({merged}, notes);
+  ASSERT_EQ(items.size(), 2u);
+  for (const cli::FontItem& item : items) {
+    struct stat status {};
+    ASSERT_EQ(::stat(item.path.c_str(), &status), 0);
+    EXPECT_EQ(item.device, static_cast<std::uint64_t>(status.st_dev)) << item.path;
+    EXPECT_EQ(item.inode, static_cast<std::uint64_t>(status.st_ino)) << item.path;
+  }
+  ASSERT_EQ(::unlink((merged + "/b.ttf").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("outside.ttf").c_str(), (merged + "/b.ttf").c_str()), 0);
+  cli::RepairSettings settings;
+  EXPECT_TRUE(cli::RepairOne(items[0], settings).outcome.ok);
+  const cli::FileResult swapped = cli::RepairOne(items[1], settings);
+  EXPECT_EQ(swapped.outcome.failure, engine::FailureKind::kChangedDuringRepair)
+      << swapped.outcome.error;
+  EXPECT_EQ(ReadFileBytes(dir.File("outside.ttf")), font);
+  items.clear();  // the folder's descriptor goes before the overlay
+  EXPECT_EQ(::umount2(merged.c_str(), MNT_DETACH), 0);
+}
+
+}  // namespace
+}  // namespace refit::test
