@@ -302,14 +302,21 @@ std::optional<std::string> FullPath(std::string_view ansi_path) {
 namespace {
 
 // Opens an entry that an open search listed ("rb" or "r+b"): relative to the searched folder,
-// not through a link (ELOOP), and only while it is the file the search saw (else ESTALE, which
-// the engine reports as an entry changed after the listing). The read-only rule as below.
+// not through a link (ELOOP for a link the search listed), and only while it is the file the
+// search saw (else ESTALE, which the engine reports as an entry changed after the listing). The
+// read-only rule as below.
 std::FILE* OpenListedEntry(const internal::ListedEntry& listed, bool update) {
   const int fd =
       ::openat(listed.folder_fd, listed.host_name.c_str(),
                (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
   struct stat status;
+  if (error == ELOOP &&
+      (::fstatat(listed.folder_fd, listed.host_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+       static_cast<std::uint64_t>(status.st_dev) != listed.device ||
+       static_cast<std::uint64_t>(status.st_ino) != listed.inode)) {
+    error = ESTALE;  // a link put in place of the entry the search listed
+  }
   if (error == 0 && ::fstat(fd, &status) != 0) {
     error = errno;
   } else if (error == 0 && (static_cast<std::uint64_t>(status.st_dev) != listed.device ||

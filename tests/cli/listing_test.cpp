@@ -42,8 +42,9 @@ bool AsOtherUser(const std::string& command) {
              .exit_code == 0;
 }
 
-// True when process `pid` has `path` open.
+// True when process `pid`, once it runs fontrefit (not before its exec), has `path` open.
 bool HasOpen(pid_t pid, const std::string& path) {
+  if (ReadFileBytes("/proc/" + std::to_string(pid) + "/comm") != "fontrefit\n") return false;
   for (int fd = 0; fd < 64; ++fd) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/%d/fd/%d", static_cast<int>(pid), fd);

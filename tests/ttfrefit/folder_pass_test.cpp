@@ -261,11 +261,12 @@ TEST(RefitFolderPass, FontsWithManyTablesDoNotEndTheRun) {
   EXPECT_TRUE(CheckWithFontTools(next_host).ok);
 }
 
-// True when some process has the host file `path` open.
-bool OpenedByAnyProcess(const std::string& path) {
+// True when a process of the program `name` has the host file `path` open.
+bool OpenedByProgram(const std::string& name, const std::string& path) {
   for (const auto& process : std::filesystem::directory_iterator("/proc")) {
     const std::string pid = process.path().filename();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadFileBytes((process.path() / "comm").string()) != name + "\n") continue;
     std::error_code error;
     for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
       std::error_code unreadable;
@@ -301,7 +302,7 @@ TEST(RefitFolderPass, ALinkSwappedInAfterTheSearchIsNotFollowed) {
   });
   bool stalled = false;
   for (int tries = 0; tries < 400 && !stalled; ++tries) {
-    stalled = OpenedByAnyProcess(first);
+    stalled = OpenedByProgram("ttfrefit", first);
     if (!stalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(stalled) << "the program never opened " << first;
@@ -323,7 +324,10 @@ TEST(RefitFolderPass, ALinkSwappedInAfterTheSearchIsNotFollowed) {
   const std::vector<std::string> lines = Lines(messages[0][3]);
   ASSERT_EQ(lines.size(), 4u) << messages[0][3];
   EXPECT_EQ(lines[2].rfind("C:\\shared\\zz.ttf（", 0), 0u) << lines[2];
-  EXPECT_EQ(lines[3], "    cannot open the file for update: Too many levels of symbolic links");
+  EXPECT_EQ(lines[2], "C:\\shared\\zz.ttf（升级时文件被别的程序改动了，请再试一次）");
+  EXPECT_EQ(lines[3],
+            "    the folder's entry changed after the listing: it is no longer the file that was "
+            "listed; the file was left alone");
   EXPECT_EQ(messages[1][3], CountMessage(1));
 }
 

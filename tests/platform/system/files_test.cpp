@@ -439,7 +439,7 @@ TEST_F(SystemFind, EntriesAreOpenedAsTheSearchListedThem) {
   } cases[] = {
       {"C:\\shared\\aa.ttf", 0, "aa"},
       {"C:\\shared\\mm.ttf", ESTALE, ""},
-      {"C:\\shared\\zz.ttf", ELOOP, ""},
+      {"C:\\shared\\zz.ttf", ESTALE, ""},  // a link now: not the file listed
       // Spelt otherwise than the search's folder: a path as any other, opened by its path.
       {"c:/shared/../shared/mm.ttf", 0, "other"},
   };
