@@ -14,7 +14,8 @@ const std::string_view kUsage =
     "       fontrefit [OPTION]... --files-from FILE [PATH]...\n"
     "\n"
     "Repairs TrueType fonts in place so that Windows 2000 and Windows Server 2003 accept them.\n"
-    "PATH is a .ttf file or a folder, whose .ttf files (not those of sub-folders) are repaired.\n"
+    "PATH is a .ttf file or a folder, whose .ttf files are repaired (with -r, also\n"
+    "those of its sub-folders).\n"
     "Only fonts whose naming table carries the brand word are repaired unless --all is given.\n"
     "\n"
     "  -m, --mode=MODE         rebase: keep every naming string in place and move the string\n"
@@ -34,6 +35,8 @@ const std::string_view kUsage =
     "  -T, --files-from=FILE   also repair the paths listed in FILE, one per line ('-': standard\n"
     "                          input)\n"
     "  -0, --null              the paths in --files-from end with NUL bytes, not line feeds\n"
+    "  -r, --recursive         search folders' sub-folders too, in name order\n"
+    "  -x, --one-file-system   with -r, stay on the file system of each folder named\n"
     "  -L, --follow-symlinks   follow symbolic links in folders (links named as PATH are always\n"
     "                          followed)\n"
     "  -J, --json              one JSON object per file per line\n"
@@ -55,7 +58,7 @@ std::string VersionText() {
 
 namespace {
 
-constexpr char kShortOptions[] = ":m:ancj:T:0LJqvhV";
+constexpr char kShortOptions[] = ":m:ancj:T:0rxLJqvhV";
 constexpr int kSyncOption = 256;  // long forms only
 constexpr int kForgetRecordOption = 257;
 const struct option kLongOptions[] = {
@@ -66,6 +69,8 @@ const struct option kLongOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"one-file-system", no_argument, nullptr, 'x'},
     {"follow-symlinks", no_argument, nullptr, 'L'},
     {"json", no_argument, nullptr, 'J'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -173,6 +178,12 @@ bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::strin
         break;
       case '0':
         line.null_separated = true;
+        break;
+      case 'r':
+        line.recursive = true;
+        break;
+      case 'x':
+        line.one_file_system = true;
         break;
       case 'L':
         line.follow_symlinks = true;

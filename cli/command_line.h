@@ -20,6 +20,8 @@ struct CommandLine {
   bool verbose = false;          // --verbose
   bool quiet = false;            // --quiet: only failures
   bool follow_symlinks = false;  // --follow-symlinks, in folders
+  bool recursive = false;        // -r: sub-folders too
+  bool one_file_system = false;  // -x: no sub-folder on another file system
   bool null_separated = false;   // -0: --files-from holds NUL-separated paths
   bool forget_record = false;    // --forget-record: take each named font as it is
   bool help = false;

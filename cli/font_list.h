@@ -2,13 +2,57 @@
 #ifndef TTFREFIT_CLI_FONT_LIST_H_
 #define TTFREFIT_CLI_FONT_LIST_H_
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/repair_outcome.h"
 
 namespace refit::cli {
+
+// How many listed folders may be open at once: the lister waits for the items of others to be
+// done before it opens more.
+class FolderBudget {
+ public:
+  explicit FolderBudget(std::size_t limit) : limit_(limit) {}
+
+  // Waits while `limit` folders or more are open and some of them are held by items (more than
+  // `own`, the lister's own), running `before_wait` first; false when `stopped` says to stop.
+  // Without a limit it returns at once.
+  bool WaitForRoom(std::size_t own, const std::function<void()>& before_wait,
+                   const std::function<bool()>& stopped);
+  void Opened();
+  void Closed();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::size_t limit_;  // 0: none
+  std::size_t open_ = 0;
+};
+
+// A folder the lister read, held open for the items listed from it: the engine opens each of
+// them relative to it. Closed when the last of them is done.
+class ListedFolder {
+ public:
+  ListedFolder(int fd, bool follow_links, std::shared_ptr<FolderBudget> budget);
+  ~ListedFolder();
+  ListedFolder(const ListedFolder&) = delete;
+  ListedFolder& operator=(const ListedFolder&) = delete;
+
+  int fd() const { return fd_; }
+  bool follow_links() const { return follow_links_; }
+
+ private:
+  int fd_;
+  bool follow_links_;
+  std::shared_ptr<FolderBudget> budget_;
+};
 
 struct FontItem {
   std::string path;
@@ -17,23 +61,40 @@ struct FontItem {
   // Which file the path names: device and inode where they are known, else the path. Items with
   // one key are repaired one after another.
   std::string key;
+  // For an entry found in a folder: the folder, held open, and the entry's name and identity as
+  // the listing saw them (of the file a followed link led to). Null for a path given by name.
+  std::shared_ptr<const ListedFolder> folder;
+  std::string name;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 struct ListSettings {
-  bool follow_symlinks = false;  // follow symbolic links found in folders
+  bool follow_symlinks = false;      // follow symbolic links found in folders
+  bool recursive = false;            // search sub-folders too
+  bool one_file_system = false;      // never into a sub-folder on another file system
+  std::size_t max_open_folders = 0;  // listed folders open at once; 0: no limit
 };
 
 // Turns paths into font items. A path that is a folder (or a link to one) stands for its
-// entries whose names end in ".ttf" in any case and that are regular files, not those of
-// sub-folders, sorted by name; a symbolic link in a folder is skipped, with a note, unless links
-// are followed. Any other path stands for itself; a named link is followed. Each folder costs one
-// listing, each entry at most one fstatat; named paths one stat each.
+// entries whose names end in ".ttf" in any case and that are regular files, sorted by name; a
+// symbolic link in a folder is skipped, with a note, unless links are followed. Recursive: the
+// sub-folders' fonts too, each sub-folder's where its name falls in the order; links to folders
+// only when links are followed; with one_file_system no sub-folder on another file system than
+// its named folder; a folder that is one of those above it (a loop) is skipped with a note. Any
+// other path stands for itself; a named link is followed. Each folder costs one listing (and one
+// fstatfs); each entry a fstatat only where the listing's type and inode do not tell what it is
+// (links, sub-folders, file systems whose listings give other numbers than their inodes); named
+// paths one stat each. Sub-folders are opened relative to their folder as listed.
 class FontLister {
  public:
   // `emit` takes each item; when it returns false the lister stops. `note` takes warnings
-  // about folders and skipped links, for standard error.
+  // about folders and skipped links, for standard error. With a limit on open folders,
+  // `before_wait` runs before the lister waits for room (it hands over the items it holds) and
+  // `stopped` tells it to stop waiting.
   FontLister(ListSettings settings, std::function<bool(FontItem&&)> emit,
-             std::function<void(const std::string&)> note);
+             std::function<void(const std::string&)> note,
+             std::function<void()> before_wait = nullptr, std::function<bool()> stopped = nullptr);
 
   // False once `emit` has asked to stop.
   bool AddPath(const std::string& path);
@@ -42,11 +103,27 @@ class FontLister {
   std::size_t skipped_links() const { return skipped_links_; }
 
  private:
+  struct Identity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const Identity&) const = default;
+  };
   bool AddFolder(const std::string& path);
+  // Lists `folder` (shown as `path`, the last of descent_) and emits its fonts, and recursively
+  // those of its sub-folders; `found` counts the fonts emitted.
+  bool ListFolder(std::shared_ptr<ListedFolder> folder, const std::string& path,
+                  std::size_t& found);
+  std::shared_ptr<ListedFolder> Hold(int fd);
+  bool Stopped() const { return stopped_ && stopped_(); }
 
   ListSettings settings_;
   std::function<bool(FontItem&&)> emit_;
   std::function<void(const std::string&)> note_;
+  std::function<void()> before_wait_;
+  std::function<bool()> stopped_;
+  std::shared_ptr<FolderBudget> budget_;
+  std::vector<Identity> descent_;  // the folders from the named one to the one being listed
+  std::uint64_t start_device_ = 0;
   std::size_t empty_folders_ = 0;
   std::size_t skipped_links_ = 0;
 };

@@ -1,5 +1,6 @@
 // fontrefit: the command line front end of the repair engine.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,16 @@ int ForgetRecords(const CommandLine& line) {
   return status;
 }
 
+// How many listed folders may be held open at once: half the descriptors the process may
+// have, less a few for each worker's repair (the font, its lock, its record file).
+std::size_t FolderLimit(unsigned jobs) {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+  const rlim_t have = limit.rlim_cur == RLIM_INFINITY ? rlim_t{1} << 20 : limit.rlim_cur;
+  const rlim_t reserve = 16 + rlim_t{4} * jobs;
+  return have / 2 > reserve + 16 ? static_cast<std::size_t>(have / 2 - reserve) : 16;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,10 +176,18 @@ int main(int argc, char** argv) {
   int list_errno = 0;
   auto produce = [&](const std::function<bool(FontItem &&)>& add,
                      const std::function<void()>& publish) {
-    FontLister lister(ListSettings{line.follow_symlinks}, add, [&](const std::string& note) {
-      std::lock_guard lock(notes_mutex);
-      notes.push_back(note);
-    });
+    ListSettings list_settings;
+    list_settings.follow_symlinks = line.follow_symlinks;
+    list_settings.recursive = line.recursive;
+    list_settings.one_file_system = line.one_file_system;
+    list_settings.max_open_folders = FolderLimit(jobs);
+    FontLister lister(
+        list_settings, add,
+        [&](const std::string& note) {
+          std::lock_guard lock(notes_mutex);
+          notes.push_back(note);
+        },
+        publish, [&pipeline] { return pipeline.stopped(); });
     bool going = true;
     for (const std::string& path : line.paths) {
       if (!(going = lister.AddPath(path))) break;

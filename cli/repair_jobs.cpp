@@ -26,7 +26,15 @@ FileResult Repair(const FontItem& item, const RepairSettings& settings) {
   }
   repair.SetBrandOnly(settings.brand_only);
   repair.SetDurable(settings.sync);
-  result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
+  if (item.folder) {
+    // Found in a folder: opened relative to it, as the listing saw it.
+    const engine::ListedEntry entry{item.folder->fd(), item.name, item.device, item.inode,
+                                    item.folder->follow_links()};
+    result.outcome =
+        settings.dry_run ? repair.CheckFont(item.path, entry) : repair.RepairFont(item.path, entry);
+  } else {
+    result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
+  }
   return result;
 }
 
@@ -185,6 +193,7 @@ void RepairPipeline::Work() {
         lock.unlock();
       }
       taken.result = RepairOne(taken.item, settings_);
+      taken.item.folder.reset();  // the folder's descriptor closes with its last item
       if (format_) format_(taken.result);
     }
     // The mean time per item of this chunk, weighed with the earlier ones (an average that

@@ -182,6 +182,51 @@ std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct sta
   return file;
 }
 
+bool SameFile(const struct stat& status, std::uint64_t device, std::uint64_t inode) {
+  return static_cast<std::uint64_t>(status.st_dev) == device &&
+         static_cast<std::uint64_t>(status.st_ino) == inode;
+}
+
+// The entry of a folder listing, opened relative to the folder (no link followed unless the
+// entry says so) with the read-only rule of OpenHostFile, and only when it is the file listed:
+// else null with errno ESTALE, before anything of it is read. `status` is the descriptor's.
+std::FILE* OpenListedEntry(const ListedEntry& entry, bool update, struct stat& status) {
+  const std::string& name = entry.name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = ::openat(entry.folder_fd, name.c_str(),
+                          (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                              (entry.follow_links ? 0 : O_NOFOLLOW));
+  if (fd < 0) return nullptr;
+  int error = 0;
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (!SameFile(status, entry.device, entry.inode)) {
+    error = ESTALE;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else if (update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    error = EACCES;
+  }
+  std::FILE* file = error == 0 ? ::fdopen(fd, update ? "r+b" : "rb") : nullptr;
+  if (file == nullptr) {
+    if (error == 0) error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+// True when the listed entry is a regular file without its owner's write permission.
+bool IsReadOnlyEntry(const ListedEntry& entry) {
+  struct stat status;
+  return ::fstatat(entry.folder_fd, entry.name.c_str(), &status,
+                   entry.follow_links ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 std::FILE* OpenHostFile(const char* path, const char* mode) {
@@ -240,7 +285,17 @@ RepairOutcome FontRepairEngine<Mode>::CheckFont(std::string path) {
 }
 
 template <NameOffsetMode Mode>
-RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
+RepairOutcome FontRepairEngine<Mode>::RepairFont(std::string path, const ListedEntry& entry) {
+  return Run(std::move(path), /*write=*/true, &entry);
+}
+
+template <NameOffsetMode Mode>
+RepairOutcome FontRepairEngine<Mode>::CheckFont(std::string path, const ListedEntry& entry) {
+  return Run(std::move(path), /*write=*/false, &entry);
+}
+
+template <NameOffsetMode Mode>
+RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const ListedEntry* listed) {
   RepairOutcome outcome;
   outcome.dry_run = !write;
   state_.staged.Clear();
@@ -249,18 +304,44 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
   errno = 0;
   // A check only reads: read-only and system fonts can be checked.
   // The default opener opens host paths as they are given, and tells the status it took.
-  const bool host_paths = opener_ == &OpenHostFile;
+  // A listed entry is opened relative to its folder; its path is a host path too.
+  const bool host_paths = listed != nullptr || opener_ == &OpenHostFile;
   struct stat opened;
   bool opened_known = false;
-  std::FILE* file =
-      host_paths ? OpenHostFileWithStatus(path.c_str(), write ? "r+b" : "rb", opened, opened_known)
-                 : opener_(path.c_str(), write ? "r+b" : "rb");
+  std::FILE* file = nullptr;
+  if (listed != nullptr) {
+    file = OpenListedEntry(*listed, write, opened);
+    opened_known = file != nullptr;
+  } else if (host_paths) {
+    file = OpenHostFileWithStatus(path.c_str(), write ? "r+b" : "rb", opened, opened_known);
+  } else {
+    file = opener_(path.c_str(), write ? "r+b" : "rb");
+  }
   if (file == nullptr) {
     int error = errno;
     Print("The file 'data2' was not opened\n");
     outcome.error = write ? "cannot open the file for update" : "cannot open the file";
     if (error != 0) outcome.error += ": " + ErrorText(error);
-    if ((error == EACCES && IsReadOnlyFile(path.c_str())) || error == EROFS) {
+    struct stat link;
+    if (error == ESTALE && (listed != nullptr || !host_paths)) {
+      outcome.error =
+          "the folder's entry changed after the listing: it is no longer the file that was "
+          "listed; the file was left alone";
+      outcome.failure = FailureKind::kChangedDuringRepair;
+    } else if (error == ELOOP && listed != nullptr && !listed->follow_links) {
+      // The listing's own status of a link is the link's: then it listed the link itself.
+      const bool listed_link =
+          ::fstatat(listed->folder_fd, listed->name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameFile(link, listed->device, listed->inode);
+      outcome.error = std::string(listed_link ? "the folder's entry is"
+                                              : "the folder's entry changed after the listing: "
+                                                "it is now") +
+                      " a symbolic link, which is not followed; nothing was opened through it";
+      outcome.failure =
+          listed_link ? FailureKind::kNotRegularFile : FailureKind::kChangedDuringRepair;
+    } else if ((error == EACCES &&
+                (listed != nullptr ? IsReadOnlyEntry(*listed) : IsReadOnlyFile(path.c_str()))) ||
+               error == EROFS) {
       outcome.failure = FailureKind::kReadOnly;
     } else if (error == EISDIR) {
       outcome.failure = FailureKind::kNotRegularFile;
@@ -274,6 +355,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write) {
 
   // Held from the first read to the last write; released after the stream is closed.
   FontHold hold;
+  if (listed != nullptr) hold.NameEntry(listed->folder_fd, listed->name, listed->follow_links);
   const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure,
                               host_paths ? &path : nullptr, opened_known ? &opened : nullptr);
   bool ok = held;

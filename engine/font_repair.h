@@ -102,6 +102,14 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   // `recovery` saying what was removed (or that there was nothing); the font's bytes stay.
   RepairOutcome ForgetRecord(std::string path);
 
+  // RepairFont and CheckFont for a file found by a folder listing: it is opened relative to the
+  // listed folder's descriptor (openat; a symbolic link at the entry only with
+  // entry.follow_links), whatever opener is set, and only when it is the file the listing saw;
+  // otherwise it fails untouched (FailureKind::kChangedDuringRepair). Before the first write the
+  // same entry must still name it. `path` names the file in messages and is its host path.
+  RepairOutcome RepairFont(std::string path, const ListedEntry& entry);
+  RepairOutcome CheckFont(std::string path, const ListedEntry& entry);
+
   // The naming-table rewrite: with the stream on the first of `count` name records, stages each
   // record's new offset. Rebase: old offset - m_nNameDelta; Repack: the sum of the lengths of the
   // records before it. Both modulo 65536.
@@ -124,7 +132,7 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   unsigned char* m_pReadBuffer = nullptr;
 
  private:
-  RepairOutcome Run(std::string path, bool write);
+  RepairOutcome Run(std::string path, bool write, const ListedEntry* listed = nullptr);
   bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
   bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
   // RewriteNameRecords on the `count` records from file position `first`.

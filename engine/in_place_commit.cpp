@@ -462,6 +462,7 @@ bool FontHold::Unchanged(std::string& error) const {
             "; nothing was written";
     return false;
   }
+  if (entry_folder_ >= 0) return EntryNamesFile(error);
   // The path as the front end gave it when it is a host path, else the one the system knows.
   given_names_file_ = false;
   const bool given = !host_path_known_ && !given_path_.empty();
@@ -507,6 +508,40 @@ bool FontHold::Unchanged(std::string& error) const {
     return false;
   }
   given_names_file_ = itself;
+  return true;
+}
+
+void FontHold::NameEntry(int folder_fd, std::string name, bool follow_links) {
+  entry_folder_ = folder_fd;
+  entry_name_ = std::move(name);
+  entry_follows_links_ = follow_links;
+}
+
+bool FontHold::EntryNamesFile(std::string& error) const {
+  given_names_file_ = false;
+  struct stat named;
+  const char* name = entry_name_.c_str();
+  bool ok = ::fstatat(entry_folder_, name, &named, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool itself = ok && !S_ISLNK(named.st_mode);
+  if (ok && !itself) ok = entry_follows_links_ && ::fstatat(entry_folder_, name, &named, 0) == 0;
+  if (!ok || static_cast<std::uint64_t>(named.st_ino) != identity_.inode ||
+      static_cast<std::uint64_t>(named.st_dev) != identity_.device) {
+    error = "the folder's entry was replaced or removed during the repair; nothing was written";
+    return false;
+  }
+  // The entry is the file itself: its path (absolute) then names the file's folder and the
+  // entry, which lets a commit take the host path without /proc.
+  if (!itself || given_path_.empty()) return true;
+  if (given_path_[0] == '/') {
+    direct_path_ = given_path_;
+  } else {
+    char working[PATH_MAX];
+    if (!owns_fd_ || ::getcwd(working, sizeof working) == nullptr || working[0] != '/') {
+      return true;
+    }
+    direct_path_ = std::string(working) + (working[1] == '\0' ? "" : "/") + given_path_;
+  }
+  given_names_file_ = true;
   return true;
 }
 

@@ -50,6 +50,11 @@ class FontHold {
             FailureKind& kind, const std::string* given_path = nullptr,
             const struct stat* opened = nullptr);
 
+  // The file was opened as the entry `name` of the open folder `folder_fd` (a folder listing's):
+  // Unchanged then looks at that entry (not following a link unless `follow_links`) instead of
+  // a path. The descriptor stays the caller's.
+  void NameEntry(int folder_fd, std::string name, bool follow_links);
+
   bool has_descriptor() const { return fd_ >= 0; }
   // A descriptor on the font's open file: of its own for a repair (the lock outlasts the stream,
   // until the record is removed), the stream's for a check (which writes nothing).
@@ -71,10 +76,14 @@ class FontHold {
   int takes_attributes() const { return takes_attributes_; }
   void set_takes_attributes(bool takes) const { takes_attributes_ = takes ? 1 : 0; }
 
-  // True when the file is still the one taken, of the same size, and the path still names it.
+  // True when the file is still the one taken, of the same size, and the path (or the folder's
+  // entry) still names it.
   bool Unchanged(std::string& error) const;
 
  private:
+  // Unchanged for a file opened as a folder's entry.
+  bool EntryNamesFile(std::string& error) const;
+
   int fd_ = -1;
   bool owns_fd_ = false;
   FileIdentity identity_;
@@ -85,6 +94,9 @@ class FontHold {
   mutable std::string direct_path_;
   mutable bool given_names_file_ = false;
   mutable int takes_attributes_ = -1;
+  int entry_folder_ = -1;
+  std::string entry_name_;
+  bool entry_follows_links_ = false;
 };
 
 struct RecoveryReport {

@@ -8,14 +8,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace refit::engine {
 
 // How the engine opens its file, with the signature of std::fopen ("r+b" to repair, "rb" to
 // check). The command line opens host paths; the dialog programs hand paths in their own
-// notation and pass an opener that maps them.
+// notation and pass an opener that maps them. An opener that opens entries of a folder listing as
+// the listing saw them fails with errno ESTALE for an entry that is no longer the file listed; the
+// engine reports that as FailureKind::kChangedDuringRepair.
 using FileOpener = std::FILE* (*)(const char* path, const char* mode);
+
+// A file found by a folder listing, to be opened as the listing saw it: the entry `name` (one
+// path component) of the open folder `folder_fd`, which must still be the file of `device` and
+// `inode` (the listing's status of the entry; with `follow_links`, of the file a link there leads
+// to). Without `follow_links` a symbolic link at the entry is not opened. The descriptor stays
+// the caller's; it must stay open for the call.
+struct ListedEntry {
+  int folder_fd = -1;
+  std::string name;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool follow_links = false;
+};
 
 // Takes the read buffers of a table pass (the 20000-byte buffer, and for a longer file a larger
 // read block, which the pass can do without); the engine gives them back with std::free.

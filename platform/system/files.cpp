@@ -9,10 +9,12 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "afx_string.h"
@@ -166,6 +168,10 @@ struct FoundEntry {
   FILETIME access{};
   FILETIME write{};
   std::uint64_t size = 0;  // files only
+  // The entry itself as the search saw it, for opening it as listed (empty host name: none).
+  std::string host_name;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 FoundEntry MakeEntry(std::string ansi_name, const struct stat* st, DWORD attributes) {
@@ -197,6 +203,14 @@ void FillFindData(WIN32_FIND_DATAA* data, const FoundEntry& e) {
 struct FindState {
   std::vector<FoundEntry> entries;
   std::size_t next = 0;
+  // The searched folder, open until FindClose, and its full stand-in path ("C:\fonts"): an
+  // entry handed out is opened relative to it (internal::FindListedEntry).
+  int dir_fd = -1;
+  std::string folder_key;
+  std::uint64_t serial = 0;  // later searches have larger numbers
+  ~FindState() {
+    if (dir_fd >= 0) ::close(dir_fd);
+  }
 };
 
 // Live search handles, so a stale or foreign handle is refused rather than followed.
@@ -377,6 +391,31 @@ bool StatAt(int dir_fd, const char* name, struct stat* st) {
          ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// StatAt, and in `own` the status of the entry itself (a link's own): the one call for an entry
+// that is no link.
+bool StatEntryAt(int dir_fd, const char* name, struct stat* st, struct stat* own) {
+  if (::fstatat(dir_fd, name, own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISLNK(own->st_mode)) {
+    *st = *own;
+    return true;
+  }
+  if (::fstatat(dir_fd, name, st, 0) != 0) *st = *own;
+  return true;
+}
+
+// The full stand-in path of a search's folder part ("" the current directory), without a
+// trailing separator: the key that ties an entry's path to the search that listed it.
+std::optional<std::string> FolderKey(const std::string& folder) {
+  internal::SplitPath split;
+  if (!internal::Split(folder.empty() ? std::string_view(".") : std::string_view(folder), &split,
+                       /*clamp_at_root=*/true)) {
+    return std::nullopt;
+  }
+  return internal::Join(split);
+}
+
+std::uint64_t next_search_serial = 0;
+
 // The folder of the last question, opened once it is asked about twice in a row: the tree asks
 // about a folder's subfolders one after the other, and each is then opened relative to it, a
 // look-up of one name instead of a walk along the whole path. The descriptor stands for its
@@ -423,7 +462,76 @@ int OpenFolderOnItsParent(const std::string& exact, int flags) {
   return ::open(exact.c_str(), flags);
 }
 
+// The write bits that `attributes` give a file of `mode`.
+mode_t ModeFor(mode_t mode, DWORD attributes) {
+  mode &= 07777;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    return mode & static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
+  return mode | S_IWUSR;
+}
+
+// SetFileAttributesA for an entry an open search listed: on that entry of the searched folder,
+// only while it is the one listed, and not through a link (a link's own attributes have no
+// host form, so nothing changes for it).
+BOOL SetListedEntryAttributes(const internal::ListedEntry& listed, DWORD attributes) {
+  const int fd =
+      ::openat(listed.folder_fd, listed.host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != listed.device ||
+      static_cast<std::uint64_t>(st.st_ino) != listed.inode) {
+    if (fd >= 0) ::close(fd);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    ::close(fd);
+    return TRUE;
+  }
+  // The descriptor names the listed file itself, whatever the entry becomes meanwhile.
+  char own[64];
+  std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+  const bool changed = ::chmod(own, ModeFor(st.st_mode, attributes)) == 0;
+  ::close(fd);
+  if (!changed) SetLastError(ERROR_ACCESS_DENIED);
+  return changed ? TRUE : FALSE;
+}
+
 }  // namespace
+
+std::optional<internal::ListedEntry> internal::FindListedEntry(std::string_view ansi_path) {
+  if (LiveHandles().empty()) return std::nullopt;
+  std::string folder, name;
+  SplitPattern(std::string(ansi_path), &folder, &name);
+  if (name.empty()) return std::nullopt;
+  const std::optional<std::string> key = FolderKey(folder);
+  if (!key) return std::nullopt;
+  const FindState* best = nullptr;
+  const FoundEntry* found = nullptr;
+  for (const FindState* state : LiveHandles()) {
+    if (state->dir_fd < 0 || state->folder_key != *key || (best && best->serial > state->serial)) {
+      continue;
+    }
+    // Most often the entry asked about is the one the search handed out last.
+    const FoundEntry* match = nullptr;
+    if (state->next > 0 && state->entries[state->next - 1].ansi_name == name) {
+      match = &state->entries[state->next - 1];
+    } else {
+      for (const FoundEntry& entry : state->entries) {
+        if (entry.ansi_name == name) {
+          match = &entry;
+          break;
+        }
+      }
+    }
+    if (match && !match->host_name.empty()) {
+      best = state;
+      found = match;
+    }
+  }
+  if (!found) return std::nullopt;
+  return internal::ListedEntry{best->dir_fd, found->host_name, found->device, found->inode};
+}
 
 std::optional<bool> HasSubfolder(std::string_view ansi_path) {
   internal::Notify("HasSubfolder", ansi_path);
@@ -582,13 +690,24 @@ HANDLE FindFirstFileA(LPCSTR file_name, LPWIN32_FIND_DATAA find_data) {
     state->entries.reserve(state->entries.size() + found.size());
     for (const Order& o : order) {
       Found& f = found[o.index];
-      struct stat st;
-      if (!StatAt(dir_fd, f.host_name.c_str(), &st)) continue;  // vanished while listing
+      struct stat st, own;
+      if (!StatEntryAt(dir_fd, f.host_name.c_str(), &st, &own)) continue;  // vanished
       const DWORD attributes = AttributesOf(st, f.host_name);
-      state->entries.push_back(MakeEntry(
-          f.ansi_name.empty() ? std::move(f.host_name) : std::move(f.ansi_name), &st, attributes));
+      FoundEntry entry =
+          MakeEntry(f.ansi_name.empty() ? f.host_name : std::move(f.ansi_name), &st, attributes);
+      entry.host_name = std::move(f.host_name);
+      entry.device = static_cast<std::uint64_t>(own.st_dev);
+      entry.inode = static_cast<std::uint64_t>(own.st_ino);
+      state->entries.push_back(std::move(entry));
     }
-    ::close(dir_fd);
+    // The folder stays open for the entries to be opened as listed.
+    if (std::optional<std::string> key = FolderKey(folder); key && !state->entries.empty()) {
+      state->dir_fd = dir_fd;
+      state->folder_key = std::move(*key);
+      state->serial = ++next_search_serial;
+    } else {
+      ::close(dir_fd);
+    }
   }
   if (state->entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -656,6 +775,9 @@ BOOL SetFileAttributesA(LPCSTR file_name, DWORD attributes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (const std::optional<internal::ListedEntry> listed = internal::FindListedEntry(file_name)) {
+    return SetListedEntryAttributes(*listed, attributes);
+  }
   std::optional<HostPath> host = MapToHost(file_name);
   if (!host) return FALSE;
   if (host->is_nul) return TRUE;
@@ -664,13 +786,7 @@ BOOL SetFileAttributesA(LPCSTR file_name, DWORD attributes) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  mode_t mode = st.st_mode & 07777;
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-  } else {
-    mode |= S_IWUSR;
-  }
-  if (::chmod(host->host.c_str(), mode) != 0) {
+  if (::chmod(host->host.c_str(), ModeFor(st.st_mode, attributes)) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -299,11 +299,59 @@ std::optional<std::string> FullPath(std::string_view ansi_path) {
   return full;
 }
 
+namespace {
+
+// Opens an entry that an open search listed ("rb" or "r+b"): relative to the searched folder,
+// not through a link (ELOOP for a link the search listed), and only while it is the file the
+// search saw (else ESTALE, which the engine reports as an entry changed after the listing). The
+// read-only rule as below.
+std::FILE* OpenListedEntry(const internal::ListedEntry& listed, bool update) {
+  const int fd =
+      ::openat(listed.folder_fd, listed.host_name.c_str(),
+               (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  struct stat status;
+  if (error == ELOOP &&
+      (::fstatat(listed.folder_fd, listed.host_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+       static_cast<std::uint64_t>(status.st_dev) != listed.device ||
+       static_cast<std::uint64_t>(status.st_ino) != listed.inode)) {
+    error = ESTALE;  // a link put in place of the entry the search listed
+  }
+  if (error == 0 && ::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (error == 0 && (static_cast<std::uint64_t>(status.st_dev) != listed.device ||
+                            static_cast<std::uint64_t>(status.st_ino) != listed.inode)) {
+    error = ESTALE;
+  } else if (error == 0 && update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+    error = EACCES;
+  }
+  std::FILE* f = nullptr;
+  if (error == 0) {
+    if (S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f = ::fdopen(fd, update ? "r+b" : "rb");
+    if (!f) error = errno;
+  }
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    SetLastError(error == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+  }
+  return f;
+}
+
+}  // namespace
+
 std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
   internal::Notify("OpenStandInFile", ansi_path ? ansi_path : "");
   if (!ansi_path || !mode) {
     errno = EINVAL;
     return nullptr;
+  }
+  const std::string_view kind(mode);
+  if (kind == "rb" || kind == "r+b") {
+    if (std::optional<internal::ListedEntry> listed = internal::FindListedEntry(ansi_path)) {
+      return OpenListedEntry(*listed, kind == "r+b");
+    }
   }
   std::optional<HostPath> host = MapToHost(ansi_path);
   if (!host) {
@@ -321,7 +369,6 @@ std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
   }
   // Opening never waits: a FIFO without a writer opens at once (the engine then refuses it).
   std::FILE* f = nullptr;
-  const std::string_view kind(mode);
   if (kind == "rb" || kind == "r+b") {
     const int fd = ::open(host->host.c_str(),
                           (kind == "rb" ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

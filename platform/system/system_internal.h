@@ -2,6 +2,8 @@
 #ifndef TTFREFIT_PLATFORM_SYSTEM_SYSTEM_INTERNAL_H_
 #define TTFREFIT_PLATFORM_SYSTEM_SYSTEM_INTERNAL_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,19 @@ std::string Join(const SplitPath& path);  // "C:\a\b" (or "C:\" for the root)
 
 // Case-insensitive comparison of two ANSI names (multibyte-aware upper-casing).
 bool NamesEqualNoCase(std::string_view a, std::string_view b);
+
+// An entry that a file search still open listed: the searched folder, open, and the entry's
+// host name and identity as the search saw it (a link's own, not its target's).
+struct ListedEntry {
+  int folder_fd = -1;
+  std::string host_name;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// The entry that an open search (FindFirstFileA, until FindClose) listed under `ansi_path`: the
+// path's folder is the searched folder, by the same full path, and its last component the name
+// the search handed out. The latest search that matches decides.
+std::optional<ListedEntry> FindListedEntry(std::string_view ansi_path);
 
 // The font list key's values (name, data) for the platform's key, without observer calls.
 std::vector<std::pair<std::string, std::string>> FontListValues(DWORD platform_id);

@@ -1,11 +1,16 @@
 // Mode 1006: every *.ttf file of the folder in the folder label goes through the repair; the
 // count message, the nothing-found message and the warning box for files that failed.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standin_system.h"
@@ -254,6 +259,76 @@ TEST(RefitFolderPass, FontsWithManyTablesDoNotEndTheRun) {
   EXPECT_TRUE(report.ok) << report.output;
   EXPECT_TRUE(report.file_sum_right) << report.output;
   EXPECT_TRUE(CheckWithFontTools(next_host).ok);
+}
+
+// True when a process of the program `name` has the host file `path` open.
+bool OpenedByProgram(const std::string& name, const std::string& path) {
+  for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = process.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadFileBytes((process.path() / "comm").string()) != name + "\n") continue;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+      std::error_code unreadable;
+      if (std::filesystem::read_symlink(fd.path(), unreadable) == path) return true;
+    }
+  }
+  return false;
+}
+
+// The pass is stalled on a lock after its search while a user of a shared folder swaps one of
+// its fonts for a link to a read-only font outside it: the font outside keeps its bytes and its
+// mode (neither the attribute call nor the repair goes through the link), and the entry is
+// listed as not upgraded.
+TEST(RefitFolderPass, ALinkSwappedInAfterTheSearchIsNotFollowed) {
+  RootBuilder root;
+  root.AddDrive('C');
+  const std::string repairable = BrandFontNeedingRepair(4);
+  const std::string first = root.AddFile("C:/shared/aa.ttf", repairable);
+  const std::string last = root.AddFile("C:/shared/zz.ttf", repairable);
+  const std::string outside = root.AddFile("C:/system/fonts/song.ttf", repairable);
+  ASSERT_EQ(::chmod(outside.c_str(), 0444), 0);
+  root.Activate();
+
+  const int holder = ::open(first.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+  RefitRun run;
+  std::thread program([&] {
+    run = RunRefit(root.root(), FolderScript("C:\\shared\\") + "message ok\nmessage ok\n");
+  });
+  bool stalled = false;
+  for (int tries = 0; tries < 400 && !stalled; ++tries) {
+    stalled = OpenedByProgram("ttfrefit", first);
+    if (!stalled) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(stalled) << "the program never opened " << first;
+  const std::string link = last + ".new";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::rename(link.c_str(), last.c_str()), 0);
+  ::close(holder);
+  program.join();
+
+  EXPECT_TRUE(FileHolds(outside, repairable)) << "written through the link\n" << run.Text();
+  struct stat st {};
+  ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_FALSE(FileHolds(first, repairable)) << run.Text();
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+  std::vector<TranscriptLine> messages = run.Messages();
+  ASSERT_EQ(messages.size(), 2u) << run.Text();
+  EXPECT_EQ(messages[0][1], kStyleWarning);
+  const std::vector<std::string> lines = Lines(messages[0][3]);
+  ASSERT_EQ(lines.size(), 4u) << messages[0][3];
+  EXPECT_EQ(lines[2].rfind("C:\\shared\\zz.ttf（", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2], "C:\\shared\\zz.ttf（升级时文件被别的程序改动了，请再试一次）");
+  EXPECT_EQ(lines[3],
+            "    the folder's entry changed after the listing: it is no longer the file that was "
+            "listed; the file was left alone");
+  EXPECT_EQ(messages[1][3], CountMessage(1));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -393,3 +395,97 @@ TEST_F(SystemAttributes, NormalMakesAReadOnlyFileWritable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole file, or "" when it cannot be read.
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// While a search is open, an entry it listed is opened (and its attributes set) relative to
+// the searched folder, not through a link, and only while it is the file the search saw; a
+// path no open search listed is opened as before, a link followed.
+TEST_F(SystemFind, EntriesAreOpenedAsTheSearchListedThem) {
+  const std::string shared = root_.AddFile("C:/shared/aa.ttf", "aa");
+  root_.AddFile("C:/shared/mm.ttf", "mm");
+  root_.AddFile("C:/shared/zz.ttf", "zz");
+  const std::string folder = shared.substr(0, shared.rfind('/'));
+  const std::string outside = c_ + "/system.ttf";
+  { std::ofstream(outside, std::ios::binary) << "root's font"; }
+  ASSERT_EQ(::chmod(outside.c_str(), 0444), 0);
+
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA("C:\\shared\\*.ttf", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  // After the listing: zz.ttf becomes a link to a font outside, another file replaces mm.ttf.
+  ASSERT_EQ(::symlink(outside.c_str(), (folder + "/link").c_str()), 0);
+  ASSERT_EQ(::rename((folder + "/link").c_str(), (folder + "/zz.ttf").c_str()), 0);
+  { std::ofstream(folder + "/new", std::ios::binary) << "other"; }
+  ASSERT_EQ(::rename((folder + "/new").c_str(), (folder + "/mm.ttf").c_str()), 0);
+
+  const struct {
+    const char* path;
+    int error;             // 0: opened
+    const char* contents;  // when opened
+  } cases[] = {
+      {"C:\\shared\\aa.ttf", 0, "aa"},
+      {"C:\\shared\\mm.ttf", ESTALE, ""},
+      {"C:\\shared\\zz.ttf", ESTALE, ""},  // a link now: not the file listed
+      // Spelt otherwise than the search's folder: a path as any other, opened by its path.
+      {"c:/shared/../shared/mm.ttf", 0, "other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const char* mode : {"rb", "r+b"}) {
+      errno = 0;
+      std::FILE* f = refit::standin::OpenStandInFile(c.path, mode);
+      if (c.error == 0) {
+        ASSERT_NE(f, nullptr) << std::strerror(errno);
+        char bytes[8] = {};
+        EXPECT_GT(std::fread(bytes, 1, sizeof bytes - 1, f), 0u);
+        EXPECT_STREQ(bytes, c.contents);
+        std::fclose(f);
+      } else {
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(errno, c.error);
+      }
+    }
+  }
+  // The listed files are gone from zz.ttf and mm.ttf: the font the link leads to keeps its
+  // mode, and so does the file put in place.
+  for (const char* path : {"C:\\shared\\zz.ttf", "C:\\shared\\mm.ttf"}) {
+    EXPECT_FALSE(SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(ModeOf(outside), 0444u);
+  EXPECT_FALSE(SetFileAttributesA("C:\\shared\\mm.ttf", FILE_ATTRIBUTE_READONLY));
+  EXPECT_NE(ModeOf(folder + "/mm.ttf") & 0200, 0u);
+  EXPECT_TRUE(SetFileAttributesA("C:\\shared\\aa.ttf", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ModeOf(shared) & 0222, 0u);
+  EXPECT_EQ(Contents(outside), "root's font");
+  EXPECT_TRUE(FindClose(h));
+
+  // A link the search listed as a link: its attributes are its own, and it is not opened.
+  h = FindFirstFileA("C:\\shared\\zz.ttf", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileAttributesA("C:\\shared\\zz.ttf", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ModeOf(outside), 0444u);
+  errno = 0;
+  EXPECT_EQ(refit::standin::OpenStandInFile("C:\\shared\\zz.ttf", "rb"), nullptr);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(FindClose(h));
+
+  // Once the search is closed the path is taken as named: the link is followed.
+  std::FILE* f = refit::standin::OpenStandInFile("C:\\shared\\zz.ttf", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
