@@ -23,8 +23,11 @@ struct CommandLine {
   bool null_separated = false;   // -0: --files-from holds NUL-separated paths
   bool help = false;
   bool version = false;
-  unsigned jobs = 0;       // 0: one per core
-  std::string files_from;  // --files-from FILE ("-": standard input); empty when not given
+  unsigned jobs = 0;        // 0: one per core
+  std::string files_from;   // --files-from FILE ("-": standard input); empty when not given
+  std::string output;       // -o FILE: the repaired copy of the one input
+  std::string output_dir;   // --output-dir DIR: the repaired copies, under the inputs' names
+  bool stdin_font = false;  // the one PATH is "-": standard input, repaired to standard output
   std::vector<std::string> paths;
 };
 

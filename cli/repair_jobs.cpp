@@ -8,15 +8,17 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/copy_repair.h"
 #include "engine/font_repair.h"
 
 namespace refit::cli {
 namespace {
 
 template <engine::NameOffsetMode Mode>
-FileResult Repair(const FontItem& item, const RepairSettings& settings) {
+FileResult Repair(const std::string& path, const RepairSettings& settings,
+                  engine::FileOpener opener) {
   FileResult result;
-  result.path = item.path;
+  result.path = path;
   result.brand_only = settings.brand_only;
   engine::FontRepairEngine<Mode> repair;
   if (settings.with_console) {
@@ -24,10 +26,24 @@ FileResult Repair(const FontItem& item, const RepairSettings& settings) {
   } else {
     repair.SetConsole(nullptr);
   }
+  repair.SetFileOpener(opener);
   repair.SetBrandOnly(settings.brand_only);
   repair.SetDurable(settings.sync);
-  result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
+  result.outcome = settings.dry_run ? repair.CheckFont(path) : repair.RepairFont(path);
   return result;
+}
+
+FileResult RepairPath(const std::string& path, const RepairSettings& settings,
+                      engine::FileOpener opener) {
+  return settings.mode == engine::NameOffsetMode::Rebase
+             ? Repair<engine::NameOffsetMode::Rebase>(path, settings, opener)
+             : Repair<engine::NameOffsetMode::Repack>(path, settings, opener);
+}
+
+std::string NameOf(const std::string& path) {
+  std::string_view name = path;
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  return std::string(name.substr(name.find_last_of('/') + 1));
 }
 
 // How long the reporter waits for the next result before it flushes what it has batched.
@@ -47,9 +63,24 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
                                  : item.failure;
     return result;
   }
-  return settings.mode == engine::NameOffsetMode::Rebase
-             ? Repair<engine::NameOffsetMode::Rebase>(item, settings)
-             : Repair<engine::NameOffsetMode::Repack>(item, settings);
+  // A copy is repaired through an opener that hands the engine the copy's descriptor.
+  auto repair_copy = [&settings](const std::string& path) {
+    return RepairPath(path, settings, OpenCopyFile);
+  };
+  FileResult result;
+  if (settings.stdin_font && item.path == "-") {
+    result = RepairStream(STDIN_FILENO, settings.dry_run ? -1 : STDOUT_FILENO, repair_copy);
+  } else if (!settings.output_file.empty()) {
+    result = RepairToFile(item.path, settings.output_file, settings.sync, repair_copy);
+  } else if (!settings.output_dir.empty()) {
+    result = RepairToFile(item.path, settings.output_dir + "/" + NameOf(item.path), settings.sync,
+                          repair_copy);
+  } else {
+    return RepairPath(item.path, settings, engine::OpenHostFile);
+  }
+  result.brand_only = settings.brand_only;
+  result.outcome.dry_run = settings.dry_run;
+  return result;
 }
 
 RepairPipeline::RepairPipeline(RepairSettings settings, unsigned jobs)
