@@ -29,8 +29,9 @@ test=("${build[@]}"
   libxtst-dev xvfb xauth
   # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
   clang libclang-rt-14-dev
-  # CI's checks: formatting, desktop entries, man pages, AppStream data
-  clang-format file desktop-file-utils mandoc appstream
+  # CI's checks: formatting, desktop entries, man pages (mandoc, and groff as man in the C
+  # locale), AppStream data
+  clang-format file desktop-file-utils mandoc groff-base appstream
   # the package test: dpkg-buildpackage with debhelper and the bash completion's sequence,
   # lintian, and xprop/xwininfo for the windows' classes
   dpkg-dev debhelper bash-completion lintian x11-utils
