@@ -131,7 +131,7 @@ FileResult RepairToFile(const std::string& input, const std::string& target, boo
 
   const std::string folder = FolderOf(target);
   std::string temporary;
-  const int out = MakeTemporary(folder, NameOf(target), temporary);
+  int out = MakeTemporary(folder, NameOf(target), temporary);
   if (out < 0) {
     const int error = errno;
     ::close(in);
@@ -159,54 +159,49 @@ FileResult RepairToFile(const std::string& input, const std::string& target, boo
     ::unlink(temporary.c_str());
     return result;
   }
-  auto fail_after_repair = [&](const std::string& error) {
+  // After the repair: a failure removes the copy (unless its name is no longer ours).
+  auto fail = [&](FailureKind kind, const std::string& error, bool remove = true) {
     result.outcome.ok = false;
-    result.outcome.failure = FailureKind::kWriteError;
+    result.outcome.failure = kind;
     result.outcome.error = error;
-    ::close(out);
-    ::unlink(temporary.c_str());
+    if (out >= 0) ::close(out);
+    if (remove) ::unlink(temporary.c_str());
     return result;
   };
-  // The copy gets the input's permissions once it is repaired (a read-only copy could not
-  // have been opened for the repair).
+  // The copy, made private (0600), gets the input's permission bits once it is repaired.
   if (::fchmod(out, in_stat.st_mode & 0777) != 0) {
-    return fail_after_repair("cannot set the copy's permissions: " + ErrorText(errno));
+    return fail(FailureKind::kWriteError, "cannot set the copy's permissions: " + ErrorText(errno));
   }
   if (sync && ::fsync(out) != 0) {
-    return fail_after_repair("cannot flush the copy in " + folder + ": " + ErrorText(errno));
+    return fail(FailureKind::kWriteError,
+                "cannot flush the copy in " + folder + ": " + ErrorText(errno));
   }
   // The name must still be our copy's before it is put in place.
   struct stat copy_stat, named_stat;
   if (::fstat(out, &copy_stat) != 0 || ::lstat(temporary.c_str(), &named_stat) != 0 ||
       copy_stat.st_dev != named_stat.st_dev || copy_stat.st_ino != named_stat.st_ino) {
-    result.outcome.ok = false;
-    result.outcome.failure = FailureKind::kChangedDuringRepair;
-    result.outcome.error = "the copy in " + folder + " was replaced by another file";
-    ::close(out);
-    return result;
+    return fail(FailureKind::kChangedDuringRepair,
+                "the copy in " + folder + " was replaced by another file", false);
   }
-  if (::close(out) != 0) {
-    ::unlink(temporary.c_str());
-    result.outcome.ok = false;
-    result.outcome.failure = FailureKind::kWriteError;
-    result.outcome.error = "cannot write the copy in " + folder + ": " + ErrorText(errno);
-    return result;
+  const int closed = ::close(out);
+  const int close_error = errno;
+  out = -1;
+  if (closed != 0) {
+    return fail(FailureKind::kWriteError,
+                "cannot write the copy in " + folder + ": " + ErrorText(close_error));
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    result.outcome.ok = false;
-    result.outcome.failure = FailureKind::kWriteError;
-    result.outcome.error = "cannot put the copy in place of " + target + ": " + ErrorText(error);
-    return result;
+    return fail(FailureKind::kWriteError,
+                "cannot put the copy in place of " + target + ": " + ErrorText(errno));
   }
   if (sync) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || ::fsync(dir) != 0) {
-      result.outcome.ok = false;
-      result.outcome.failure = FailureKind::kWriteError;
-      result.outcome.error = "the copy is in place as " + target + ", but its folder " + folder +
-                             " could not be flushed: " + ErrorText(errno);
+      // The copy is in place already: it is not removed.
+      fail(FailureKind::kWriteError,
+           "the copy is in place as " + target + ", but its folder " + folder +
+               " could not be flushed: " + ErrorText(errno),
+           false);
     }
     if (dir >= 0) ::close(dir);
   }

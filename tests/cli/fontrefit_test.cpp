@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -476,12 +477,18 @@ TEST(FontrefitCheck, ExitStatusByWhatTheFilesAre) {
   }
 }
 
-// The temporary files a copy leaves behind in `folder`, if any.
+// What a copy may leave behind in `folder`: its temporary file, a record of the engine's writes
+// (hidden files, both), or the extended attribute that names such a record on a file.
 std::vector<std::string> Leftovers(const std::string& folder) {
   std::vector<std::string> found;
   for (const std::string& name : Lines(RunCommand("ls -A " + ShellQuote(folder)).output)) {
-    if (name.find(".fontrefit-") != std::string::npos || name.find("refit") == 1) {
-      found.push_back(name);
+    if (name.empty()) continue;
+    if (name[0] == '.') found.push_back(name);
+    char attributes[1024];
+    const ssize_t n = ::listxattr((folder + "/" + name).c_str(), attributes, sizeof attributes);
+    if (n > 0 && std::string_view(attributes, static_cast<std::size_t>(n)).find("ttfrefit") !=
+                     std::string_view::npos) {
+      found.push_back(name + " (attribute)");
     }
   }
   return found;
