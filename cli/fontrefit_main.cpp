@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
     Diagnostic("standard output is a terminal; send the font read from '-' to a file or a pipe");
     return 2;
   }
+  if (line.stdin_font && ::isatty(STDIN_FILENO)) {
+    Diagnostic("standard input is a terminal; give '-' the font from a file or a pipe");
+    return 2;
+  }
   int list_fd = -1;
   if (!line.files_from.empty()) {
     list_fd = line.files_from == "-" ? STDIN_FILENO

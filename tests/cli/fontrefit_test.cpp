@@ -660,6 +660,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "'-' (standard input) must be the only PATH"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.label; });
 
+// '-' neither reads a font from a terminal nor writes one to it: on a terminal (script(1) gives
+// the program one for both) it stops at once with a usage error.
+TEST(FontrefitCopies, AStreamIsNeverATerminal) {
+  for (const char* arguments : {"-", "--check -"}) {
+    CommandResult run =
+        RunCommand("timeout 20 script -qec " +
+                   ShellQuote(ShellQuote(kFontrefit) + " " + arguments) + " /dev/null </dev/null");
+    EXPECT_EQ(run.exit_code, 2) << arguments << ": " << run.output;
+    EXPECT_NE(run.output.find("is a terminal"), std::string::npos) << run.output;
+  }
+}
+
 // The font of a stream that fails reaches standard output only whole: nothing of it when the
 // repair fails, so `fontrefit - < in > out` never leaves half a font in `out`.
 TEST(FontrefitCopies, AStreamOutputIsEmptyUnlessTheRepairIsDone) {
