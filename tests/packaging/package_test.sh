@@ -199,17 +199,21 @@ done
 step "window classes of the dialog programs under Xvfb"
 # The class of each program's window (WM_CLASS) is what its desktop entry's StartupWMClass
 # names, so a task bar ties the window to its launcher.
-xvfb_display=
-for n in $(seq 200 260); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { xvfb_display=:$n; break; }
-done
-Xvfb "$xvfb_display" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/xvfb-display.txt" \
+  >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  DISPLAY=$xvfb_display xwininfo -root >/dev/null 2>&1 && break
+xvfb_display=
+for _ in $(seq 100); do
+  number=$(tr -dc '0-9' <"$scratch/xvfb-display.txt")
+  if [ -n "$number" ] && DISPLAY=:$number xwininfo -root >/dev/null 2>&1; then
+    xvfb_display=:$number
+    break
+  fi
   sleep 0.1
 done
+[ -n "$xvfb_display" ] || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; }
 mkdir -p "$scratch/window-root/drives/C"
 printf 'drive C = fixed drives/C\nwindows = C:\\WINDOWS\nfont_list = none\n' \
   >"$scratch/window-root/standin.conf"
