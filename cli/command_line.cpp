@@ -12,45 +12,55 @@ namespace refit::cli {
 const std::string_view kUsage =
     "usage: fontrefit [OPTION]... PATH...\n"
     "       fontrefit [OPTION]... --files-from FILE [PATH]...\n"
+    "       fontrefit [OPTION]... -o OUT PATH | --output-dir DIR PATH... | -\n"
     "\n"
-    "Repairs TrueType fonts in place so that Windows 2000 and Windows Server 2003 accept them.\n"
-    "PATH is a .ttf file or a folder, whose .ttf files are repaired (with -r, also\n"
-    "those of its sub-folders).\n"
-    "Only fonts whose naming table carries the brand word are repaired unless --all is given.\n"
+    "Repairs TrueType fonts in place so that Windows 2000 SP4 and Windows Server 2003\n"
+    "accept them. PATH is a .ttf file or a folder, whose .ttf files (with -r, also\n"
+    "those of its sub-folders) are repaired; '-' reads one font from standard input\n"
+    "and writes it, repaired, to standard output. Only fonts whose naming table\n"
+    "carries the brand word are repaired unless --all is given.\n"
     "\n"
-    "  -m, --mode=MODE         rebase: keep every naming string in place and move the string\n"
-    "                          storage start to its standard place (the default; what ttfrefit\n"
-    "                          does); repack: point the name records at strings stored back to\n"
-    "                          back from the standard place (what name does)\n"
-    "  -a, --all               give every font the repair, also those without the brand word\n"
-    "                          (what ttfrefit's folder pass does)\n"
-    "  -n, --dry-run           report what would change; write nothing\n"
-    "  -c, --check             like --dry-run, and exit 1 when any file would change or fails\n"
-    "  -j, --jobs=N            repair N files at once (default: one per core)\n"
-    "      --sync              flush every repair to the device before reporting it, so that a\n"
-    "                          power loss loses nothing either\n"
-    "      --forget-record     take each named font as it is: remove the record of an\n"
-    "                          interrupted repair that a power loss left unusable, without\n"
-    "                          putting any byte back (for a font known to be whole)\n"
-    "  -T, --files-from=FILE   also repair the paths listed in FILE, one per line ('-': standard\n"
-    "                          input)\n"
-    "  -0, --null              the paths in --files-from end with NUL bytes, not line feeds\n"
-    "  -r, --recursive         search folders' sub-folders too, in name order\n"
-    "  -x, --one-file-system   with -r, stay on the file system of each folder named\n"
-    "  -L, --follow-symlinks   follow symbolic links in folders (links named as PATH are always\n"
-    "                          followed)\n"
-    "  -J, --json              one JSON object per file per line\n"
-    "  -q, --quiet             show only failures; no summary\n"
-    "  -v, --verbose           show what each step found\n"
-    "  -h, --help              show this help and exit\n"
-    "  -V, --version           show the version and exit\n"
+    "  -m, --mode=MODE        rebase: keep every naming string in place and move the\n"
+    "                         string storage start to its standard place (the\n"
+    "                         default; what ttfrefit does); repack: point the name\n"
+    "                         records at strings stored back to back from there\n"
+    "                         (what name does)\n"
+    "  -a, --all              give every font the repair, also those without the\n"
+    "                         brand word (what ttfrefit's folder pass does)\n"
+    "  -n, --dry-run          report what would change; write nothing\n"
+    "  -c, --check            like --dry-run; exit 1 when any file would change, 2\n"
+    "                         when any file fails\n"
+    "  -o, --output=OUT       write the repaired copy of the one PATH to OUT and\n"
+    "                         leave PATH as it is\n"
+    "      --output-dir=DIR   write repaired copies into DIR, under their own names,\n"
+    "                         and leave the inputs as they are\n"
+    "  -j, --jobs=N           repair N files at once (default: one per core)\n"
+    "      --sync             flush every repair to the device before reporting it,\n"
+    "                         so that a power loss loses nothing either\n"
+    "      --forget-record    take each named font as it is: remove the record of an\n"
+    "                         interrupted repair that a power loss left unusable,\n"
+    "                         putting no byte back (for a font known to be whole)\n"
+    "  -T, --files-from=FILE  also repair the paths listed in FILE, one per line\n"
+    "                         ('-': standard input)\n"
+    "  -0, --null             the paths in --files-from end with NUL bytes, not line\n"
+    "                         feeds\n"
+    "  -r, --recursive        search folders' sub-folders too, in name order\n"
+    "  -x, --one-file-system  with -r, stay on the file system of each folder named\n"
+    "  -L, --follow-symlinks  follow symbolic links in folders (links named as PATH\n"
+    "                         are always followed)\n"
+    "  -J, --json             one JSON object per file per line\n"
+    "  -q, --quiet            show only failures; no summary\n"
+    "  -v, --verbose          show what each step found\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
     "\n"
-    "Results go to standard output; failures, warnings about folders and a closing summary\n"
-    "also go to standard error.\n"
+    "Results go to standard output (to standard error when the font goes there);\n"
+    "failures, notes about folders and a closing summary also go to standard error.\n"
     "\n"
-    "Exit status: 0 when every file was repaired, already right or left alone; 1 when any file\n"
-    "failed, a result could not be written, or with --check when any file would change or no\n"
-    "font was found; 2 for a usage error; 128 + the signal number when a signal ended the run.\n";
+    "Exit status: 0 when every file was repaired, already right or left alone; 1\n"
+    "when any file failed or a result could not be written; with --check, 1 when\n"
+    "any file would change or no font was found and 2 when any file failed; 2 for a\n"
+    "usage error; 128 + the signal number when a signal ended the run.\n";
 
 std::string VersionText() {
   return std::string("fontrefit ") + TTFREFIT_VERSION + "\n";
@@ -58,14 +68,18 @@ std::string VersionText() {
 
 namespace {
 
-constexpr char kShortOptions[] = ":m:ancj:T:0rxLJqvhV";
-constexpr int kSyncOption = 256;  // long forms only
-constexpr int kForgetRecordOption = 257;
+constexpr char kShortOptions[] = ":m:anco:j:T:0rxLJqvhV";
+// Long forms only.
+constexpr int kSyncOption = 256;
+constexpr int kOutputDirOption = 257;
+constexpr int kForgetRecordOption = 258;
 const struct option kLongOptions[] = {
     {"mode", required_argument, nullptr, 'm'},
     {"all", no_argument, nullptr, 'a'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"check", no_argument, nullptr, 'c'},
+    {"output", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, kOutputDirOption},
     {"jobs", required_argument, nullptr, 'j'},
     {"files-from", required_argument, nullptr, 'T'},
     {"null", no_argument, nullptr, '0'},
@@ -167,6 +181,12 @@ bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::strin
         line.check = true;
         line.dry_run = true;
         break;
+      case 'o':
+        line.output = optarg;
+        break;
+      case kOutputDirOption:
+        line.output_dir = optarg;
+        break;
       case 'j':
         if (!ParseJobs(optarg, line.jobs)) {
           error = "--jobs needs a whole number from 1 to 1024, not '" + std::string(optarg) + "'";
@@ -224,9 +244,38 @@ bool ParseCommandLine(int argc, char* const* argv, CommandLine& line, std::strin
     error = "-0 (--null) needs --files-from";
     return false;
   }
-  if (!line.help && !line.version && line.paths.empty() && line.files_from.empty()) {
+  if (line.help || line.version) return true;
+  if (line.paths.empty() && line.files_from.empty()) {
     error = "no PATH given";
     return false;
+  }
+  const bool copies = !line.output.empty() || !line.output_dir.empty();
+  if (!line.output.empty() && !line.output_dir.empty()) {
+    error = "-o (--output) and --output-dir cannot be combined";
+    return false;
+  }
+  if (copies && line.dry_run) {
+    error = std::string(line.check ? "--check" : "--dry-run") + " writes nothing; leave out " +
+            (line.output.empty() ? "--output-dir" : "-o");
+    return false;
+  }
+  if (!line.output.empty() && (line.paths.size() != 1 || !line.files_from.empty())) {
+    error = "-o (--output) takes exactly one PATH; use --output-dir for more";
+    return false;
+  }
+  for (const std::string& path : line.paths) {
+    if (path != "-") continue;
+    if (line.paths.size() != 1 || !line.files_from.empty() || copies) {
+      error =
+          "'-' (standard input) must be the only PATH, without --files-from, -o or "
+          "--output-dir";
+      return false;
+    }
+    if (line.json && !line.dry_run) {
+      error = "--json needs standard output, which takes the font read from '-'";
+      return false;
+    }
+    line.stdin_font = true;
   }
   return true;
 }

@@ -26,8 +26,11 @@ struct CommandLine {
   bool forget_record = false;    // --forget-record: take each named font as it is
   bool help = false;
   bool version = false;
-  unsigned jobs = 0;       // 0: one per core
-  std::string files_from;  // --files-from FILE ("-": standard input); empty when not given
+  unsigned jobs = 0;        // 0: one per core
+  std::string files_from;   // --files-from FILE ("-": standard input); empty when not given
+  std::string output;       // -o FILE: the repaired copy of the one input
+  std::string output_dir;   // --output-dir DIR: the repaired copies, under the inputs' names
+  bool stdin_font = false;  // the one PATH is "-": standard input, repaired to standard output
   std::vector<std::string> paths;
 };
 

@@ -184,7 +184,8 @@ std::string Details(const FileResult& result) {
 }
 
 std::string TextLine(const FileResult& result) {
-  const std::string path = EscapeForText(result.path);
+  const std::string path = EscapeForText(result.path) +
+                           (result.output.empty() ? "" : " -> " + EscapeForText(result.output));
   if (LeftAloneForBrand(result)) return path + ": no brand word: left alone";
   std::string details = Details(result);
   if (!result.outcome.ok) details = EscapeForText(details);
@@ -264,6 +265,8 @@ std::string JsonLine(const FileResult& result, engine::NameOffsetMode mode, bool
   std::string line = "{\"schema\":" + std::to_string(kJsonSchema);
   line += ",\"file\":" + JsonString(result.path);
   if (!IsUtf8(result.path)) line += ",\"file_bytes\":\"" + Base64(result.path) + "\"";
+  line +=
+      ",\"output\":" + (result.output.empty() ? std::string("null") : JsonString(result.output));
   line += ",\"status\":" + JsonString(StatusWord(StatusOf(result)));
   line += ",\"ok\":" + Bool(o.ok);
   line += ",\"error\":" + (o.ok ? std::string("null") : JsonString(o.error));

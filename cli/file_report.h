@@ -17,6 +17,10 @@ struct FileResult {
   bool brand_only = false;  // the run repaired brand fonts only
   std::string out_text;     // what the run writes for it to standard output
   std::string err_text;     // and to standard error
+  // Where the repaired copy was put (-o, --output-dir); empty when the file was repaired in
+  // place or to standard output, checked, or no copy was put in place.
+  std::string output;
+  int output_error = 0;  // errno of a failed write of the font to standard output
 };
 
 // What happened to a file, in the words of the text line and of the JSON `status` field.
@@ -32,7 +36,7 @@ inline constexpr int kJsonSchema = 1;
 std::string Details(const FileResult& result);
 
 // "PATH: repaired: naming table rebased (...); numGlyphs 12; ...", without a line feed; control
-// characters in the path are escaped.
+// characters in the path are escaped. A repaired copy shows as "PATH -> OUTPUT: ...".
 std::string TextLine(const FileResult& result);
 
 // The lines under a file's line: its warnings and, when `verbose`, what each step found. Each

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -41,8 +42,22 @@ bool SameStream() {
          out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
+// Each line of `text` (with or without its final line feed) starts with "fontrefit: ", as GNU
+// tools mark what they write to standard error.
+std::string Prefixed(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    out += "fontrefit: ";
+    out += text.substr(0, end);
+    out += '\n';
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return out;
+}
+
 void Diagnostic(const std::string& text) {
-  WriteAll(STDERR_FILENO, "fontrefit: " + text + "\n");
+  WriteAll(STDERR_FILENO, Prefixed(text));
 }
 
 struct Counts {
@@ -125,6 +140,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.forget_record) return ForgetRecords(line);
+  if (!line.output_dir.empty()) {
+    struct stat dir;
+    if (::stat(line.output_dir.c_str(), &dir) != 0) {
+      Diagnostic("--output-dir " + EscapeForText(line.output_dir) + ": " + ErrorText(errno));
+      return 2;
+    }
+    if (!S_ISDIR(dir.st_mode)) {
+      Diagnostic("--output-dir " + EscapeForText(line.output_dir) + ": not a folder");
+      return 2;
+    }
+  }
+  // '-' puts the repaired font on standard output: the results go to standard error then.
+  const bool font_to_stdout = line.stdin_font && !line.dry_run;
+  if (font_to_stdout && ::isatty(STDOUT_FILENO)) {
+    Diagnostic("standard output is a terminal; send the font read from '-' to a file or a pipe");
+    return 2;
+  }
+  if (line.stdin_font && ::isatty(STDIN_FILENO)) {
+    Diagnostic("standard input is a terminal; give '-' the font from a file or a pipe");
+    return 2;
+  }
   int list_fd = -1;
   if (!line.files_from.empty()) {
     list_fd = line.files_from == "-" ? STDIN_FILENO
@@ -146,12 +182,15 @@ int main(int argc, char** argv) {
   settings.sync = line.sync;
   settings.brand_only = !line.all;
   settings.with_console = line.verbose && line.json;
+  settings.output_file = line.output;
+  settings.output_dir = line.output_dir;
+  settings.stdin_font = line.stdin_font;
   RepairPipeline pipeline(settings, jobs);
   SignalWatch signals([&pipeline](int) { pipeline.Stop(); });
 
   const bool same_stream = SameStream();
-  const bool show_bar = !line.quiet && ::isatty(STDERR_FILENO);
-  const bool interactive = show_bar || ::isatty(STDOUT_FILENO);
+  const bool show_bar = !line.quiet && !font_to_stdout && ::isatty(STDERR_FILENO);
+  const bool interactive = show_bar || (!font_to_stdout && ::isatty(STDOUT_FILENO));
   OutputStream out(STDOUT_FILENO);
   if (interactive) pipeline.SetReportBatch(1);
   ProgressBar bar(stderr, show_bar, 0);
@@ -174,15 +213,32 @@ int main(int argc, char** argv) {
   std::size_t empty_folders = 0;
   bool list_error = false;
   int list_errno = 0;
+  // Under --output-dir, inputs of one name but different files would be written over one
+  // another: only the first of them is.
+  std::unordered_map<std::string, std::string> output_names;  // name -> the input's key
   auto produce = [&](const std::function<bool(FontItem &&)>& add,
                      const std::function<void()>& publish) {
+    auto add_item = [&](FontItem&& item) {
+      if (!line.output_dir.empty() && item.error.empty()) {
+        std::string_view name = item.path;
+        while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+        name = name.substr(name.find_last_of('/') + 1);
+        auto [known, fresh] = output_names.try_emplace(std::string(name), item.key);
+        if (!fresh && known->second != item.key) {
+          item.error = "another input of the name " + std::string(name) +
+                       " is written to --output-dir; this one is left out";
+          item.failure = refit::engine::FailureKind::kCannotOpen;
+        }
+      }
+      return add(std::move(item));
+    };
     ListSettings list_settings;
     list_settings.follow_symlinks = line.follow_symlinks;
     list_settings.recursive = line.recursive;
     list_settings.one_file_system = line.one_file_system;
     list_settings.max_open_folders = FolderLimit(jobs);
     FontLister lister(
-        list_settings, add,
+        list_settings, add_item,
         [&](const std::string& note) {
           std::lock_guard lock(notes_mutex);
           notes.push_back(note);
@@ -190,7 +246,15 @@ int main(int argc, char** argv) {
         publish, [&pipeline] { return pipeline.stopped(); });
     bool going = true;
     for (const std::string& path : line.paths) {
-      if (!(going = lister.AddPath(path))) break;
+      if (line.stdin_font) {
+        FontItem item;
+        item.path = path;
+        item.key = path;
+        going = add_item(std::move(item));
+      } else {
+        going = lister.AddPath(path);
+      }
+      if (!going) break;
       publish();
     }
     if (going && list_fd >= 0) {
@@ -206,7 +270,7 @@ int main(int argc, char** argv) {
 
   Counts counts;
   // On the worker: the lines for standard output and standard error.
-  pipeline.SetFormat([&line, same_stream](FileResult& result) {
+  pipeline.SetFormat([&line, same_stream, font_to_stdout](FileResult& result) {
     const FileStatus status = StatusOf(result);
     if (line.quiet && status != FileStatus::kFailed) return;
     if (line.json) {
@@ -214,23 +278,29 @@ int main(int argc, char** argv) {
       return;
     }
     const std::string text = TextLine(result);
+    if (font_to_stdout) {
+      result.err_text = Prefixed(text + "\n" + TextDetailLines(result, line.verbose));
+      return;
+    }
     result.out_text = text + "\n" + TextDetailLines(result, line.verbose);
-    if (status == FileStatus::kFailed && !same_stream) result.err_text = text + "\n";
+    if (status == FileStatus::kFailed && !same_stream) result.err_text = Prefixed(text);
   });
+  bool font_pipe_closed = false;
   auto report = [&](std::size_t index, FileResult&& result) {
     const FileStatus status = StatusOf(result);
     ++counts.files;
     ++counts.by_status[static_cast<int>(status)];
     if (result.outcome.ok) counts.warnings += result.outcome.warnings.size();
     write_notes();
+    if (result.output_error == EPIPE) font_pipe_closed = true;
     if (!result.out_text.empty()) {
       if (interactive) bar.Clear();
       out.Write(result.out_text);
-      if (!result.err_text.empty()) {
-        bar.Clear();
-        WriteAll(STDERR_FILENO, result.err_text);
-      }
       if (interactive) out.Flush();
+    }
+    if (!result.err_text.empty()) {
+      bar.Clear();
+      WriteAll(STDERR_FILENO, result.err_text);
     }
     if (out.failed()) return false;
     if (show_bar) {
@@ -250,7 +320,7 @@ int main(int argc, char** argv) {
   out.Flush();
   bar.Clear();
   if (list_fd > STDIN_FILENO) ::close(list_fd);
-  if (out.failed() && out.error() == EPIPE) {
+  if ((out.failed() && out.error() == EPIPE) || font_pipe_closed) {
     return 128 + SIGPIPE;  // the reader has gone: nothing more to say
   }
   write_notes();
@@ -276,11 +346,11 @@ int main(int argc, char** argv) {
   }
   if (!line.quiet && signal != SIGPIPE) Diagnostic(Summary(counts));
   if (signal != 0) return 128 + signal;
-  if (status != 0) return status;
-  if (counts.of(FileStatus::kFailed) > 0) return 1;
-  if (line.check &&
-      (counts.of(FileStatus::kWouldChange) > 0 || nothing_found || empty_folders > 0)) {
-    return 1;
+  const bool trouble = status != 0 || counts.of(FileStatus::kFailed) > 0;
+  // --check answers as diff does: 1 for a difference, 2 for trouble.
+  if (line.check) {
+    if (trouble) return 2;
+    return counts.of(FileStatus::kWouldChange) > 0 || nothing_found || empty_folders > 0 ? 1 : 0;
   }
-  return 0;
+  return trouble ? 1 : 0;
 }

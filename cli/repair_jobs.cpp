@@ -8,15 +8,17 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/copy_repair.h"
 #include "engine/font_repair.h"
 
 namespace refit::cli {
 namespace {
 
 template <engine::NameOffsetMode Mode>
-FileResult Repair(const FontItem& item, const RepairSettings& settings) {
+FileResult Repair(const std::string& path, const RepairSettings& settings,
+                  engine::FileOpener opener, const FontItem* listed) {
   FileResult result;
-  result.path = item.path;
+  result.path = path;
   result.brand_only = settings.brand_only;
   engine::FontRepairEngine<Mode> repair;
   if (settings.with_console) {
@@ -24,18 +26,33 @@ FileResult Repair(const FontItem& item, const RepairSettings& settings) {
   } else {
     repair.SetConsole(nullptr);
   }
+  repair.SetFileOpener(opener);
   repair.SetBrandOnly(settings.brand_only);
   repair.SetDurable(settings.sync);
-  if (item.folder) {
+  if (listed != nullptr && listed->folder) {
     // Found in a folder: opened relative to it, as the listing saw it.
-    const engine::ListedEntry entry{item.folder->fd(), item.name, item.device, item.inode,
-                                    item.folder->follow_links()};
+    const engine::ListedEntry entry{listed->folder->fd(), listed->name, listed->device,
+                                    listed->inode, listed->folder->follow_links()};
     result.outcome =
-        settings.dry_run ? repair.CheckFont(item.path, entry) : repair.RepairFont(item.path, entry);
+        settings.dry_run ? repair.CheckFont(path, entry) : repair.RepairFont(path, entry);
   } else {
-    result.outcome = settings.dry_run ? repair.CheckFont(item.path) : repair.RepairFont(item.path);
+    result.outcome = settings.dry_run ? repair.CheckFont(path) : repair.RepairFont(path);
   }
   return result;
+}
+
+// `listed`, when given, is the item the path came from: a folder's entry is opened as listed.
+FileResult RepairPath(const std::string& path, const RepairSettings& settings,
+                      engine::FileOpener opener, const FontItem* listed = nullptr) {
+  return settings.mode == engine::NameOffsetMode::Rebase
+             ? Repair<engine::NameOffsetMode::Rebase>(path, settings, opener, listed)
+             : Repair<engine::NameOffsetMode::Repack>(path, settings, opener, listed);
+}
+
+std::string NameOf(const std::string& path) {
+  std::string_view name = path;
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  return std::string(name.substr(name.find_last_of('/') + 1));
 }
 
 // How long the reporter waits for the next result before it flushes what it has batched.
@@ -55,9 +72,24 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
                                  : item.failure;
     return result;
   }
-  return settings.mode == engine::NameOffsetMode::Rebase
-             ? Repair<engine::NameOffsetMode::Rebase>(item, settings)
-             : Repair<engine::NameOffsetMode::Repack>(item, settings);
+  // A copy is repaired through an opener that hands the engine the copy's descriptor.
+  auto repair_copy = [&settings](const std::string& path) {
+    return RepairPath(path, settings, OpenCopyFile);
+  };
+  FileResult result;
+  if (settings.stdin_font && item.path == "-") {
+    result = RepairStream(STDIN_FILENO, settings.dry_run ? -1 : STDOUT_FILENO, repair_copy);
+  } else if (!settings.output_file.empty()) {
+    result = RepairToFile(item.path, settings.output_file, settings.sync, repair_copy);
+  } else if (!settings.output_dir.empty()) {
+    result = RepairToFile(item.path, settings.output_dir + "/" + NameOf(item.path), settings.sync,
+                          repair_copy);
+  } else {
+    return RepairPath(item.path, settings, engine::OpenHostFile, &item);
+  }
+  result.brand_only = settings.brand_only;
+  result.outcome.dry_run = settings.dry_run;
+  return result;
 }
 
 RepairPipeline::RepairPipeline(RepairSettings settings, unsigned jobs)

@@ -27,6 +27,12 @@ struct RepairSettings {
   bool brand_only = true;     // fonts without the brand word are left alone
   bool with_console = false;  // collect the engine's console lines
   bool sync = false;          // durable writes (FontRepairEngine::SetDurable)
+  // Repaired copies instead of repairs in place (see copy_repair.h): to this one file, into
+  // this folder under each input's own name, or, for the input "-", from standard input to
+  // standard output (a dry run writes nothing there).
+  std::string output_file;
+  std::string output_dir;
+  bool stdin_font = false;
 };
 
 // Repairs (or, for a dry run, checks) one font with an engine of its own.

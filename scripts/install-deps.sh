@@ -20,14 +20,21 @@ build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   # bench/count_folder_tree_calls.sh counts system calls with it
   strace)
 test=("${build[@]}"
-  # the tests' real tools and fonts
-  python3-fonttools opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp
+  # the tests' real tools and fonts; python3-fonttools with the lighter of its alternatives
+  # (python3-munkres for python3-scipy, python3-defcon for python3-ufolib2), which keep
+  # Boost and SciPy out
+  python3-fonttools python3-munkres python3-defcon
+  opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp
   # the window tests (XTest, Xvfb)
   libxtst-dev xvfb xauth
   # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
   clang libclang-rt-14-dev
-  # CI's checks: formatting, the package test, desktop entries, man pages
-  clang-format dpkg-dev file desktop-file-utils mandoc
+  # CI's checks: formatting, desktop entries, man pages (mandoc, and groff as man in the C
+  # locale), AppStream data
+  clang-format file desktop-file-utils mandoc groff-base appstream
+  # the package test: dpkg-buildpackage with debhelper and the bash completion's sequence,
+  # lintian, and xprop/xwininfo for the windows' classes
+  dpkg-dev debhelper bash-completion lintian x11-utils
   # the Unicode data the character-width table is checked against
   # (scripts/make_char_width_table.py)
   unicode-data

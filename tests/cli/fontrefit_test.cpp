@@ -452,7 +452,7 @@ TEST(FontrefitOptions, ParsedAsGnuToolsParseThem) {
   }
 }
 
-TEST(FontrefitCheck, ExitOneWhenAnyFileWouldChangeOrFails) {
+TEST(FontrefitCheck, ExitOneWhenAnyFileWouldChangeTwoWhenOneFails) {
   ScratchDir dir;
   WriteFontFile(dir.File("a.ttf"), NeedsRepair());
   const struct timespec time = BackdateFile(dir.File("a.ttf"));
@@ -477,7 +477,307 @@ TEST(FontrefitCheck, ExitOneWhenAnyFileWouldChangeOrFails) {
 
   WriteFontFile(dir.File("c.ttf"), "not a font at all");
   run = FontrefitSplit(dir, "--check " + ShellQuote(dir.path()));
-  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.exit_code, 2) << "a failed file is trouble, as for diff";
+}
+
+// --check answers as diff does: 0 all right, 1 some file would change, 2 some file failed.
+TEST(FontrefitCheck, ExitStatusByWhatTheFilesAre) {
+  FontOptions plain;
+  plain.names = PlainFontNames();
+  const std::string right = RepairedBytes(NeedsRepair());
+  struct Case {
+    const char* label;
+    std::vector<std::pair<const char*, std::string>> files;
+    int status;
+  };
+  const Case cases[] = {
+      {"already right", {{"a.ttf", right}}, 0},
+      {"left alone", {{"p.ttf", BuildFont(plain).bytes}}, 0},
+      {"would change", {{"a.ttf", right}, {"b.ttf", NeedsRepair()}}, 1},
+      {"no fonts", {{"notes.txt", "text"}}, 1},
+      {"failed", {{"a.ttf", right}, {"bad.ttf", "garbage"}}, 2},
+      {"would change and failed", {{"b.ttf", NeedsRepair()}, {"bad.ttf", "garbage"}}, 2},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.files) WriteFontFile(dir.File(name), bytes);
+    SplitRun run = FontrefitSplit(dir, "--check " + ShellQuote(dir.path()));
+    EXPECT_EQ(run.exit_code, c.status) << c.label << "\n" << run.out << run.err;
+    for (const auto& [name, bytes] : c.files) {
+      EXPECT_EQ(ReadFileBytes(dir.File(name)), bytes) << c.label << ": " << name;
+    }
+  }
+}
+
+// What a copy may leave behind in `folder`: its temporary file, a record of the engine's writes
+// (hidden files, both), or the extended attribute that names such a record on a file.
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : Lines(RunCommand("ls -A " + ShellQuote(folder)).output)) {
+    if (name.empty()) continue;
+    if (name[0] == '.') found.push_back(name);
+    char attributes[1024];
+    const ssize_t n = ::listxattr((folder + "/" + name).c_str(), attributes, sizeof attributes);
+    if (n > 0 && std::string_view(attributes, static_cast<std::size_t>(n)).find("ttfrefit") !=
+                     std::string_view::npos) {
+      found.push_back(name + " (attribute)");
+    }
+  }
+  return found;
+}
+
+struct CopyCase {
+  const char* label;
+  // Set up in `dir`: the inputs and what the output folder holds before.
+  std::vector<std::pair<const char*, std::string>> files;
+  const char* arguments;  // "{}" stands for the scratch folder
+  int status;
+  // What each file holds afterwards ("" : it does not exist); inputs are listed with their
+  // bytes, so they are checked to be untouched.
+  std::vector<std::pair<const char*, std::string>> after;
+  const char* message;  // a part of the run's output
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+std::string Expand(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("{}")) != std::string::npos;) {
+    text.replace(at, 2, ShellQuote(dir));
+  }
+  return text;
+}
+
+class FontrefitCopies : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(FontrefitCopies, WriteTheRepairedCopyAndLeaveTheInputs) {
+  const CopyCase& c = GetParam();
+  ScratchDir dir;
+  ::mkdir(dir.File("out").c_str(), 0755);
+  for (const auto& [name, bytes] : c.files) {
+    const std::string path = dir.File(name);
+    RunCommand("mkdir -p " + ShellQuote(path.substr(0, path.find_last_of('/'))));
+    WriteFontFile(path, bytes);
+  }
+  std::vector<struct timespec> times;
+  for (const auto& [name, bytes] : c.files) times.push_back(BackdateFile(dir.File(name)));
+  // Standard error is collected; standard output only where the arguments leave it.
+  CommandResult run = RunCommand("{ " + ShellQuote(kFontrefit) + " " +
+                                 Expand(c.arguments, dir.path()) + "; } 2>&1");
+  EXPECT_EQ(run.exit_code, c.status) << run.output;
+  EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  for (const auto& [name, bytes] : c.after) {
+    if (bytes.empty()) {
+      EXPECT_FALSE(FileExists(dir.File(name))) << name;
+    } else {
+      EXPECT_TRUE(ReadFileBytes(dir.File(name)) == bytes) << name << " is not as expected";
+    }
+  }
+  for (std::size_t k = 0; k < c.files.size(); ++k) {
+    const std::string name = c.files[k].first;
+    const auto listed = std::find_if(c.after.begin(), c.after.end(),
+                                     [&name](const auto& a) { return a.first == name; });
+    if (listed != c.after.end() && listed->second == c.files[k].second) {
+      EXPECT_TRUE(SameTime(ModificationTime(dir.File(name)), times[k])) << name << " was written";
+    }
+  }
+  EXPECT_TRUE(Leftovers(dir.path()).empty()) << Leftovers(dir.path())[0];
+  EXPECT_TRUE(Leftovers(dir.File("out")).empty()) << Leftovers(dir.File("out"))[0];
+}
+
+const std::string kOld = "the output's old bytes";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontrefitCopies,
+    ::testing::Values(
+        CopyCase{"OneFileToItsOutput",
+                 {{"a.ttf", NeedsRepair()}},
+                 "-o {}/out/a.ttf {}/a.ttf",
+                 0,
+                 {{"a.ttf", NeedsRepair()}, {"out/a.ttf", RepairedBytes(NeedsRepair())}},
+                 "a.ttf -> "},
+        CopyCase{"ReplacesAnOldOutputWhole",
+                 {{"a.ttf", NeedsRepair()}, {"out/a.ttf", kOld}},
+                 "--output {}/out/a.ttf {}/a.ttf",
+                 0,
+                 {{"a.ttf", NeedsRepair()}, {"out/a.ttf", RepairedBytes(NeedsRepair())}},
+                 ": repaired: "},
+        CopyCase{"ManyIntoAFolder",
+                 {{"a.ttf", NeedsRepair()}, {"b.ttf", RepairedBytes(NeedsRepair())}},
+                 "--output-dir {}/out {}/a.ttf {}/b.ttf",
+                 0,
+                 {{"a.ttf", NeedsRepair()},
+                  {"b.ttf", RepairedBytes(NeedsRepair())},
+                  {"out/a.ttf", RepairedBytes(NeedsRepair())},
+                  {"out/b.ttf", RepairedBytes(NeedsRepair())}},
+                 "b.ttf -> "},
+        CopyCase{"JsonNamesTheOutput",
+                 {{"a.ttf", NeedsRepair()}},
+                 "--json --output-dir {}/out {}/a.ttf",
+                 0,
+                 {{"a.ttf", NeedsRepair()}, {"out/a.ttf", RepairedBytes(NeedsRepair())}},
+                 "/out/a.ttf\",\"status\":\"repaired\""},
+        CopyCase{"AFailedFontLeavesTheOutputAsItWas",
+                 {{"bad.ttf", "garbage"}, {"out/bad.ttf", kOld}},
+                 "-o {}/out/bad.ttf {}/bad.ttf",
+                 1,
+                 {{"bad.ttf", "garbage"}, {"out/bad.ttf", kOld}},
+                 "bad.ttf: failed: not a font"},
+        CopyCase{"NeverOverItsOwnInput",
+                 {{"a.ttf", NeedsRepair()}},
+                 "-o {}/./a.ttf {}/a.ttf",
+                 1,
+                 {{"a.ttf", NeedsRepair()}},
+                 "is this file itself; it is left as it was"},
+        CopyCase{"NeverOverItsInputInTheOutputFolder",
+                 {{"out/a.ttf", NeedsRepair()}},
+                 "--output-dir {}/out {}/out/a.ttf",
+                 1,
+                 {{"out/a.ttf", NeedsRepair()}},
+                 "is this file itself"},
+        CopyCase{"OneNameTwiceIsWrittenOnce",
+                 {{"a.ttf", NeedsRepair()}, {"out/x/a.ttf", "garbage"}},
+                 "--output-dir {}/out {}/a.ttf {}/out/x/a.ttf",
+                 1,
+                 {{"out/a.ttf", RepairedBytes(NeedsRepair())}, {"out/x/a.ttf", "garbage"}},
+                 "another input of the name a.ttf"},
+        CopyCase{"AMissingOutputFolderFailsTheFile",
+                 {{"a.ttf", NeedsRepair()}},
+                 "-o {}/missing/a.ttf {}/a.ttf",
+                 1,
+                 {{"a.ttf", NeedsRepair()}},
+                 "cannot make the copy in "},
+        CopyCase{"UsageErrorsWriteNothing",
+                 {{"a.ttf", NeedsRepair()}, {"b.ttf", NeedsRepair()}},
+                 "-o {}/out/a.ttf {}/a.ttf {}/b.ttf",
+                 2,
+                 {{"a.ttf", NeedsRepair()}, {"b.ttf", NeedsRepair()}, {"out/a.ttf", ""}},
+                 "fontrefit: -o (--output) takes exactly one PATH"},
+        CopyCase{"NoCopyUnderCheck",
+                 {{"a.ttf", NeedsRepair()}},
+                 "--check -o {}/out/a.ttf {}/a.ttf",
+                 2,
+                 {{"a.ttf", NeedsRepair()}, {"out/a.ttf", ""}},
+                 "--check writes nothing"},
+        CopyCase{"OutputDirMustBeAFolder",
+                 {{"a.ttf", NeedsRepair()}},
+                 "--output-dir {}/a.ttf {}/a.ttf",
+                 2,
+                 {{"a.ttf", NeedsRepair()}},
+                 "fontrefit: --output-dir "},
+        CopyCase{"StandardInputToStandardOutput",
+                 {{"a.ttf", NeedsRepair()}},
+                 "- < {}/a.ttf > {}/out/a.ttf",
+                 0,
+                 {{"a.ttf", NeedsRepair()}, {"out/a.ttf", RepairedBytes(NeedsRepair())}},
+                 "fontrefit: -: repaired: "},
+        CopyCase{"AFailedStreamWritesNothing",
+                 {{"bad.ttf", "garbage"}},
+                 "- < {}/bad.ttf > {}/out/bad.ttf",
+                 1,
+                 {{"bad.ttf", "garbage"}},
+                 "fontrefit: -: failed: not a font"},
+        CopyCase{"StandardInputChecked",
+                 {{"a.ttf", NeedsRepair()}},
+                 "--check - < {}/a.ttf",
+                 1,
+                 {{"a.ttf", NeedsRepair()}},
+                 "-: would change: "},
+        CopyCase{"StandardInputOnlyAlone",
+                 {{"a.ttf", NeedsRepair()}},
+                 "- {}/a.ttf < {}/a.ttf",
+                 2,
+                 {{"a.ttf", NeedsRepair()}},
+                 "'-' (standard input) must be the only PATH"}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.label; });
+
+// '-' neither reads a font from a terminal nor writes one to it: on a terminal (script(1) gives
+// the program one for both) it stops at once with a usage error.
+TEST(FontrefitCopies, AStreamIsNeverATerminal) {
+  for (const char* arguments : {"-", "--check -"}) {
+    CommandResult run =
+        RunCommand("timeout 20 script -qec " +
+                   ShellQuote(ShellQuote(kFontrefit) + " " + arguments) + " /dev/null </dev/null");
+    EXPECT_EQ(run.exit_code, 2) << arguments << ": " << run.output;
+    EXPECT_NE(run.output.find("is a terminal"), std::string::npos) << run.output;
+  }
+}
+
+// The font of a stream that fails reaches standard output only whole: nothing of it when the
+// repair fails, so `fontrefit - < in > out` never leaves half a font in `out`.
+TEST(FontrefitCopies, AStreamOutputIsEmptyUnlessTheRepairIsDone) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("bad.ttf"), std::string(4096, '\x01'));
+  CommandResult run = RunCommand(ShellQuote(kFontrefit) + " - < " +
+                                 ShellQuote(dir.File("bad.ttf")) + " 2>/dev/null | wc -c");
+  EXPECT_EQ(run.output, "0\n");
+}
+
+// A folder that is read-only, or whose file system is full: the copy fails, the input and the
+// old output stay, and no temporary file is left. As root (who may write into a read-only
+// folder) the folders are read-only and full file systems of their own (tmpfs).
+class MountedFolder {
+ public:
+  MountedFolder(const std::string& path, const std::string& options) : path_(path) {
+    ::mkdir(path.c_str(), 0755);
+    mounted_ =
+        RunCommand("mount -t tmpfs -o " + options + " tmpfs " + ShellQuote(path) + " 2>/dev/null")
+            .exit_code == 0;
+  }
+  ~MountedFolder() {
+    if (mounted_) RunCommand("umount " + ShellQuote(path_));
+  }
+  MountedFolder(const MountedFolder&) = delete;
+  MountedFolder& operator=(const MountedFolder&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(FontrefitCopies, AReadOnlyOrFullOutputFolderFailsAndLeavesEverything) {
+  const std::string font = ReadFileBytes(kSamples + "/yanqiu-hei-needs-repair.ttf");
+  ASSERT_GT(font.size(), 1024u);
+  ScratchDir dir;
+  WriteFontFile(dir.File("a.ttf"), font);
+  struct Case {
+    const char* label;
+    const char* options;  // of the tmpfs, as root
+    const char* message;
+  };
+  for (const Case& c : {Case{"read-only", "ro,size=64k", "Read-only file system"},
+                        Case{"full", "size=4k,nr_inodes=8", "No space left on device"}}) {
+    const std::string out = dir.File(std::string("out-") + c.label);
+    if (::geteuid() == 0) {
+      MountedFolder folder(out, c.options);
+      if (!folder.mounted()) GTEST_SKIP() << "tmpfs cannot be mounted here";
+      if (std::string(c.label) == "full") {
+        // Fill the file system but for less than the font.
+        RunCommand("head -c 3072 /dev/zero > " + ShellQuote(out + "/filler") + " 2>/dev/null");
+      }
+      CommandResult run =
+          Fontrefit("-o " + ShellQuote(out + "/a.ttf") + " " + ShellQuote(dir.File("a.ttf")));
+      EXPECT_EQ(run.exit_code, 1) << c.label << ": " << run.output;
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+      EXPECT_FALSE(FileExists(out + "/a.ttf")) << c.label;
+      EXPECT_TRUE(Leftovers(out).empty()) << c.label << ": " << Leftovers(out)[0];
+    } else {
+      ::mkdir(out.c_str(), 0755);
+      if (std::string(c.label) == "read-only") ::chmod(out.c_str(), 0555);
+      // Not root: a full disk is stood in for by the file size limit (EFBIG).
+      const std::string limit = std::string(c.label) == "full" ? "trap '' XFSZ; ulimit -f 1; " : "";
+      CommandResult run =
+          RunCommand("(" + limit + ShellQuote(kFontrefit) + " -o " + ShellQuote(out + "/a.ttf") +
+                     " " + ShellQuote(dir.File("a.ttf")) + ") 2>&1");
+      EXPECT_EQ(run.exit_code, 1) << c.label << ": " << run.output;
+      EXPECT_FALSE(FileExists(out + "/a.ttf")) << c.label;
+      EXPECT_TRUE(Leftovers(out).empty()) << c.label;
+      ::chmod(out.c_str(), 0755);
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("a.ttf")), font) << c.label;
+  }
 }
 
 TEST(FontrefitReadOnly, CheckedButNotRepaired) {
@@ -570,7 +870,8 @@ TEST(FontrefitStreams, ResultsOnStandardOutputFailuresAlsoOnStandardError) {
                         "offset table");
   EXPECT_EQ(out[3].rfind("  warning: post-glyph-count: 'post' format 2 names 9 glyphs", 0), 0u)
       << out[3];
-  EXPECT_EQ(run.err, out[1] +
+  // Every line on standard error carries the program's name.
+  EXPECT_EQ(run.err, "fontrefit: " + out[1] +
                          "\nfontrefit: 4 files: 2 would change, 1 left alone, 1 failed; 1 "
                          "warning\n");
 
@@ -578,7 +879,7 @@ TEST(FontrefitStreams, ResultsOnStandardOutputFailuresAlsoOnStandardError) {
   run = FontrefitSplit(dir, "-q " + ShellQuote(dir.path()));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, out[1] + "\n");
-  EXPECT_EQ(run.err, out[1] + "\n");
+  EXPECT_EQ(run.err, "fontrefit: " + out[1] + "\n");
   EXPECT_NE(ReadFileBytes(dir.File("a.ttf")), NeedsRepair()) << "--quiet still repairs";
   // One stream for both (a terminal, or 2>&1): each failure once.
   CommandResult both = Fontrefit("--dry-run " + ShellQuote(dir.path()));

@@ -3,6 +3,8 @@
 // without it nothing is flushed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/support/font_builder.h"
 #include "tests/support/test_files.h"
 
@@ -53,6 +55,43 @@ TEST(FontrefitSync, SyncFlushesTheRecordAndTheFont) {
     // The record file goes when the program ends.
     const CommandResult left = RunCommand("ls -A " + ShellQuote(dir.path()));
     EXPECT_EQ(left.output.find("refit"), std::string::npos) << left.output;
+  }
+}
+
+// A repaired copy (-o) with --sync is flushed before it is renamed into place, and its folder
+// after; without --sync nothing is flushed. The font is already right, so the engine writes and
+// flushes nothing of its own and every flush seen is the copy's.
+TEST(FontrefitSync, SyncFlushesACopyBeforeItsRenameAndTheFolderAfter) {
+  ASSERT_EQ(RunCommand("command -v strace >/dev/null").exit_code, 0) << "strace is missing";
+  ScratchDir dir;
+  FontOptions options;
+  options.checksums = Checksums::kWrong;
+  options.string_offset = static_cast<std::uint16_t>(BuildFont(options).storage_start + 4);
+  const std::string bytes = BuildFont(options).bytes;
+  WriteFontFile(dir.File("font.ttf"), bytes);
+  ASSERT_EQ(RunCommand(ShellQuote(kFontrefit) + " " + ShellQuote(dir.File("font.ttf"))).exit_code,
+            0);
+  const std::string right = ReadFileBytes(dir.File("font.ttf"));
+  for (bool sync : {false, true}) {
+    const std::string log = dir.File("strace.log");
+    const CommandResult run = RunCommand(
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+        "strace -f -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 -o " +
+        ShellQuote(log) + " " + ShellQuote(kFontrefit) + (sync ? " --sync" : "") + " -o " +
+        ShellQuote(dir.File("copy.ttf")) + " " + ShellQuote(dir.File("font.ttf")) + " 2>&1");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::vector<std::string> calls;
+    for (const std::string& line : Lines(ReadFileBytes(log))) {
+      for (const char* call : {"fsync(", "fdatasync(", "rename"}) {
+        if (line.find(call) != std::string::npos) calls.push_back(call);
+      }
+    }
+    const std::vector<std::string> expected =
+        sync ? std::vector<std::string>{"fsync(", "rename", "fsync("}
+             : std::vector<std::string>{"rename"};
+    EXPECT_EQ(calls, expected) << ReadFileBytes(log);
+    EXPECT_EQ(ReadFileBytes(dir.File("font.ttf")), right) << "the input stays";
+    EXPECT_EQ(ReadFileBytes(dir.File("copy.ttf")), right);
   }
 }
 

@@ -19,6 +19,11 @@ struct DemoCase {
   const char* stderr_line;  // the whole of standard error, or "" for none
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const DemoCase& c, std::ostream* out) {
+  *out << c.script;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;

@@ -168,6 +168,11 @@ struct BoxCase {
   GridSize screen;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UiMessageBoxLayout : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(UiMessageBoxLayout, LaysOutTextIconAndButtons) {

@@ -74,6 +74,11 @@ struct KeyCase {
   INT_PTR result;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UiDialogKeys : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(UiDialogKeys, CarriesOutTheKeys) {

@@ -45,6 +45,11 @@ struct SortCase {
   std::vector<std::string> shown;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const SortCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UiListBoxSort : public testing::TestWithParam<SortCase> {};
 
 TEST_P(UiListBoxSort, KeepsTheEntriesInOrder) {

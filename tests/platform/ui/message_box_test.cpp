@@ -18,6 +18,11 @@ struct BoxCase {
   int answer;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UiMessageBoxAnswers : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(UiMessageBoxAnswers, AnswerAsTheUserChose) {

@@ -79,6 +79,11 @@ struct RadioCase {
   int focus;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const RadioCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UiRadioGroups : public testing::TestWithParam<RadioCase> {};
 
 TEST_P(UiRadioGroups, KeepOneButtonCheckedPerGroup) {

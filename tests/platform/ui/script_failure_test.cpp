@@ -18,6 +18,11 @@ struct FailureCase {
   const char* message;  // the stderr line after "test-script:"
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 void RunFailingDialog(const char* script) {
   const DWORD push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
   TemplateModule module({Template(1200, "Fails", 120, 50,

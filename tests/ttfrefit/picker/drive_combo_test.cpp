@@ -31,6 +31,11 @@ struct DriveCase {
   std::vector<std::string> entries;  // display names, UTF-8
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const DriveCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class DriveComboFill : public ::testing::TestWithParam<DriveCase> {};
 
 TEST_P(DriveComboFill, ListsTheDrivesAfterTheFirstButNoCdrom) {

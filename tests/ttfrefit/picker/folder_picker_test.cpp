@@ -72,6 +72,11 @@ struct ChoiceCase {
   const char* folder;   // the main dialog's folder label afterwards
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class FolderPickerChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 // Whatever ends the picker, "确定" and Enter hand the chosen folder with one trailing

@@ -150,6 +150,11 @@ struct PlaceholderCase {
   std::vector<std::pair<const char*, const char*>> links = {};  // name in C:/x, target
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const PlaceholderCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class FolderTreePlaceholder : public ::testing::TestWithParam<PlaceholderCase> {};
 
 // A folder gets a placeholder child (and so an expand button) exactly when it holds something
@@ -279,6 +284,11 @@ struct SelectCase {
   Strings top_children;  // the children of c: afterwards
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const SelectCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class FolderTreeSelectPath : public ::testing::TestWithParam<SelectCase> {};
 
 TEST_P(FolderTreeSelectPath, ExpandsTheComponentsAndSelectsTheLast) {
@@ -385,6 +395,11 @@ struct DblClkCase {
   Strings children;  // of the double-clicked item afterwards
   bool expanded;
 };
+
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const DblClkCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class FolderTreeDblClk : public ::testing::TestWithParam<DblClkCase> {};
 

@@ -21,6 +21,11 @@ struct LabelCase {
   int underlined = -1;  // the column of the underlined character, -1 for none
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const LabelCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class PathLabelDraw : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(PathLabelDraw, DrawsTheWindowTextShortenedToFit) {

@@ -27,6 +27,11 @@ struct SortCase {
   std::vector<std::string> out;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const SortCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class FolderSort : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(FolderSort, OrdersWithoutRegardToCaseAndKeepsEqualNamesInOrder) {

@@ -244,6 +244,11 @@ struct DblClkCase {
   bool toggles;
 };
 
+// The case's name in test names and messages, instead of its bytes.
+void PrintTo(const DblClkCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
 class FolderTreeViewDblClk : public ::testing::TestWithParam<DblClkCase> {};
 
 // The double click selects the item, notifies NM_DBLCLK and, when the notification is left
