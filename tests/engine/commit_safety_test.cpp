@@ -25,6 +25,7 @@
 #include "engine/font_repair.h"
 #include "platform/present/terminal_restore.h"
 #include "tests/support/brand_copy.h"
+#include "tests/support/coverage_flush.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/real_tools.h"
 #include "tests/support/sfnt_reader.h"
@@ -77,7 +78,7 @@ int InChild(const std::function<void()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     body();
-    ::_exit(0);
+    FlushAndExit(0);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -300,7 +301,7 @@ TEST_F(CommitSafety, KilledAtAnyStepTheNextRepairEndsAsAnUninterruptedOne) {
             settings.durable = durable;
             settings.own_record_file = place.own_record_file;
             settings.probe = [k](unsigned step) {
-              if (step == k) ::raise(SIGKILL);
+              if (step == k) FlushAndKill();
               return true;
             };
             RunEngine(subject.mode, path, settings);
@@ -467,16 +468,16 @@ TEST_F(CommitSafety, RelativePathsFollowTheWorkingFolder) {
     return InChild([&] {
       if (::chdir(first.path().c_str()) != 0 || !RunEngine(subject.mode, "fonts/font.ttf").ok ||
           ::chdir(second.path().c_str()) != 0 || !RunEngine(subject.mode, "fonts/other.ttf").ok) {
-        ::_exit(5);
+        FlushAndExit(5);
       }
-      ::_exit(after(RunEngine(subject.mode, "fonts/font.ttf", settings)));
+      FlushAndExit(after(RunEngine(subject.mode, "fonts/font.ttf", settings)));
     });
   };
   unsigned named_records = 0;
   for (unsigned k = 0; k < reference.steps; ++k) {
     Settings settings;
     settings.probe = [k](unsigned step) {
-      if (step == k) ::raise(SIGKILL);
+      if (step == k) FlushAndKill();
       return true;
     };
     const int status = run(settings, [](const RepairOutcome&) { return 6; });
@@ -532,11 +533,14 @@ TEST_F(CommitSafety, ASignalDuringTheCommitEndsTheProcessAfterIt) {
         if (sig != SIGPIPE) platform::terminal::InstallSignalRestore();
         Settings settings;
         settings.probe = [k, sig](unsigned step) {
-          if (step == k) ::kill(::getpid(), sig);
+          if (step == k) {
+            FlushCoverage();
+            ::kill(::getpid(), sig);
+          }
           return true;
         };
         RunEngine(subject.mode, path, settings);
-        ::_exit(3);  // not reached: the signal ends the process once the commit is over
+        FlushAndExit(3);  // not reached: the signal ends the process once the commit is over
       });
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " at " << k;
       EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << sig << " at " << k;
@@ -555,15 +559,16 @@ TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
   const std::size_t limit = view.Find("post")->offset + 12;  // isFixedPitch (1 -> 0) past it
   WriteFontFile(path, subject.bytes);
   const int status = InChild([&] {
-    struct rlimit small {
-      limit, limit
-    };
-    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(4);
+    // The soft limit only: the writes of the coverage counts (FlushCoverage) may go past it.
+    struct rlimit small {};
+    if (::getrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
+    small.rlim_cur = limit;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
     const RepairOutcome outcome = RunEngine(subject.mode, path);
     const bool as_reported = !outcome.ok && !outcome.bytes_changed &&
                              outcome.error.find("File too large") != std::string::npos &&
                              outcome.error.find("the file is as it was") != std::string::npos;
-    ::_exit(as_reported ? 0 : 5);
+    FlushAndExit(as_reported ? 0 : 5);
   });
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -653,10 +658,10 @@ TEST_F(CommitSafety, RepairsOfOneFileFromSeveralProcessesNeverInterleave) {
         if (pid == 0) {
           ::close(ready[1]);
           char go;
-          if (::read(ready[0], &go, 1) != 0) ::_exit(9);  // all start when the pipe closes
+          if (::read(ready[0], &go, 1) != 0) FlushAndExit(9);  // all start when the pipe closes
           const RepairOutcome outcome = RunEngine(subject.mode, path);
-          ::_exit(!outcome.ok ? (outcome.failure == FailureKind::kBusy ? 2 : 3)
-                              : (outcome.bytes_changed ? 0 : 1));
+          FlushAndExit(!outcome.ok ? (outcome.failure == FailureKind::kBusy ? 2 : 3)
+                                   : (outcome.bytes_changed ? 0 : 1));
         }
         children.push_back(pid);
       }
@@ -875,7 +880,7 @@ TEST_F(CommitSafety, WhereTheFolderTakesNoRecordItGoesToTheStateFolder) {
     const int status = InChild([&] {
       Settings settings;
       settings.probe = [&](unsigned step) {
-        if (step == kill_at) ::raise(SIGKILL);
+        if (step == kill_at) FlushAndKill();
         return step >= failing;
       };
       RunEngine(subject.mode, path, settings);
@@ -989,7 +994,7 @@ TEST_F(CommitSafety, RecoveredFontsAreFontsTheRealToolsRead) {
     InChild([&] {
       Settings settings;
       settings.probe = [&](unsigned step) {
-        if (step == reference.steps / 2) ::raise(SIGKILL);
+        if (step == reference.steps / 2) FlushAndKill();
         return true;
       };
       RunEngine(subject.mode, path, settings);
