@@ -72,6 +72,11 @@ std::vector<BadCase> BadCases() {
          [&](std::string& b) { SetLength(b, "glyf", static_cast<std::uint32_t>(b.size())); });
   edited("an offset near 2^32", "'post'",
          [](std::string& b) { PutU32(b, RecordOf(b, "post") + 8, 0xFFFFFFF0u); });
+  edited("a tag of other bytes than letters, shown escaped", "('c\\x01\\x5C\\x27')",
+         [&](std::string& b) {
+           b.replace(RecordOf(b, "cmap"), 4, "c\x01\\'");
+           SetLength(b, "c\x01\\'", static_cast<std::uint32_t>(b.size()));
+         });
   edited("a table over the directory", "overlaps the table directory",
          [](std::string& b) { PutU32(b, RecordOf(b, "cmap") + 8, 16); });
   edited("a naming table too short for its header", "naming table header",

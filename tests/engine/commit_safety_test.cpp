@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "engine/commit_journal.h"
@@ -519,6 +520,45 @@ TEST_F(CommitSafety, RelativePathsFollowTheWorkingFolder) {
   EXPECT_TRUE(ReadFileBytes(in_second) == reference.repaired);
 }
 
+// A font named through a link to its folder, and the link pointed at another folder before the
+// same thread's next repair by the same path: the record goes beside the font the path names now.
+TEST_F(CommitSafety, AFolderLinkPointedElsewhereTakesTheRecordAlong) {
+  const Subject subject = Subjects()[0];
+  ScratchDir first, second, links;
+  const std::string link = links.File("fonts");
+  const std::string in_first = first.File("font.ttf");
+  const std::string in_second = second.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, in_second, false);
+  WriteFontFile(in_first, subject.bytes);
+  WriteFontFile(in_second, subject.bytes);
+  ASSERT_EQ(::symlink(first.path().c_str(), link.c_str()), 0);
+  const int status = InChild([&] {
+    if (!RunEngine(subject.mode, link + "/font.ttf").ok) FlushAndExit(5);
+    if (::unlink(link.c_str()) != 0 || ::symlink(second.path().c_str(), link.c_str()) != 0) {
+      FlushAndExit(6);
+    }
+    Settings settings;
+    settings.probe = [&](unsigned step) {
+      if (step + 1 == reference.steps) FlushAndKill();  // the record stands, the font written
+      return true;
+    };
+    RunEngine(subject.mode, link + "/font.ttf", settings);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_TRUE(ReadFileBytes(in_first) == reference.repaired);
+  EXPECT_FALSE(RecordExists(in_first));
+  EXPECT_EQ(RecordFilesIn(first.path()).size(), 0u);
+  const std::string named = NamedRecordFile(in_second);
+  ASSERT_EQ(named.rfind(RealPath(second.path()) + "/", 0), 0u) << named;
+  engine::JournalRecord record;
+  ASSERT_TRUE(engine::DecodeJournal(ReadFileBytes(named), record));
+  EXPECT_EQ(record.font_path, RealPath(in_second));
+  const RepairOutcome next = RunEngine(subject.mode, in_second);
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_TRUE(next.recovered);
+  EXPECT_TRUE(ReadFileBytes(in_second) == reference.repaired);
+}
+
 // The dialog programs are single-threaded and end on SIGTERM, SIGHUP (the terminal closed),
 // SIGINT and SIGQUIT through the terminal's restoring handlers; SIGPIPE ends a program that
 // writes to a closed pipe. Sent during the commit, each ends the process only after it.
@@ -576,6 +616,72 @@ TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
   EXPECT_FALSE(RecordExists(path));
   EXPECT_TRUE(RunEngine(subject.mode, path).ok);
   EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+}
+
+// A SIGXFSZ that was blocked and pending before the commit is not the commit's to take back: it
+// is still pending after it.
+TEST_F(CommitSafety, ASignalPendingBeforeTheCommitStaysPending) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  WriteFontFile(path, subject.bytes);
+  const int status = InChild([&] {
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    ::sigprocmask(SIG_BLOCK, &xfsz, nullptr);
+    ::kill(::getpid(), SIGXFSZ);
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    FlushAndExit(!outcome.ok ? 5 : sigismember(&pending, SIGXFSZ) == 1 ? 0 : 6);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+}
+
+// Putting the old bytes back can fail too (here past the file size limit, with EFBIG and a
+// SIGXFSZ that is taken back): the repair says the file is still half-written and keeps the
+// record, and the next repair puts the bytes back and repairs the file.
+TEST_F(CommitSafety, ARollBackThatCannotWriteKeepsTheRecordForTheNextRepair) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  WriteFontFile(path, subject.bytes);
+  const int killed = InChild([&] {
+    Settings settings;
+    settings.probe = [&](unsigned step) {
+      if (step + 1 == reference.steps) FlushAndKill();  // every write made, the record stands
+      return true;
+    };
+    RunEngine(subject.mode, path, settings);
+  });
+  ASSERT_TRUE(WIFSIGNALED(killed));
+  const std::string half = ReadFileBytes(path);
+  ASSERT_TRUE(RecordExists(path));
+  ASSERT_NE(half, subject.bytes);
+  const int status = InChild([&] {
+    struct rlimit small {};
+    if (::getrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
+    small.rlim_cur = 1;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    const bool as_reported = !outcome.ok && outcome.bytes_changed &&
+                             outcome.failure == FailureKind::kWriteError &&
+                             outcome.error.find("still half-written") != std::string::npos;
+    FlushAndExit(as_reported ? 0 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(path), half);
+  EXPECT_TRUE(RecordExists(path));
+  const RepairOutcome next = RunEngine(subject.mode, path);
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_TRUE(next.recovered);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+  EXPECT_FALSE(RecordExists(path));
 }
 
 // Holds a lock of its own open file description on `path`, as another process would.
@@ -683,6 +789,14 @@ TEST_F(CommitSafety, RepairsOfOneFileFromSeveralProcessesNeverInterleave) {
   }
 }
 
+// Writes one byte in place, as another program would.
+bool WriteByte(const std::string& path, std::size_t at, char byte) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  const bool ok = fd >= 0 && ::pwrite(fd, &byte, 1, static_cast<off_t>(at)) == 1;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
 // The read buffer is taken after the naming step and before the sums: an allocator that
 // changes the file there stands for another program changing it during the repair.
 std::function<void()> DuringTheRepair;
@@ -701,6 +815,9 @@ TEST_F(CommitSafety, AFileThatChangesUnderTheRepairFailsBeforeAnyWrite) {
     std::function<std::string()> expected;  // the file at `path` afterwards
   };
   const std::string bytes = subject.bytes;
+  const SfntView view = ReadSfnt(bytes);
+  const std::size_t pitch = view.Find("post")->offset + 15;
+  ASSERT_EQ(bytes[pitch], '\x01');
   const Case cases[] = {
       {"shrinks", [&] { ASSERT_EQ(::truncate(path.c_str(), 200), 0); },
        [&] { return bytes.substr(0, 200); }},
@@ -713,6 +830,11 @@ TEST_F(CommitSafety, AFileThatChangesUnderTheRepairFailsBeforeAnyWrite) {
        [&] { return bytes + "tail"; }},
       {"is replaced", [&] { ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0); },
        [&] { return bytes; }},
+      // Same file, same size: only the bytes under a field the repair writes differ from those
+      // it read (isFixedPitch 1 -> 2), and the commit's read-back finds them.
+      {"changes a byte that the repair writes",
+       [&] { ASSERT_TRUE(WriteByte(path, pitch, '\x02')); },
+       [&] { return std::string(bytes).replace(pitch, 1, 1, '\x02'); }},
   };
   for (const Case& c : cases) {
     WriteFontFile(path, bytes);
@@ -860,6 +982,90 @@ TEST_F(CommitSafety, RecordsThatDoNotFitTheFileAreNeverApplied) {
     EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
     EXPECT_FALSE(RecordExists(path));
     EXPECT_FALSE(FileExists(engine::JournalBesideFont(RealPath(path))));
+  }
+}
+
+// Where a record file of the font's own goes when the font's folder takes none: under
+// $XDG_STATE_HOME when that is an absolute path, else under ~/.local/state, else nowhere; one
+// name per font path, never a pattern such as *.ttf.
+TEST(CommitSafetyStateFolder, IsTheXdgStateHomeElseTheHomeFoldersLocalState) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"XDG_STATE_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  struct Case {
+    const char* xdg;   // null: unset
+    const char* home;  // null: unset
+    const char* folder;
+  };
+  for (const Case& c : {Case{"/state", "/home/u", "/state/ttfrefit/"},
+                        Case{"relative/state", "/home/u", "/home/u/.local/state/ttfrefit/"},
+                        Case{nullptr, "/home/u", "/home/u/.local/state/ttfrefit/"},
+                        Case{nullptr, "relative", ""}, Case{nullptr, nullptr, ""}}) {
+    for (const auto& [name, value] :
+         {std::pair{"XDG_STATE_HOME", c.xdg}, std::pair{"HOME", c.home}}) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    const std::string a = engine::JournalInStateFolder("/fonts/a.ttf");
+    const std::string b = engine::JournalInStateFolder("/fonts/b.ttf");
+    if (std::string_view(c.folder).empty()) {
+      EXPECT_EQ(a, "") << (c.home ? c.home : "no HOME");
+      continue;
+    }
+    EXPECT_EQ(a.rfind(c.folder, 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 14), ".refit-journal") << a;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, engine::JournalInStateFolder("/fonts/a.ttf"));
+    EXPECT_NE(::fnmatch("*.ttf", a.c_str(), 0), 0) << a;
+  }
+  for (const Saved& s : saved) {
+    if (s.value) {
+      ::setenv(s.name, s.value->c_str(), 1);
+    } else {
+      ::unsetenv(s.name);
+    }
+  }
+}
+
+// An attribute longer than any name of a record (one that someone else set) cannot be read
+// whole: the font is left alone and the attribute kept, for a check and for a repair.
+TEST_F(CommitSafety, AnAttributeTooLongForARecordNameLeavesTheFontAlone) {
+  ScratchDir mount_point;
+  // tmpfs takes attribute values longer than a block of ext4 does.
+  if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point.path()};
+  const Subject subject = Subjects()[0];
+  const std::string path = mount_point.path() + "/font.ttf";
+  WriteFontFile(path, subject.bytes);
+  const std::string value(5000, 'x');
+  if (::setxattr(path.c_str(), engine::kRecordAttribute, value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "this tmpfs takes no attribute of 5000 bytes: " << std::strerror(errno);
+  }
+  for (bool dry_run : {true, false}) {
+    Settings settings;
+    settings.dry_run = dry_run;
+    const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
+    EXPECT_FALSE(outcome.ok) << dry_run;
+    EXPECT_FALSE(outcome.bytes_changed);
+    EXPECT_NE(outcome.error.find("cannot read the file's attribute"), std::string::npos)
+        << outcome.error;
+    EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+    EXPECT_EQ(::getxattr(path.c_str(), engine::kRecordAttribute, nullptr, 0),
+              static_cast<ssize_t>(value.size()));
   }
 }
 
