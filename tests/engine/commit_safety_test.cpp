@@ -589,6 +589,15 @@ TEST_F(CommitSafety, ASignalDuringTheCommitEndsTheProcessAfterIt) {
   }
 }
 
+// Sets this process's file size limit (ulimit -f), the soft one only: the writes of the coverage
+// counts (FlushCoverage) may go past it.
+bool LimitFileSize(rlim_t limit) {
+  struct rlimit small {};
+  if (::getrlimit(RLIMIT_FSIZE, &small) != 0) return false;
+  small.rlim_cur = limit;
+  return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
 // Past the file size limit (ulimit -f) a write fails with EFBIG and raises SIGXFSZ, which would
 // end the process: the commit takes the signal back, undoes its writes and reports the error.
 TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
@@ -599,11 +608,7 @@ TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
   const std::size_t limit = view.Find("post")->offset + 12;  // isFixedPitch (1 -> 0) past it
   WriteFontFile(path, subject.bytes);
   const int status = InChild([&] {
-    // The soft limit only: the writes of the coverage counts (FlushCoverage) may go past it.
-    struct rlimit small {};
-    if (::getrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
-    small.rlim_cur = limit;
-    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
+    if (!LimitFileSize(limit)) FlushAndExit(4);
     const RepairOutcome outcome = RunEngine(subject.mode, path);
     const bool as_reported = !outcome.ok && !outcome.bytes_changed &&
                              outcome.error.find("File too large") != std::string::npos &&
@@ -663,10 +668,7 @@ TEST_F(CommitSafety, ARollBackThatCannotWriteKeepsTheRecordForTheNextRepair) {
   ASSERT_TRUE(RecordExists(path));
   ASSERT_NE(half, subject.bytes);
   const int status = InChild([&] {
-    struct rlimit small {};
-    if (::getrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
-    small.rlim_cur = 1;
-    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) FlushAndExit(4);
+    if (!LimitFileSize(1)) FlushAndExit(4);
     const RepairOutcome outcome = RunEngine(subject.mode, path);
     const bool as_reported = !outcome.ok && outcome.bytes_changed &&
                              outcome.failure == FailureKind::kWriteError &&
