@@ -1038,9 +1038,29 @@ TEST(CommitSafetyStateFolder, IsTheXdgStateHomeElseTheHomeFoldersLocalState) {
   }
 }
 
+// What something at a record's place that is not the font's record may make a repair do: never
+// put its bytes into the font. A check writes nothing; a repair leaves the font as it was and
+// says why (naming `named`), or repairs it as if nothing were there.
+void ExpectNeverActedOn(const Subject& subject, const std::string& path,
+                        const std::string& repaired, const std::string& named) {
+  Settings check;
+  check.dry_run = true;
+  RunEngine(subject.mode, path, check);
+  EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+  const RepairOutcome outcome = RunEngine(subject.mode, path);
+  if (outcome.ok) {
+    EXPECT_FALSE(outcome.recovered) << outcome.recovery;
+    EXPECT_TRUE(ReadFileBytes(path) == repaired);
+  } else {
+    EXPECT_FALSE(outcome.bytes_changed);
+    EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+    EXPECT_NE(outcome.error.find(named), std::string::npos) << outcome.error;
+  }
+}
+
 // An attribute longer than any name of a record (one that someone else set) cannot be read
-// whole: the font is left alone and the attribute kept, for a check and for a repair.
-TEST_F(CommitSafety, AnAttributeTooLongForARecordNameLeavesTheFontAlone) {
+// whole, and is never taken for a record's name.
+TEST_F(CommitSafety, AnAttributeTooLongForARecordNameIsNeverActedOn) {
   ScratchDir mount_point;
   // tmpfs takes attribute values longer than a block of ext4 does.
   if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
@@ -1052,22 +1072,42 @@ TEST_F(CommitSafety, AnAttributeTooLongForARecordNameLeavesTheFontAlone) {
   } unmount{mount_point.path()};
   const Subject subject = Subjects()[0];
   const std::string path = mount_point.path() + "/font.ttf";
+  const Reference reference = Uninterrupted(subject, path, false);
   WriteFontFile(path, subject.bytes);
-  const std::string value(5000, 'x');
+  const std::string value(5000, '.');
   if (::setxattr(path.c_str(), engine::kRecordAttribute, value.data(), value.size(), 0) != 0) {
     GTEST_SKIP() << "this tmpfs takes no attribute of 5000 bytes: " << std::strerror(errno);
   }
-  for (bool dry_run : {true, false}) {
-    Settings settings;
-    settings.dry_run = dry_run;
-    const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
-    EXPECT_FALSE(outcome.ok) << dry_run;
-    EXPECT_FALSE(outcome.bytes_changed);
-    EXPECT_NE(outcome.error.find("cannot read the file's attribute"), std::string::npos)
-        << outcome.error;
-    EXPECT_EQ(ReadFileBytes(path), subject.bytes);
-    EXPECT_EQ(::getxattr(path.c_str(), engine::kRecordAttribute, nullptr, 0),
-              static_cast<ssize_t>(value.size()));
+  ExpectNeverActedOn(subject, path, reference.repaired, engine::kRecordAttribute);
+}
+
+// Without attributes a record is found by its name beside the font. A folder there, or a link
+// there to a record that would put other bytes into the font, is never read as the font's record.
+TEST_F(CommitSafety, WithoutAttributesSomethingElseAtTheRecordsNameIsNeverActedOn) {
+  for (const Place& place : Places()) {
+    if (place.attributes) continue;
+    const Subject subject = Subjects()[0];
+    const std::string path = place.folder + "font.ttf";
+    const Reference reference = Uninterrupted(subject, path, false);
+    WriteFontFile(path, subject.bytes);
+    const std::string beside = engine::JournalBesideFont(RealPath(path));
+    engine::JournalRecord record;
+    record.identity = IdentityOf(path);
+    record.font_path = RealPath(path);
+    record.runs.push_back({40, "FORG", subject.bytes.substr(40, 4)});
+    const std::string elsewhere = state_.File("record");
+    WriteFontFile(elsewhere, engine::EncodeJournal(record));
+    for (const char* what : {"a folder", "a link"}) {
+      SCOPED_TRACE(what);
+      WriteFontFile(path, subject.bytes);
+      if (std::string_view(what) == "a folder") {
+        ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+      } else {
+        ASSERT_EQ(::symlink(elsewhere.c_str(), beside.c_str()), 0);
+      }
+      ExpectNeverActedOn(subject, path, reference.repaired, beside);
+      std::filesystem::remove(beside);
+    }
   }
 }
 
