@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <random>
 
 #include "tests/engine/repair_fixture.h"
@@ -71,12 +72,28 @@ std::vector<BadCase> BadCases() {
          [&](std::string& b) { SetLength(b, "glyf", static_cast<std::uint32_t>(b.size())); });
   edited("an offset near 2^32", "'post'",
          [](std::string& b) { PutU32(b, RecordOf(b, "post") + 8, 0xFFFFFFF0u); });
+  edited("a tag of other bytes than letters, shown escaped", "('c\\x01\\x5C\\x27')",
+         [&](std::string& b) {
+           b.replace(RecordOf(b, "cmap"), 4, "c\x01\\'");
+           SetLength(b, "c\x01\\'", static_cast<std::uint32_t>(b.size()));
+         });
   edited("a table over the directory", "overlaps the table directory",
          [](std::string& b) { PutU32(b, RecordOf(b, "cmap") + 8, 16); });
   edited("a naming table too short for its header", "naming table header",
          [](std::string& b) { SetLength(b, "name", 4); });
   edited("count past the naming table", "name records",
          [&](std::string& b) { PutU16(b, view.Find("name")->offset + 2, 2000); });
+  const std::uint32_t name_at = view.Find("name")->offset;
+  const std::uint32_t records_end = 6 + 12 * static_cast<std::uint32_t>(view.names.size());
+  edited("a format-1 naming table that ends before its langTagCount", "langTagCount",
+         [&](std::string& b) {
+           PutU16(b, name_at, 1);
+           SetLength(b, "name", records_end);
+         });
+  edited("the name records inside another table", "lie inside table 'cmap'", [&](std::string& b) {
+    PutU32(b, RecordOf(b, "cmap") + 8, name_at + 8);
+    PutU32(b, RecordOf(b, "cmap") + 12, 4);
+  });
   edited("a 'maxp' too short for numGlyphs", "'maxp'",
          [](std::string& b) { SetLength(b, "maxp", 5); });
   edited("a 'post' too short for isFixedPitch", "'post'",
@@ -178,6 +195,38 @@ TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
   }
   EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), bytes);
   EXPECT_FALSE(FileExists(dir.File("missing.ttf")));
+}
+
+// The default opener on its own, as a library user may call it.
+TEST(EngineBadInput, TheDefaultOpenerNeverOpensAReadOnlyFileForUpdateAndNeverWaits) {
+  ScratchDir dir;
+  WriteFontFile(dir.File("read-only.ttf"), "font");
+  ASSERT_EQ(::chmod(dir.File("read-only.ttf").c_str(), 0444), 0);
+  WriteFontFile(dir.File("font.ttf"), "font");
+  ASSERT_EQ(::mkdir(dir.File("folder.ttf").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.File("pipe.ttf").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    const char* mode;
+    int error;  // 0: opened
+  };
+  for (const Case& c :
+       {Case{dir.File("read-only.ttf"), "r+b", EACCES}, Case{dir.File("read-only.ttf"), "rb", 0},
+        Case{dir.File("font.ttf"), "r+b", 0}, Case{dir.File("folder.ttf"), "rb", EISDIR},
+        Case{dir.File("folder.ttf"), "r+b", EISDIR}, Case{dir.File("missing.ttf"), "rb", ENOENT},
+        Case{dir.File("pipe.ttf"), "rb", 0},  // no writer: it does not wait
+        Case{dir.File("new.ttf"), "wb", 0}}) {
+    errno = 0;
+    std::FILE* file = engine::OpenHostFile(c.path.c_str(), c.mode);
+    EXPECT_EQ(file != nullptr, c.error == 0) << c.path << " " << c.mode;
+    if (file != nullptr) {
+      std::fclose(file);
+    } else {
+      EXPECT_EQ(errno, c.error) << c.path << " " << c.mode;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), "font");
+  EXPECT_TRUE(FileExists(dir.File("new.ttf")));  // other modes are std::fopen's
 }
 
 TEST(EngineBadInput, AReadOnlyFontCanBeCheckedButNotRepaired) {

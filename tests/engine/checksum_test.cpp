@@ -129,6 +129,7 @@ TEST(EngineChecksum, TableChecksumCountsOnlyTheTableCompletedWithZeros) {
       {"exactly one buffer", 60000, 4, 20000},
       {"several buffers and a partial word", 70001, 12, 65003},
       {"table ends at the end of the file", 41, 20, 21},
+      {"table runs past the end of the file: the missing bytes count as zero", 41, 20, 40},
   };
   RebaseEngine repair;
   for (const TableCase& c : cases) {

@@ -19,12 +19,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
 #include "platform/present/terminal_restore.h"
 #include "tests/support/brand_copy.h"
+#include "tests/support/coverage_flush.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/real_tools.h"
 #include "tests/support/sfnt_reader.h"
@@ -77,7 +79,7 @@ int InChild(const std::function<void()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     body();
-    ::_exit(0);
+    FlushAndExit(0);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -300,7 +302,7 @@ TEST_F(CommitSafety, KilledAtAnyStepTheNextRepairEndsAsAnUninterruptedOne) {
             settings.durable = durable;
             settings.own_record_file = place.own_record_file;
             settings.probe = [k](unsigned step) {
-              if (step == k) ::raise(SIGKILL);
+              if (step == k) FlushAndKill();
               return true;
             };
             RunEngine(subject.mode, path, settings);
@@ -467,16 +469,16 @@ TEST_F(CommitSafety, RelativePathsFollowTheWorkingFolder) {
     return InChild([&] {
       if (::chdir(first.path().c_str()) != 0 || !RunEngine(subject.mode, "fonts/font.ttf").ok ||
           ::chdir(second.path().c_str()) != 0 || !RunEngine(subject.mode, "fonts/other.ttf").ok) {
-        ::_exit(5);
+        FlushAndExit(5);
       }
-      ::_exit(after(RunEngine(subject.mode, "fonts/font.ttf", settings)));
+      FlushAndExit(after(RunEngine(subject.mode, "fonts/font.ttf", settings)));
     });
   };
   unsigned named_records = 0;
   for (unsigned k = 0; k < reference.steps; ++k) {
     Settings settings;
     settings.probe = [k](unsigned step) {
-      if (step == k) ::raise(SIGKILL);
+      if (step == k) FlushAndKill();
       return true;
     };
     const int status = run(settings, [](const RepairOutcome&) { return 6; });
@@ -518,6 +520,45 @@ TEST_F(CommitSafety, RelativePathsFollowTheWorkingFolder) {
   EXPECT_TRUE(ReadFileBytes(in_second) == reference.repaired);
 }
 
+// A font named through a link to its folder, and the link pointed at another folder before the
+// same thread's next repair by the same path: the record goes beside the font the path names now.
+TEST_F(CommitSafety, AFolderLinkPointedElsewhereTakesTheRecordAlong) {
+  const Subject subject = Subjects()[0];
+  ScratchDir first, second, links;
+  const std::string link = links.File("fonts");
+  const std::string in_first = first.File("font.ttf");
+  const std::string in_second = second.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, in_second, false);
+  WriteFontFile(in_first, subject.bytes);
+  WriteFontFile(in_second, subject.bytes);
+  ASSERT_EQ(::symlink(first.path().c_str(), link.c_str()), 0);
+  const int status = InChild([&] {
+    if (!RunEngine(subject.mode, link + "/font.ttf").ok) FlushAndExit(5);
+    if (::unlink(link.c_str()) != 0 || ::symlink(second.path().c_str(), link.c_str()) != 0) {
+      FlushAndExit(6);
+    }
+    Settings settings;
+    settings.probe = [&](unsigned step) {
+      if (step + 1 == reference.steps) FlushAndKill();  // the record stands, the font written
+      return true;
+    };
+    RunEngine(subject.mode, link + "/font.ttf", settings);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_TRUE(ReadFileBytes(in_first) == reference.repaired);
+  EXPECT_FALSE(RecordExists(in_first));
+  EXPECT_EQ(RecordFilesIn(first.path()).size(), 0u);
+  const std::string named = NamedRecordFile(in_second);
+  ASSERT_EQ(named.rfind(RealPath(second.path()) + "/", 0), 0u) << named;
+  engine::JournalRecord record;
+  ASSERT_TRUE(engine::DecodeJournal(ReadFileBytes(named), record));
+  EXPECT_EQ(record.font_path, RealPath(in_second));
+  const RepairOutcome next = RunEngine(subject.mode, in_second);
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_TRUE(next.recovered);
+  EXPECT_TRUE(ReadFileBytes(in_second) == reference.repaired);
+}
+
 // The dialog programs are single-threaded and end on SIGTERM, SIGHUP (the terminal closed),
 // SIGINT and SIGQUIT through the terminal's restoring handlers; SIGPIPE ends a program that
 // writes to a closed pipe. Sent during the commit, each ends the process only after it.
@@ -532,17 +573,29 @@ TEST_F(CommitSafety, ASignalDuringTheCommitEndsTheProcessAfterIt) {
         if (sig != SIGPIPE) platform::terminal::InstallSignalRestore();
         Settings settings;
         settings.probe = [k, sig](unsigned step) {
-          if (step == k) ::kill(::getpid(), sig);
+          if (step == k) {
+            FlushCoverage();
+            ::kill(::getpid(), sig);
+          }
           return true;
         };
         RunEngine(subject.mode, path, settings);
-        ::_exit(3);  // not reached: the signal ends the process once the commit is over
+        FlushAndExit(3);  // not reached: the signal ends the process once the commit is over
       });
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " at " << k;
       EXPECT_TRUE(ReadFileBytes(path) == reference.repaired) << sig << " at " << k;
       EXPECT_FALSE(RecordExists(path));
     }
   }
+}
+
+// Sets this process's file size limit (ulimit -f), the soft one only: the writes of the coverage
+// counts (FlushCoverage) may go past it.
+bool LimitFileSize(rlim_t limit) {
+  struct rlimit small {};
+  if (::getrlimit(RLIMIT_FSIZE, &small) != 0) return false;
+  small.rlim_cur = limit;
+  return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
 }
 
 // Past the file size limit (ulimit -f) a write fails with EFBIG and raises SIGXFSZ, which would
@@ -555,15 +608,12 @@ TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
   const std::size_t limit = view.Find("post")->offset + 12;  // isFixedPitch (1 -> 0) past it
   WriteFontFile(path, subject.bytes);
   const int status = InChild([&] {
-    struct rlimit small {
-      limit, limit
-    };
-    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(4);
+    if (!LimitFileSize(limit)) FlushAndExit(4);
     const RepairOutcome outcome = RunEngine(subject.mode, path);
     const bool as_reported = !outcome.ok && !outcome.bytes_changed &&
                              outcome.error.find("File too large") != std::string::npos &&
                              outcome.error.find("the file is as it was") != std::string::npos;
-    ::_exit(as_reported ? 0 : 5);
+    FlushAndExit(as_reported ? 0 : 5);
   });
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -571,6 +621,69 @@ TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
   EXPECT_FALSE(RecordExists(path));
   EXPECT_TRUE(RunEngine(subject.mode, path).ok);
   EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+}
+
+// A SIGXFSZ that was blocked and pending before the commit is not the commit's to take back: it
+// is still pending after it.
+TEST_F(CommitSafety, ASignalPendingBeforeTheCommitStaysPending) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  WriteFontFile(path, subject.bytes);
+  const int status = InChild([&] {
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    ::sigprocmask(SIG_BLOCK, &xfsz, nullptr);
+    ::kill(::getpid(), SIGXFSZ);
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    FlushAndExit(!outcome.ok ? 5 : sigismember(&pending, SIGXFSZ) == 1 ? 0 : 6);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+}
+
+// Putting the old bytes back can fail too (here past the file size limit, with EFBIG and a
+// SIGXFSZ that is taken back): the repair says the file is still half-written and keeps the
+// record, and the next repair puts the bytes back and repairs the file.
+TEST_F(CommitSafety, ARollBackThatCannotWriteKeepsTheRecordForTheNextRepair) {
+  const Subject subject = Subjects()[0];
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  WriteFontFile(path, subject.bytes);
+  const int killed = InChild([&] {
+    Settings settings;
+    settings.probe = [&](unsigned step) {
+      if (step + 1 == reference.steps) FlushAndKill();  // every write made, the record stands
+      return true;
+    };
+    RunEngine(subject.mode, path, settings);
+  });
+  ASSERT_TRUE(WIFSIGNALED(killed));
+  const std::string half = ReadFileBytes(path);
+  ASSERT_TRUE(RecordExists(path));
+  ASSERT_NE(half, subject.bytes);
+  const int status = InChild([&] {
+    if (!LimitFileSize(1)) FlushAndExit(4);
+    const RepairOutcome outcome = RunEngine(subject.mode, path);
+    const bool as_reported = !outcome.ok && outcome.bytes_changed &&
+                             outcome.failure == FailureKind::kWriteError &&
+                             outcome.error.find("still half-written") != std::string::npos;
+    FlushAndExit(as_reported ? 0 : 5);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(path), half);
+  EXPECT_TRUE(RecordExists(path));
+  const RepairOutcome next = RunEngine(subject.mode, path);
+  ASSERT_TRUE(next.ok) << next.error;
+  EXPECT_TRUE(next.recovered);
+  EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+  EXPECT_FALSE(RecordExists(path));
 }
 
 // Holds a lock of its own open file description on `path`, as another process would.
@@ -653,10 +766,10 @@ TEST_F(CommitSafety, RepairsOfOneFileFromSeveralProcessesNeverInterleave) {
         if (pid == 0) {
           ::close(ready[1]);
           char go;
-          if (::read(ready[0], &go, 1) != 0) ::_exit(9);  // all start when the pipe closes
+          if (::read(ready[0], &go, 1) != 0) FlushAndExit(9);  // all start when the pipe closes
           const RepairOutcome outcome = RunEngine(subject.mode, path);
-          ::_exit(!outcome.ok ? (outcome.failure == FailureKind::kBusy ? 2 : 3)
-                              : (outcome.bytes_changed ? 0 : 1));
+          FlushAndExit(!outcome.ok ? (outcome.failure == FailureKind::kBusy ? 2 : 3)
+                                   : (outcome.bytes_changed ? 0 : 1));
         }
         children.push_back(pid);
       }
@@ -678,6 +791,14 @@ TEST_F(CommitSafety, RepairsOfOneFileFromSeveralProcessesNeverInterleave) {
   }
 }
 
+// Writes one byte in place, as another program would.
+bool WriteByte(const std::string& path, std::size_t at, char byte) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  const bool ok = fd >= 0 && ::pwrite(fd, &byte, 1, static_cast<off_t>(at)) == 1;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
 // The read buffer is taken after the naming step and before the sums: an allocator that
 // changes the file there stands for another program changing it during the repair.
 std::function<void()> DuringTheRepair;
@@ -696,6 +817,9 @@ TEST_F(CommitSafety, AFileThatChangesUnderTheRepairFailsBeforeAnyWrite) {
     std::function<std::string()> expected;  // the file at `path` afterwards
   };
   const std::string bytes = subject.bytes;
+  const SfntView view = ReadSfnt(bytes);
+  const std::size_t pitch = view.Find("post")->offset + 15;
+  ASSERT_EQ(bytes[pitch], '\x01');
   const Case cases[] = {
       {"shrinks", [&] { ASSERT_EQ(::truncate(path.c_str(), 200), 0); },
        [&] { return bytes.substr(0, 200); }},
@@ -708,6 +832,11 @@ TEST_F(CommitSafety, AFileThatChangesUnderTheRepairFailsBeforeAnyWrite) {
        [&] { return bytes + "tail"; }},
       {"is replaced", [&] { ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0); },
        [&] { return bytes; }},
+      // Same file, same size: only the bytes under a field the repair writes differ from those
+      // it read (isFixedPitch 1 -> 2), and the commit's read-back finds them.
+      {"changes a byte that the repair writes",
+       [&] { ASSERT_TRUE(WriteByte(path, pitch, '\x02')); },
+       [&] { return std::string(bytes).replace(pitch, 1, 1, '\x02'); }},
   };
   for (const Case& c : cases) {
     WriteFontFile(path, bytes);
@@ -858,6 +987,130 @@ TEST_F(CommitSafety, RecordsThatDoNotFitTheFileAreNeverApplied) {
   }
 }
 
+// Where a record file of the font's own goes when the font's folder takes none: under
+// $XDG_STATE_HOME when that is an absolute path, else under ~/.local/state, else nowhere; one
+// name per font path, never a pattern such as *.ttf.
+TEST(CommitSafetyStateFolder, IsTheXdgStateHomeElseTheHomeFoldersLocalState) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"XDG_STATE_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  struct Case {
+    const char* xdg;   // null: unset
+    const char* home;  // null: unset
+    const char* folder;
+  };
+  for (const Case& c : {Case{"/state", "/home/u", "/state/ttfrefit/"},
+                        Case{"relative/state", "/home/u", "/home/u/.local/state/ttfrefit/"},
+                        Case{nullptr, "/home/u", "/home/u/.local/state/ttfrefit/"},
+                        Case{nullptr, "relative", ""}, Case{nullptr, nullptr, ""}}) {
+    for (const auto& [name, value] :
+         {std::pair{"XDG_STATE_HOME", c.xdg}, std::pair{"HOME", c.home}}) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    const std::string a = engine::JournalInStateFolder("/fonts/a.ttf");
+    const std::string b = engine::JournalInStateFolder("/fonts/b.ttf");
+    if (std::string_view(c.folder).empty()) {
+      EXPECT_EQ(a, "") << (c.home ? c.home : "no HOME");
+      continue;
+    }
+    EXPECT_EQ(a.rfind(c.folder, 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 14), ".refit-journal") << a;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, engine::JournalInStateFolder("/fonts/a.ttf"));
+    EXPECT_NE(::fnmatch("*.ttf", a.c_str(), 0), 0) << a;
+  }
+  for (const Saved& s : saved) {
+    if (s.value) {
+      ::setenv(s.name, s.value->c_str(), 1);
+    } else {
+      ::unsetenv(s.name);
+    }
+  }
+}
+
+// What something at a record's place that is not the font's record may make a repair do: never
+// put its bytes into the font. A check writes nothing; a repair leaves the font as it was and
+// says why (naming `named`), or repairs it as if nothing were there.
+void ExpectNeverActedOn(const Subject& subject, const std::string& path,
+                        const std::string& repaired, const std::string& named) {
+  Settings check;
+  check.dry_run = true;
+  RunEngine(subject.mode, path, check);
+  EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+  const RepairOutcome outcome = RunEngine(subject.mode, path);
+  if (outcome.ok) {
+    EXPECT_FALSE(outcome.recovered) << outcome.recovery;
+    EXPECT_TRUE(ReadFileBytes(path) == repaired);
+  } else {
+    EXPECT_FALSE(outcome.bytes_changed);
+    EXPECT_EQ(ReadFileBytes(path), subject.bytes);
+    EXPECT_NE(outcome.error.find(named), std::string::npos) << outcome.error;
+  }
+}
+
+// An attribute longer than any name of a record (one that someone else set) cannot be read
+// whole, and is never taken for a record's name.
+TEST_F(CommitSafety, AnAttributeTooLongForARecordNameIsNeverActedOn) {
+  ScratchDir mount_point;
+  // tmpfs takes attribute values longer than a block of ext4 does.
+  if (::mount("tmpfs", mount_point.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{mount_point.path()};
+  const Subject subject = Subjects()[0];
+  const std::string path = mount_point.path() + "/font.ttf";
+  const Reference reference = Uninterrupted(subject, path, false);
+  WriteFontFile(path, subject.bytes);
+  const std::string value(5000, '.');
+  if (::setxattr(path.c_str(), engine::kRecordAttribute, value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "this tmpfs takes no attribute of 5000 bytes: " << std::strerror(errno);
+  }
+  ExpectNeverActedOn(subject, path, reference.repaired, engine::kRecordAttribute);
+}
+
+// Without attributes a record is found by its name beside the font. A folder there, or a link
+// there to a record that would put other bytes into the font, is never read as the font's record.
+TEST_F(CommitSafety, WithoutAttributesSomethingElseAtTheRecordsNameIsNeverActedOn) {
+  for (const Place& place : Places()) {
+    if (place.attributes) continue;
+    const Subject subject = Subjects()[0];
+    const std::string path = place.folder + "font.ttf";
+    const Reference reference = Uninterrupted(subject, path, false);
+    WriteFontFile(path, subject.bytes);
+    const std::string beside = engine::JournalBesideFont(RealPath(path));
+    engine::JournalRecord record;
+    record.identity = IdentityOf(path);
+    record.font_path = RealPath(path);
+    record.runs.push_back({40, "FORG", subject.bytes.substr(40, 4)});
+    const std::string elsewhere = state_.File("record");
+    WriteFontFile(elsewhere, engine::EncodeJournal(record));
+    for (const char* what : {"a folder", "a link"}) {
+      SCOPED_TRACE(what);
+      WriteFontFile(path, subject.bytes);
+      if (std::string_view(what) == "a folder") {
+        ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+      } else {
+        ASSERT_EQ(::symlink(elsewhere.c_str(), beside.c_str()), 0);
+      }
+      ExpectNeverActedOn(subject, path, reference.repaired, beside);
+      std::filesystem::remove(beside);
+    }
+  }
+}
+
 TEST_F(CommitSafety, WhereTheFolderTakesNoRecordItGoesToTheStateFolder) {
   for (const Place& place : Places()) {
     if (place.own_record_file) continue;
@@ -875,7 +1128,7 @@ TEST_F(CommitSafety, WhereTheFolderTakesNoRecordItGoesToTheStateFolder) {
     const int status = InChild([&] {
       Settings settings;
       settings.probe = [&](unsigned step) {
-        if (step == kill_at) ::raise(SIGKILL);
+        if (step == kill_at) FlushAndKill();
         return step >= failing;
       };
       RunEngine(subject.mode, path, settings);
@@ -989,7 +1242,7 @@ TEST_F(CommitSafety, RecoveredFontsAreFontsTheRealToolsRead) {
     InChild([&] {
       Settings settings;
       settings.probe = [&](unsigned step) {
-        if (step == reference.steps / 2) ::raise(SIGKILL);
+        if (step == reference.steps / 2) FlushAndKill();
         return true;
       };
       RunEngine(subject.mode, path, settings);

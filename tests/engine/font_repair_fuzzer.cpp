@@ -2,54 +2,118 @@
 // after a dry run. What must hold for any input:
 //   - no crash, no sanitizer report;
 //   - a dry run writes nothing, and it predicts whether the repair changes the file;
-//   - a font the engine refuses is left byte for byte as it was;
-//   - a second repair of a repaired font changes nothing, when no two tables overlap (a table
-//     lying over another's fields sees them change under it);
+//   - a font the engine refuses is left byte for byte as it was, and its outcome says it failed
+//     (the line for people and the dialog programs' reason);
+//   - a repaired font passes the engine's own check: every table checksum and the whole-file sum
+//     are right, and a second repair changes nothing, when no two tables overlap (a table lying
+//     over another's fields sees them change under it);
 //   - a repair whose commit fails at one of its writes or flushes (or at every one from there
 //     on), chosen by the input, leaves the font as it was when it says so, and the next repair
-//     ends byte for byte where an uninterrupted one ends.
+//     ends byte for byte where an uninterrupted one ends;
+//   - with a record left where the engine looks for one (beside the font, in the state folder,
+//     named by the font's attribute; a record of the repair with some of its writes made, or one
+//     made for another file, cut short, or over other bytes), a check writes nothing, and a
+//     repair either fails, leaving the font as it was unless it says otherwise, or ends where a
+//     repair of the font as the record leaves it ends;
+//   - with a lock held on the font by another open file description, a repair (and, against a
+//     write lock, a check) fails as busy and writes nothing; so does a read-only font, or a
+//     repair that cannot take its read buffer.
+//   - a font in memory (a stream without a file descriptor) is repaired, or refused, as on disk;
+//   - the font is named by its full path, a relative one or through a link: the same holds;
+//   - the word sums of every kernel agree on the input's bytes, and the design's field reader
+//     and writer copy them as they are.
+// What is added to the font is chosen by the input: an input may end with five control bytes
+// and the marker "REFITFZ1" (see Scenario); otherwise they come from a hash of the input.
 // Built with clang and -fsanitize=fuzzer,address,undefined by fuzz/CMakeLists.txt; built with g++
 // and fuzz_input_driver.cpp it reruns stored inputs as an ordinary test.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "engine/commit_journal.h"
 #include "engine/font_repair.h"
+#include "engine/outcome_message.h"
+#include "engine/word_sum.h"
 
 namespace {
 
+using refit::engine::FailureKind;
 using refit::engine::NameOffsetMode;
+using refit::engine::RepairOutcome;
+
+// A scratch folder of this process: the font, the reference font (repaired without anything
+// added) and the per-user state folder.
+const std::string& ScratchFolder() {
+  // Never destroyed: the handler that removes the folder at exit still needs its name.
+  static const std::string* const folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string made = std::string(base && *base ? base : "/tmp") + "/font_repair_fuzzer." +
+                       std::to_string(::getpid());
+    std::filesystem::create_directories(made + "/state");
+    char real[PATH_MAX];
+    if (::realpath(made.c_str(), real) == nullptr) std::abort();
+    // Records in the state folder go to this process's own.
+    ::setenv("XDG_STATE_HOME", (std::string(real) + "/state").c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(ScratchFolder()); });
+    return new std::string(real);
+  }();
+  return *folder;
+}
 
 const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string p = std::string(base && *base ? base : "/tmp") + "/font_repair_fuzzer." +
-                    std::to_string(::getpid()) + ".ttf";
-    return p;
-  }();
+  static const std::string path = ScratchFolder() + "/font.ttf";
   return path;
 }
 
-void Put(const std::string& bytes) {
-  std::FILE* file = std::fopen(ScratchPath().c_str(), "wb");
+const std::string& ReferencePath() {
+  static const std::string path = ScratchFolder() + "/reference.ttf";
+  return path;
+}
+
+// The path the engine is given for the font: the scratch font by its full path, by a path
+// relative to the working folder (the scratch folder then), or through a link to it.
+std::string g_engine_path;
+const std::string& EnginePath() {
+  return g_engine_path;
+}
+
+void PutAt(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }
 
-std::string Get() {
+std::string GetAt(const std::string& path) {
   std::string bytes;
-  std::FILE* file = std::fopen(ScratchPath().c_str(), "rb");
-  if (file == nullptr) std::abort();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
   char buffer[65536];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
     bytes.append(buffer, got);
   }
   std::fclose(file);
   return bytes;
+}
+
+void Put(const std::string& bytes) {
+  ::chmod(ScratchPath().c_str(), 0644);
+  PutAt(ScratchPath(), bytes);
+}
+
+std::string Get() {
+  return GetAt(ScratchPath());
 }
 
 void Require(bool condition, const char* what) {
@@ -82,29 +146,203 @@ bool TablesOverlap(const std::string& bytes) {
   return false;
 }
 
-std::uint32_t Hash(const std::string& bytes) {
-  std::uint32_t hash = 2166136261u;
+std::uint32_t Hash(const std::string& bytes, std::uint32_t seed = 2166136261u) {
+  std::uint32_t hash = seed;
   for (unsigned char byte : bytes) hash = (hash ^ byte) * 16777619u;
   return hash;
 }
 
+// What an input adds to its font. In the input: the font, then the five bytes
+// [record place and path, record kind (bit 7: its repair's commit fails too), written runs,
+// flags, failing step], then the marker.
+constexpr std::string_view kControlMarker = "REFITFZ1";
+struct Scenario {
+  enum Place : unsigned {
+    kNoRecord,
+    kBesideUnnamed,  // .NAME.refit-journal beside the font, no attribute
+    kBesideNamed,    // the same, named by the font's attribute
+    kStateUnnamed,   // in the state folder, no attribute
+    kStateNamed,     // the same, named by its full path
+    kReusedNamed,    // a file named like a thread's record file, named by the attribute
+    kNamedMissing,   // the attribute names a record file that is not there
+    kNamedNothing,   // the attribute names no record file at all
+    kPlaces
+  };
+  enum Kind : unsigned {
+    kOfTheRepair,     // the runs the repair writes, the first `written` of them made
+    kOtherFile,       // the same, for another inode
+    kOtherSize,       // the same, for another size of the file
+    kForeignBytes,    // a run whose bytes in the font are neither its old nor its new ones
+    kCutShort,        // the record cut in half
+    kBrokenChecksum,  // its last checksum byte changed
+    kOutsideFields,   // a run elsewhere in the font
+    kNotAFile,        // a folder where the record would be
+    kLinkToRecord,    // a link where the record would be, to a record of the repair
+    kKinds
+  };
+  enum Flag : unsigned {
+    kWriteLock = 1 << 0,     // another open file description holds a write lock
+    kReadLock = 1 << 1,      // ... a read lock
+    kCheckFirst = 1 << 2,    // a check runs before the repair of the record
+    kDurable = 1 << 3,       // the failed commit runs with durability
+    kWaitForLock = 1 << 4,   // the lock wait is 15 ms rather than none
+    kBrandOnly = 1 << 5,     // SetBrandOnly(true)
+    kReadOnly = 1 << 6,      // the font is read-only for a while
+    kNoReadBuffer = 1 << 7,  // a repair whose read buffer cannot be taken
+  };
+  enum Path : unsigned { kFullPath, kRelativePath, kThroughALink, kPaths };
+  unsigned place = kNoRecord;
+  unsigned path = kFullPath;
+  unsigned kind = kOfTheRepair;
+  bool record_commit_fails = false;  // the repair after the record fails at the failing step
+  unsigned written = 0;
+  unsigned flags = 0;
+  // The commit call that fails (bits 0 to 5); bit 7: and every one after it; bit 6: and every
+  // second one after it.
+  unsigned failing_step = 0;
+};
+
+// Splits an input into its font and its scenario.
+std::string FontAndScenario(const std::string& input, Scenario& scenario) {
+  constexpr std::size_t kControls = 5;
+  unsigned char control[kControls];
+  std::string font = input;
+  if (input.size() >= kControlMarker.size() + kControls &&
+      std::string_view(input).substr(input.size() - kControlMarker.size()) == kControlMarker) {
+    font.resize(input.size() - kControlMarker.size() - kControls);
+    for (std::size_t i = 0; i < kControls; ++i) {
+      control[i] = static_cast<unsigned char>(input[font.size() + i]);
+    }
+  } else {
+    const std::uint32_t hash = Hash(input, 0x9E3779B9u);
+    for (std::size_t i = 0; i < 4; ++i) control[i] = static_cast<unsigned char>(hash >> (8 * i));
+    const std::uint32_t step = Hash(input);
+    control[4] = static_cast<unsigned char>((step >> 16 & 0xC0) | (step & 0x3F));
+  }
+  scenario.place = control[0] % Scenario::kPlaces;
+  scenario.path = control[0] / Scenario::kPlaces % Scenario::kPaths;
+  scenario.kind = (control[1] & 0x7F) % Scenario::kKinds;
+  scenario.record_commit_fails = (control[1] & 0x80) != 0;
+  scenario.written = control[2];
+  scenario.flags = control[3];
+  scenario.failing_step = control[4];
+  return font;
+}
+
+void* NoBuffer(std::size_t) {
+  return nullptr;
+}
+
+template <NameOffsetMode Mode>
+struct ScenarioEngine : refit::engine::FontRepairEngine<Mode> {
+  explicit ScenarioEngine(const Scenario& scenario) {
+    this->SetConsole(nullptr);
+    this->SetBrandOnly((scenario.flags & Scenario::kBrandOnly) != 0);
+    this->SetLockWait(
+        std::chrono::milliseconds((scenario.flags & Scenario::kWaitForLock) ? 15 : 0));
+  }
+};
+
+// What every outcome says of itself: a failure has a reason, in both the line for people and
+// the dialog programs' words, and a success has none.
+void RequireOutcomeSaysWhatHappened(const RepairOutcome& outcome) {
+  const std::string line = refit::engine::DescribeOutcome(outcome);
+  Require((line.rfind("failed: ", 0) == 0) == !outcome.ok, "the outcome's line hides a failure");
+  Require(outcome.ok == outcome.error.empty(), "an outcome's error does not match its result");
+  Require(outcome.ok == (outcome.failure == FailureKind::kNone),
+          "an outcome's kind of failure does not match its result");
+  Require(!refit::engine::FailureKindName(outcome.failure).empty() &&
+              !refit::engine::NameActionName(outcome.name_action).empty(),
+          "an outcome without stable words");
+  // The dialog programs list every font that failed, with its reason, and never one they
+  // rewrote.
+  refit::outcome_message::NotUpgradedList list;
+  const bool listed = list.Add("font.ttf", outcome);
+  Require(listed == !refit::outcome_message::NotUpgradedReason(outcome).empty() &&
+              listed == !list.Text().empty(),
+          "the list of fonts not upgraded does not match their reasons");
+  Require(!outcome.ok ? listed : !(listed && outcome.name_rewritten),
+          "the dialog programs list a font wrongly");
+  if (listed) {
+    Require(list.Text().find(refit::outcome_message::EngineDetail(outcome)) != std::string::npos,
+            "the list of fonts not upgraded leaves out the engine's words");
+  }
+}
+
+// Every kernel of the word sum gives the sums of the plainest one.
+void RequireWordSumsAgree(const std::string& bytes) {
+  using refit::engine::WordSumKernel;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned phase = Hash(bytes) & 3;
+  const std::uint32_t scalar =
+      refit::engine::SumWordBytesWith(WordSumKernel::kScalar, data, bytes.size(), phase);
+  for (WordSumKernel kernel : {WordSumKernel::kSse2, WordSumKernel::kAvx2}) {
+    if (!refit::engine::WordSumKernelAvailable(kernel)) continue;
+    Require(refit::engine::SumWordBytesWith(kernel, data, bytes.size(), phase) == scalar,
+            "two kernels of the word sum disagree");
+  }
+  Require(refit::engine::SumWordBytes(data, bytes.size(), phase) == scalar,
+          "the word sum disagrees with its plainest kernel");
+}
+
+// A font the engine repaired passes its own check: the directory's checksums are the tables'
+// sums, and the whole file sums to the base ('head' at any alignment).
 template <typename Engine>
-void ExerciseFailedWrite(Engine& repair, const std::string& input, const std::string& repaired) {
+void RequireChecksumsRight(Engine& repair, const RepairOutcome& outcome) {
+  if (!outcome.table_pass_run || !outcome.adjustment) return;
+  std::FILE* file = std::fopen(ScratchPath().c_str(), "rb");
+  Require(file != nullptr, "the repaired font cannot be read");
+  Require(std::fseek(file, 4, SEEK_SET) == 0, "the repaired font cannot be read");
+  const std::uint16_t count = refit::engine::ReadBE16(file);
+  bool head_seen = false;
+  for (std::uint16_t k = 0; k < count; ++k) {
+    Require(std::fseek(file, 12 + 16 * k, SEEK_SET) == 0, "the directory cannot be read");
+    const std::uint32_t tag = refit::engine::ReadBE32(file);
+    const std::uint32_t check_sum = refit::engine::ReadBE32(file);
+    const std::uint32_t offset = refit::engine::ReadBE32(file);
+    const std::uint32_t length = refit::engine::ReadBE32(file);
+    // The first 'head' is summed with its checkSumAdjustment as 0; a later one as it stands.
+    if (tag == 0x68656164 && !head_seen) {
+      head_seen = true;
+      continue;
+    }
+    Require(repair.TableChecksum(file, offset, length) == check_sum,
+            "a repaired font has a table checksum that is not its table's sum");
+  }
+  Require(repair.FileChecksumAdjustment(file) == 0, "a repaired font does not sum to 0xB1B0AFBA");
+  std::fclose(file);
+}
+
+// The commit calls the scenario fails, out of `steps` (all of them when steps is 0).
+refit::engine::WriteProbe FailingProbe(const Scenario& scenario, unsigned steps) {
+  const unsigned k = (scenario.failing_step & 0x3F) % (steps == 0 ? 64 : steps);
+  const bool from_k_on = (scenario.failing_step & 0x80) != 0;
+  const bool every_second = (scenario.failing_step & 0x40) != 0;
+  return [k, from_k_on, every_second](unsigned step) {
+    if (from_k_on) return step < k;
+    if (every_second) return step < k || (step - k) % 2 == 1;
+    return step != k;
+  };
+}
+
+template <typename Engine>
+void ExerciseFailedWrite(Engine& repair, const std::string& input, const std::string& repaired,
+                         const Scenario& scenario) {
   unsigned steps = 0;
+  repair.SetDurable((scenario.flags & Scenario::kDurable) != 0);
   Put(input);
   repair.SetWriteProbe([&steps](unsigned) {
     ++steps;
     return true;
   });
-  repair.RepairFont(ScratchPath());
+  repair.RepairFont(EnginePath());
   Require(Get() == repaired && steps > 0, "a counted repair differs from the first");
-  const std::uint32_t hash = Hash(input);
-  const unsigned k = hash % steps;
-  const bool from_k_on = (hash >> 16 & 1) != 0;
   Put(input);
-  repair.SetWriteProbe([k, from_k_on](unsigned step) { return from_k_on ? step < k : step != k; });
-  const refit::engine::RepairOutcome failed = repair.RepairFont(ScratchPath());
+  repair.SetWriteProbe(FailingProbe(scenario, steps));
+  const RepairOutcome failed = repair.RepairFont(EnginePath());
   repair.SetWriteProbe(nullptr);
+  repair.SetDurable(false);
+  RequireOutcomeSaysWhatHappened(failed);
   const std::string left = Get();
   if (failed.ok) {
     Require(left == repaired, "a repair whose failed call did not matter differs");
@@ -112,42 +350,369 @@ void ExerciseFailedWrite(Engine& repair, const std::string& input, const std::st
     Require(!failed.error.empty(), "a failed write without a reason");
     Require(failed.bytes_changed || left == input, "a file reported as it was was changed");
   }
-  const refit::engine::RepairOutcome again = repair.RepairFont(ScratchPath());
+  const RepairOutcome again = repair.RepairFont(EnginePath());
   Require(again.ok, "the repair after a failed write failed");
   Require(Get() == repaired, "the repair after a failed write differs from an uninterrupted one");
 }
 
-template <NameOffsetMode Mode>
-void Exercise(const std::string& input) {
-  refit::engine::FontRepairEngine<Mode> repair;
-  repair.SetConsole(nullptr);
-  Put(input);
-  const refit::engine::RepairOutcome predicted = repair.CheckFont(ScratchPath());
-  Require(Get() == input, "a dry run changed the file");
+// The runs of adjacent bytes in which two strings of equal length differ.
+std::vector<refit::engine::ByteRun> DifferingRuns(const std::string& before,
+                                                  const std::string& after) {
+  std::vector<refit::engine::ByteRun> runs;
+  if (before.size() != after.size()) return runs;
+  for (std::size_t at = 0; at < before.size(); ++at) {
+    if (before[at] == after[at]) continue;
+    if (runs.empty() || runs.back().position + runs.back().before.size() != at) {
+      runs.push_back({at, {}, {}});
+    }
+    runs.back().before += before[at];
+    runs.back().after += after[at];
+  }
+  return runs;
+}
 
-  const refit::engine::RepairOutcome first = repair.RepairFont(ScratchPath());
+// The font as a record's rollback leaves it: its old bytes wherever the font holds its new ones.
+std::string RolledBack(std::string bytes, const std::vector<refit::engine::ByteRun>& runs) {
+  for (const refit::engine::ByteRun& run : runs) {
+    if (run.position + run.after.size() <= bytes.size() &&
+        bytes.compare(run.position, run.after.size(), run.after) == 0) {
+      bytes.replace(run.position, run.before.size(), run.before);
+    }
+  }
+  return bytes;
+}
+
+// The files a scenario may leave beside the font or in the state folder.
+std::vector<std::string> RecordFiles() {
+  return {refit::engine::JournalBesideFont(ScratchPath()),
+          refit::engine::JournalInStateFolder(ScratchPath()),
+          ScratchFolder() + "/" + std::string(refit::engine::kRecordFilePrefix) + "0f0f0f0f0f0f"};
+}
+
+void RemoveRecords() {
+  ::removexattr(ScratchPath().c_str(), refit::engine::kRecordAttribute);
+  for (const std::string& path : RecordFiles()) {
+    std::filesystem::remove_all(path);
+    std::filesystem::remove_all(path + ".target");
+  }
+}
+
+// Leaves the record the scenario asks for; returns the font as it is then and, in `runs` and
+// `whole`, what the record holds.
+std::string LeaveRecord(const Scenario& scenario, const std::string& font,
+                        const std::string& repaired, std::vector<refit::engine::ByteRun>& runs,
+                        bool& whole) {
+  runs = DifferingRuns(font, repaired);
+  if (scenario.kind == Scenario::kOutsideFields && !font.empty()) {
+    const std::size_t at = scenario.written * 7919u % font.size();
+    refit::engine::ByteRun run{at, font.substr(at, 4), font.substr(at, 4)};
+    for (char& byte : run.after) byte = static_cast<char>(byte ^ 0xA5);
+    runs = {run};
+  }
+  std::string left = font;
+  const std::size_t made = runs.empty() ? 0 : scenario.written % (runs.size() + 1);
+  for (std::size_t i = 0; i < made; ++i)
+    left.replace(runs[i].position, runs[i].after.size(), runs[i].after);
+  if (scenario.kind == Scenario::kForeignBytes && !left.empty()) {
+    // Neither its old bytes nor its new ones are what the font holds there.
+    refit::engine::ByteRun run{0, left.substr(0, 1), left.substr(0, 1)};
+    run.before[0] = static_cast<char>(run.before[0] ^ 1);
+    run.after[0] = static_cast<char>(run.after[0] ^ 2);
+    runs.push_back(run);
+  }
+  Put(left);
+  struct stat status;
+  Require(::stat(ScratchPath().c_str(), &status) == 0, "the scratch font is gone");
+  refit::engine::JournalRecord record;
+  record.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size)};
+  if (scenario.kind == Scenario::kOtherFile) record.identity.inode += 1;
+  if (scenario.kind == Scenario::kOtherSize) record.identity.size += 1;
+  record.font_path = ScratchPath();
+  record.runs = runs;
+  std::string bytes = refit::engine::EncodeJournal(record);
+  whole = true;
+  if (scenario.kind == Scenario::kCutShort) {
+    bytes.resize(bytes.size() / 2);
+    whole = false;
+  } else if (scenario.kind == Scenario::kBrokenChecksum) {
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    whole = false;
+  }
+  const std::vector<std::string> files = RecordFiles();
+  std::string file, name;
+  switch (scenario.place) {
+    case Scenario::kBesideUnnamed:
+      file = files[0];
+      break;
+    case Scenario::kBesideNamed:
+      file = files[0];
+      name = file.substr(file.rfind('/') + 1);
+      break;
+    case Scenario::kStateUnnamed:
+      file = files[1];
+      break;
+    case Scenario::kStateNamed:
+      file = name = files[1];
+      break;
+    case Scenario::kReusedNamed:
+      file = files[2];
+      name = file.substr(file.rfind('/') + 1);
+      break;
+    case Scenario::kNamedMissing:
+      name = files[0].substr(files[0].rfind('/') + 1);
+      break;
+    case Scenario::kNamedNothing:
+      name = "../font.ttf";
+      break;
+  }
+  RemoveRecords();  // what an earlier scenario may have left
+  if (!file.empty()) {
+    std::filesystem::create_directories(refit::engine::FolderOf(file));
+    if (scenario.kind == Scenario::kNotAFile) {
+      std::filesystem::create_directories(file);
+      whole = false;
+    } else if (scenario.kind == Scenario::kLinkToRecord) {
+      PutAt(file + ".target", bytes);
+      Require(::symlink((file + ".target").c_str(), file.c_str()) == 0,
+              "cannot make the link to the record");
+    } else {
+      PutAt(file, bytes);
+    }
+  }
+  // A file system without attributes finds a record by its name alone.
+  if (!name.empty()) {
+    ::setxattr(ScratchPath().c_str(), refit::engine::kRecordAttribute, name.data(), name.size(), 0);
+  }
+  return left;
+}
+
+// The repair of `bytes` where nothing else lies, as the reference for a repair with a record.
+template <NameOffsetMode Mode>
+bool ReferenceRepair(const Scenario& scenario, const std::string& bytes, std::string& repaired) {
+  ScenarioEngine<Mode> repair(scenario);
+  PutAt(ReferencePath(), bytes);
+  const bool ok = repair.RepairFont(ReferencePath()).ok;
+  repaired = GetAt(ReferencePath());
+  return ok;
+}
+
+// Another open file description of the font holding a lock, as another process's repair or
+// check does.
+class OtherHolder {
+ public:
+  OtherHolder(short type) : fd_(::open(ScratchPath().c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    // A write lock needs a descriptor open for writing.
+    if (type == F_WRLCK) {
+      ::close(fd_);
+      fd_ = ::open(ScratchPath().c_str(), O_RDWR | O_CLOEXEC);
+    }
+    Require(fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0, "cannot take the other lock");
+  }
+  ~OtherHolder() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+template <NameOffsetMode Mode>
+void ExerciseHolders(const Scenario& scenario, const std::string& font) {
+  const unsigned locks = scenario.flags & (Scenario::kWriteLock | Scenario::kReadLock);
+  if (locks != 0) {
+    Put(font);
+    ScenarioEngine<Mode> repair(scenario);
+    const bool write_lock = (locks & Scenario::kWriteLock) != 0;
+    OtherHolder other(write_lock ? F_WRLCK : F_RDLCK);
+    const RepairOutcome busy = repair.RepairFont(EnginePath());
+    RequireOutcomeSaysWhatHappened(busy);
+    Require(!busy.ok && busy.failure == FailureKind::kBusy && !busy.bytes_changed,
+            "a repair went on while another held the font");
+    const RepairOutcome checked = repair.CheckFont(EnginePath());
+    RequireOutcomeSaysWhatHappened(checked);
+    Require((checked.failure == FailureKind::kBusy) == write_lock,
+            "a check and another's lock do not share as they should");
+    Require(Get() == font, "a font held by another was changed");
+  }
+  if (scenario.flags & Scenario::kReadOnly) {
+    Put(font);
+    Require(::chmod(ScratchPath().c_str(), 0444) == 0, "cannot make the font read-only");
+    ScenarioEngine<Mode> repair(scenario);
+    const RepairOutcome refused = repair.RepairFont(EnginePath());
+    RequireOutcomeSaysWhatHappened(refused);
+    Require(!refused.ok && !refused.opened && refused.failure == FailureKind::kReadOnly,
+            "a read-only font was opened for update");
+    const RepairOutcome checked = repair.CheckFont(EnginePath());
+    RequireOutcomeSaysWhatHappened(checked);
+    Require(checked.failure != FailureKind::kReadOnly, "a read-only font cannot be checked");
+    Require(Get() == font, "a read-only font was changed");
+    ::chmod(ScratchPath().c_str(), 0644);
+  }
+  if (scenario.flags & Scenario::kNoReadBuffer) {
+    Put(font);
+    ScenarioEngine<Mode> repair(scenario);
+    repair.SetBufferAllocator(NoBuffer);
+    const RepairOutcome outcome = repair.RepairFont(EnginePath());
+    RequireOutcomeSaysWhatHappened(outcome);
+    Require(
+        !outcome.table_pass_run || (!outcome.ok && outcome.failure == FailureKind::kOutOfMemory),
+        "a table pass without its read buffer did not fail");
+    Require(outcome.ok || Get() == font, "a repair without its read buffer changed the font");
+  }
+}
+
+template <NameOffsetMode Mode>
+void ExerciseRecord(const Scenario& scenario, const std::string& font,
+                    const std::string& repaired) {
+  if (scenario.place == Scenario::kNoRecord) return;
+  std::vector<refit::engine::ByteRun> runs;
+  bool whole = false;
+  const std::string left = LeaveRecord(scenario, font, repaired, runs, whole);
+  const std::vector<std::string> files = RecordFiles();
+  std::vector<std::string> records;
+  for (const std::string& file : files) records.push_back(GetAt(file));
+  ScenarioEngine<Mode> repair(scenario);
+  if (scenario.flags & Scenario::kCheckFirst) {
+    const RepairOutcome checked = repair.CheckFont(EnginePath());
+    RequireOutcomeSaysWhatHappened(checked);
+    Require(Get() == left, "a check of a font with a record changed it");
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Require(GetAt(files[i]) == records[i], "a check changed a record");
+    }
+  }
+  if (scenario.record_commit_fails) repair.SetWriteProbe(FailingProbe(scenario, 0));
+  const RepairOutcome outcome = repair.RepairFont(EnginePath());
+  repair.SetWriteProbe(nullptr);
+  RequireOutcomeSaysWhatHappened(outcome);
+  if (!outcome.ok) {
+    Require(outcome.bytes_changed || Get() == left, "a font reported as it was was changed");
+    RemoveRecords();
+    return;
+  }
+  // A whole record was rolled back before the repair; one that is not whole was only removed.
+  const std::string start = outcome.recovered && whole ? RolledBack(left, runs) : left;
+  std::string expected;
+  Require(ReferenceRepair<Mode>(scenario, start, expected),
+          "a font repaired after a record fails to repair on its own");
+  Require(Get() == expected, "a repair after a record differs from one of the font it left");
+  if (!TablesOverlap(start)) {
+    const RepairOutcome again = repair.CheckFont(EnginePath());
+    Require(again.ok && !again.bytes_changed, "a font repaired after a record fails its check");
+  }
+  RemoveRecords();
+}
+
+// The font of the memory stream that the opener below gives, whatever the path.
+std::string g_in_memory;
+std::FILE* OpenInMemory(const char*, const char* mode) {
+  return ::fmemopen(g_in_memory.data(), g_in_memory.size(), mode);
+}
+
+template <NameOffsetMode Mode>
+void ExerciseInMemory(const Scenario& scenario, const std::string& input,
+                      const RepairOutcome& on_disk, const std::string& repaired) {
+  if (input.empty()) return;  // a memory stream holds at least a byte
+  ScenarioEngine<Mode> repair(scenario);
+  repair.SetFileOpener(OpenInMemory);
+  g_in_memory = input;
+  const RepairOutcome outcome = repair.RepairFont("in memory");
+  RequireOutcomeSaysWhatHappened(outcome);
+  Require(outcome.ok == on_disk.ok, "a font in memory and the same on disk fail differently");
+  Require(g_in_memory == (on_disk.ok ? repaired : input),
+          "a font in memory is repaired otherwise than on disk");
+}
+
+template <NameOffsetMode Mode>
+void Exercise(const std::string& input, const Scenario& scenario) {
+  ScenarioEngine<Mode> repair(scenario);
+  Put(input);
+  const RepairOutcome predicted = repair.CheckFont(EnginePath());
+  Require(Get() == input, "a dry run changed the file");
+  RequireOutcomeSaysWhatHappened(predicted);
+
+  const RepairOutcome first = repair.RepairFont(EnginePath());
   const std::string repaired = Get();
+  RequireOutcomeSaysWhatHappened(first);
   Require(first.ok == predicted.ok, "the dry run did not predict whether the repair fails");
+  ExerciseInMemory<Mode>(scenario, input, first, repaired);
+  ExerciseHolders<Mode>(scenario, input);
   if (!first.ok) {
     Require(repaired == input, "a refused font was changed");
-    Require(!first.error.empty(), "a refused font without a reason");
+    ExerciseRecord<Mode>(scenario, input, input);
     return;
   }
   Require(first.bytes_changed == predicted.bytes_changed, "the dry run mispredicted a change");
   Require(first.bytes_changed == (repaired != input), "bytes_changed does not match the file");
-  if (first.bytes_changed) ExerciseFailedWrite(repair, input, repaired);
+  Put(repaired);
+  if (!TablesOverlap(input)) RequireChecksumsRight(repair, first);
+  if (first.bytes_changed) ExerciseFailedWrite(repair, input, repaired, scenario);
+  ExerciseRecord<Mode>(scenario, input, repaired);
 
   if (TablesOverlap(input)) return;
-  const refit::engine::RepairOutcome second = repair.RepairFont(ScratchPath());
+  Put(repaired);
+  const RepairOutcome second = repair.RepairFont(EnginePath());
   Require(second.ok, "a repaired font failed a second repair");
   Require(Get() == repaired, "a second repair changed the font again");
 }
 
 }  // namespace
 
+// ReadBE16 and ReadBE32 read what WriteBE16 and WriteBE32 write back, and bytes past the end of
+// the stream read as zero.
+void RequireFieldIoCopies(std::string bytes) {
+  if (bytes.empty()) return;
+  std::string copy(bytes.size() + 4, '\x55');
+  std::FILE* in = ::fmemopen(bytes.data(), bytes.size(), "rb");
+  std::FILE* out = ::fmemopen(copy.data(), copy.size(), "r+b");
+  Require(in != nullptr && out != nullptr, "cannot open memory streams");
+  const std::uint32_t widths = Hash(bytes, 7);
+  std::size_t at = 0;
+  for (unsigned field = 0; at < bytes.size(); ++field) {
+    if ((widths >> (field % 32) & 1) != 0) {
+      refit::engine::WriteBE32(out, refit::engine::ReadBE32(in));
+      at += 4;
+    } else {
+      refit::engine::WriteBE16(out, refit::engine::ReadBE16(in));
+      at += 2;
+    }
+  }
+  std::fclose(in);
+  std::fclose(out);
+  Require(
+      copy.compare(0, bytes.size(), bytes) == 0 && copy.find_first_not_of('\0', bytes.size()) >= at,
+      "the field reader and writer do not copy bytes as they are");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  Exercise<NameOffsetMode::Rebase>(input);
-  Exercise<NameOffsetMode::Repack>(input);
+  Scenario scenario;
+  const std::string font =
+      FontAndScenario(std::string(reinterpret_cast<const char*>(data), size), scenario);
+  RequireWordSumsAgree(font);
+  RequireFieldIoCopies(font);
+  const int working = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string link = ScratchFolder() + "/link.ttf";
+  switch (scenario.path) {
+    case Scenario::kFullPath:
+      g_engine_path = ScratchPath();
+      break;
+    case Scenario::kRelativePath:
+      Require(::chdir(ScratchFolder().c_str()) == 0, "cannot enter the scratch folder");
+      g_engine_path = "font.ttf";
+      break;
+    case Scenario::kThroughALink:
+      ::unlink(link.c_str());
+      Require(::symlink("font.ttf", link.c_str()) == 0, "cannot make the link to the font");
+      g_engine_path = link;
+      break;
+  }
+  Exercise<NameOffsetMode::Rebase>(font, scenario);
+  Exercise<NameOffsetMode::Repack>(font, scenario);
+  if (working >= 0) {
+    Require(::fchdir(working) == 0, "cannot go back to the working folder");
+    ::close(working);
+  }
   return 0;
 }

@@ -147,6 +147,14 @@ TEST(EngineRepairFont, OutcomeTextSaysWhatWasDone) {
   FontOptions shared = NeedsRepair();
   shared.string_layout = StringLayout::kShared;
   shared.names[3].bytes = shared.names[0].bytes;
+  FontOptions no_name;
+  no_name.omit = {"name"};
+  FontOptions no_head;
+  no_head.omit = {"head"};
+  FontOptions too_many;  // 5461 records: the standard start, 65538, does not fit stringOffset
+  too_many.names.assign(5461, NameEntry{3, 1, 0x0409, 1, Utf16Be(u"x")});
+  too_many.names.back().bytes = BrandBytes();
+  too_many.string_offset = 60000;
   const Case cases[] = {
       {true, NeedsRepair(),
        "repaired: naming table rebased (stringOffset 118 -> 114, 9 records); numGlyphs 4 (was 1); "
@@ -161,12 +169,35 @@ TEST(EngineRepairFont, OutcomeTextSaysWhatWasDone) {
       {false, shared,
        "unchanged: naming table left alone (strings not stored back to back in record order); "
        "table pass not run"},
+      {true, no_name, "unchanged: no naming table; numGlyphs 4; table checksums right"},
+      {true, no_head,
+       "unchanged: naming table left alone (string storage already at the standard place); "
+       "numGlyphs left alone (no 'head' to give the 'loca' format); table checksums right; no "
+       "'head', so no checkSumAdjustment"},
+      {false, too_many,
+       "unchanged: naming table left alone (5461 records put the standard storage start past "
+       "what stringOffset can hold); table pass not run"},
   };
   for (const Case& c : cases) {
     RepairRun run =
         c.rebase ? Rebase(BuildFont(c.options).bytes) : Repack(BuildFont(c.options).bytes);
     EXPECT_EQ(engine::DescribeOutcome(run.outcome), c.text);
   }
+  // Repack's strings, moved to the standard start, would end 4 bytes past the table: the
+  // storage starts 4 bytes inside the records and the table ends right after the strings.
+  FontOptions inside;
+  inside.string_offset = static_cast<std::uint16_t>(BuildFont(inside).storage_start - 4);
+  std::string overflowing = BuildFont(inside).bytes;
+  std::size_t record = 12;
+  while (overflowing.substr(record, 4) != "name") record += 16;
+  const SfntView view = ReadSfnt(overflowing);
+  const std::uint32_t shorter = view.Find("name")->length - 4;
+  for (int i = 0; i < 4; ++i) {
+    overflowing[record + 12 + i] = static_cast<char>(shorter >> (24 - 8 * i));
+  }
+  EXPECT_EQ(engine::DescribeOutcome(Repack(overflowing).outcome),
+            "unchanged: naming table left alone (repacked strings would run past the table's end); "
+            "table pass not run");
   RepairRun bad = Rebase("not a font at all");
   EXPECT_EQ(engine::DescribeOutcome(bad.outcome),
             "failed: not a TrueType font: unknown sfnt version 0x6E6F7420");
