@@ -1,8 +1,6 @@
 #include "engine/font_repair.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +14,7 @@
 
 #include "engine/field_io.h"
 #include "engine/font_warnings.h"
+#include "engine/host_file.h"
 #include "engine/in_place_commit.h"
 #include "engine/table_reader.h"
 #include "engine/word_sum.h"
@@ -105,12 +104,6 @@ class ReadBufferLease {
   unsigned char*& buffer_;
 };
 
-// True when `path` is a regular file without its owner's write permission.
-bool IsReadOnlyFile(const char* path) {
-  struct stat status;
-  return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
-}
-
 // The block the whole-file read goes through. A file longer than the pass's 20000-byte buffer
 // is read in blocks of up to kLargeReadBlock bytes, a multiple of 4: a system call per 20000
 // bytes costs more than the summing (see docs/engine.md, "Reading and summing"). The block's
@@ -142,45 +135,6 @@ class SumBlock {
   unsigned char* data_;
   std::size_t size_;
 };
-
-}  // namespace
-
-namespace {
-
-// OpenHostFile, giving the status of the open file in `status` when `known` is set: the engine
-// takes it as the status before the lock rather than asking again.
-std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct stat& status,
-                                  bool& known) {
-  known = false;
-  const std::string_view kind(mode);
-  const bool update = kind == "r+b" || kind == "r+";
-  if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
-  // O_NONBLOCK: a FIFO without a writer would make a plain open wait for ever.
-  const int fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return nullptr;
-  }
-  if ((update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) ||
-      S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
-    return nullptr;
-  }
-  // O_NONBLOCK stays set: Linux ignores it for reads and writes of a regular file (they never
-  // return EAGAIN for it), and anything else is refused by the engine before it reads.
-  std::FILE* file = ::fdopen(fd, mode);
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  known = file != nullptr;
-  return file;
-}
 
 }  // namespace
 
