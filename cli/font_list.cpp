@@ -29,13 +29,6 @@ struct DirCloser {
 
 }  // namespace
 
-bool HasTtfEnding(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view ending = name.substr(name.size() - 4);
-  return ending[0] == '.' && (ending[1] | 0x20) == 't' && (ending[2] | 0x20) == 't' &&
-         (ending[3] | 0x20) == 'f';
-}
-
 FontLister::FontLister(ListSettings settings, std::function<bool(FontItem&&)> emit,
                        std::function<void(const std::string&)> note)
     : settings_(settings), emit_(std::move(emit)), note_(std::move(note)) {}

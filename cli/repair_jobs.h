@@ -17,20 +17,10 @@
 
 #include "cli/file_report.h"
 #include "cli/font_list.h"
+#include "cli/repair_one.h"
 #include "engine/repair_outcome.h"
 
 namespace refit::cli {
-
-struct RepairSettings {
-  engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
-  bool dry_run = false;
-  bool brand_only = true;     // fonts without the brand word are left alone
-  bool with_console = false;  // collect the engine's console lines
-  bool sync = false;          // durable writes (FontRepairEngine::SetDurable)
-};
-
-// Repairs (or, for a dry run, checks) one font with an engine of its own.
-FileResult RepairOne(const FontItem& item, const RepairSettings& settings);
 
 // The pipeline: one thread lists (the `produce` function, which calls `add` for each item and
 // stops when it returns false), up to `jobs` workers repair items in list order as they come,
