@@ -21,11 +21,17 @@ using win32::Handle;
 }  // namespace
 
 std::string StateFolderOf(uid_t /*user*/) {
-  char folder[MAX_PATH];
-  if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
-    return "";
-  }
-  return win32::JoinPath(folder, "ttfrefit");
+  // Asked once: the folder does not move while the process runs, and the shell's answer costs
+  // registry reads.
+  static const std::string kFolder = [] {
+    char folder[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) !=
+        S_OK) {
+      return std::string();
+    }
+    return win32::JoinPath(folder, "ttfrefit");
+  }();
+  return kFolder;
 }
 
 bool ReadRecordFile(const std::string& path, uid_t /*font_owner*/, bool in_state_folder,
