@@ -51,17 +51,19 @@ bool Exists(const std::string& path) {
 }
 
 RepairOutcome Repair(NameOffsetMode mode, const std::string& path, bool write = true,
-                     std::chrono::milliseconds wait = kDefaultLockWait,
-                     WriteProbe probe = nullptr) {
+                     std::chrono::milliseconds wait = kDefaultLockWait, WriteProbe probe = nullptr,
+                     bool durable = false) {
   if (mode == NameOffsetMode::Rebase) {
     RebaseEngine engine;
     engine.SetLockWait(wait);
     engine.SetWriteProbe(std::move(probe));
+    engine.SetDurable(durable);
     return write ? engine.RepairFont(path) : engine.CheckFont(path);
   }
   RepackEngine engine;
   engine.SetLockWait(wait);
   engine.SetWriteProbe(std::move(probe));
+  engine.SetDurable(durable);
   return write ? engine.RepairFont(path) : engine.CheckFont(path);
 }
 
@@ -333,6 +335,84 @@ TEST_F(EngineWin32, ARepairEndedAtAnyStepIsRecoveredByTheNext) {
     EXPECT_TRUE(record_seen) << mode_name;
     EXPECT_TRUE(rolled_back) << mode_name << ": no step left the font half-written";
   }
+}
+
+// A write or flush of a commit that fails as on a full disk (ENOSPC through the commit's write
+// probe): at one step, or at every step from it on, so that undoing fails too. The font is then
+// as it was, said so, and without a record, or it is half-written and its record stays; either
+// way the next repair makes it what an uninterrupted repair makes. With and without --sync.
+TEST_F(EngineWin32, AFailedWriteIsUndoneOrLeftToTheNextRepair) {
+  const std::string before = NeedsRepair();
+  const std::string expected = Repaired(NameOffsetMode::Rebase, before);
+  const std::string path = Path("font.ttf");
+  const std::string record = Path(".font.ttf.refit-journal");
+  for (const bool durable : {false, true}) {
+    unsigned steps = 0;
+    Spill(path, before);
+    ASSERT_TRUE(Repair(
+                    NameOffsetMode::Rebase, path, true, kDefaultLockWait,
+                    [&steps](unsigned step) {
+                      steps = step + 1;
+                      return true;
+                    },
+                    durable)
+                    .ok);
+    EXPECT_GT(steps, durable ? 4u : 2u) << "durable " << durable;
+    for (const bool from_k_on : {false, true}) {
+      unsigned left_as_it_was = 0;
+      for (unsigned k = 0; k < steps; ++k) {
+        SCOPED_TRACE("durable " + std::to_string(durable) + ", from k on " +
+                     std::to_string(from_k_on) + ", step " + std::to_string(k));
+        Spill(path, before);
+        const RepairOutcome outcome = Repair(
+            NameOffsetMode::Rebase, path, true, kDefaultLockWait,
+            [k, from_k_on](unsigned step) { return from_k_on ? step < k : step != k; }, durable);
+        const std::string left = Slurp(path);
+        if (outcome.ok) {
+          EXPECT_EQ(left, expected);
+          EXPECT_FALSE(Exists(record));
+        } else {
+          EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
+          EXPECT_NE(outcome.error.find("No space left on device"), std::string::npos)
+              << outcome.error;
+          if (!outcome.bytes_changed) {
+            EXPECT_EQ(left, before) << outcome.error;
+            EXPECT_NE(outcome.error.find("the file is as it was"), std::string::npos)
+                << outcome.error;
+            ++left_as_it_was;
+          } else {
+            EXPECT_TRUE(Exists(record)) << outcome.error;
+          }
+        }
+        const RepairOutcome next = Repair(NameOffsetMode::Rebase, path);
+        ASSERT_TRUE(next.ok) << next.error;
+        EXPECT_EQ(Slurp(path), expected);
+        EXPECT_FALSE(Exists(record));
+      }
+      if (!from_k_on) {
+        EXPECT_GT(left_as_it_was, 1u);
+      }
+    }
+  }
+}
+
+// A font known to be whole is taken as it is: its record goes, its bytes stay.
+TEST_F(EngineWin32, ForgettingARecordRemovesItAndTouchesNoByte) {
+  const std::string path = WriteFont("font.ttf", NeedsRepair());
+  ASSERT_EQ(RunSelf("--repair-stopping-at 2 rebase \"" + path + "\""), kStoppedExit);
+  const std::string record = Path(".font.ttf.refit-journal");
+  ASSERT_TRUE(Exists(record));
+  const std::string left = Slurp(path);
+  RebaseEngine engine;
+  const RepairOutcome outcome = engine.ForgetRecord(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_NE(outcome.recovery.find("forgot the record of an interrupted repair"), std::string::npos)
+      << outcome.recovery;
+  EXPECT_FALSE(Exists(record));
+  EXPECT_EQ(Slurp(path), left);
+  const RepairOutcome again = engine.ForgetRecord(path);
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(again.recovery, "no record of an interrupted repair: nothing to forget");
 }
 
 // Where the font's folder takes no record file of the font's own (a folder has its name), the
