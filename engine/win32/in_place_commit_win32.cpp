@@ -4,7 +4,9 @@
 // no extended attributes that every volume has, so the record is always a record file of the
 // font's own, as on a POSIX file system without attributes: hidden, beside the font, or, where
 // the font's folder takes none, in the user's local application data folder. The texts and the
-// recovery are the POSIX layer's; see docs/windows.md for what differs and why.
+// recovery are the POSIX layer's; see docs/windows.md for what differs and why. One file, as
+// engine/in_place_commit.cpp is for POSIX: the hold, the recovery and the commit share the
+// record's places and the positioned calls, and each is the other's counterpart.
 #include "engine/in_place_commit.h"
 
 #include <io.h>
