@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # fontrefit.exe under Wine as a user runs it (scripts/test-windows.sh gives the Wine prefix and
 # code page 936):
-#   fontrefit_win32_test.sh FONTREFIT.EXE LINUX_REFERENCE SAMPLES SCRATCH
+#   fontrefit_win32_test.sh FONTREFIT.EXE LINUX_REFERENCE SAMPLES SCRATCH LINUX_FONTREFIT
 # Its repairs of the sample fonts, in each mode, are byte for byte the Linux fontrefit's
-# (LINUX_REFERENCE, made by WindowsLinuxReference); --check, --dry-run, a missing file and a bad
+# (LINUX_REFERENCE, made by WindowsLinuxReference), and so are its repairs of two large real
+# fonts (--all), which ots-sanitize and fontTools accept; --check, --dry-run, a missing file and a bad
 # option give the Linux exit codes and leave the files as they were; wildcards and folders are
 # expanded by the program, --files-from with -0 reads a list; a folder and a font with Chinese
 # names round-trip in code page 936, in the text lines (in the ANSI code page, to a pipe) and in
 # --json (UTF-8).
 set -uo pipefail
-exe=$1 reference=$2 samples=$3 scratch=$4
+exe=$1 reference=$2 samples=$3 scratch=$4 linux_fontrefit=$5
+check_font=$(cd "$(dirname "$0")/../support" && pwd)/check_font.py
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -48,6 +50,25 @@ run --all -0 --files-from list
 [ "$status" = 0 ] || fail "--files-from -0: status $status: $err"
 same_as "$scratch/listed" "$reference/rebase"
 [ "$(grep -c ': repaired: ' <<<"$out")" = 5 ] || fail "--files-from: not 5 repaired: $out"
+
+# Real fonts, 5 MB and 51 MB, every font given the table pass: the Linux bytes, accepted by
+# ots-sanitize and read whole by fontTools.
+mkdir -p "$scratch/real-linux" "$scratch/real"
+for font in /usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf \
+  /usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf; do
+  cp "$font" "$scratch/real-linux/" && cp "$font" "$scratch/real/" || fail "cannot copy $font"
+done
+"$linux_fontrefit" --all --quiet "$scratch/real-linux" || fail "the Linux fontrefit failed"
+run --all real
+[ "$status" = 0 ] || fail "--all on real fonts: status $status: $err"
+for font in "$scratch"/real/*.ttf; do
+  name=$(basename "$font")
+  cmp -s "$font" "$scratch/real-linux/$name" || fail "real font $name differs from Linux's repair"
+  ots-sanitize "$font" >/dev/null 2>&1 || fail "ots-sanitize refuses the repaired $name"
+  facts=$(/usr/bin/python3 "$check_font" "$font")
+  grep -qx 'ok 1' <<<"$facts" || fail "fontTools does not read the repaired $name whole: $facts"
+done
+rm -rf "$scratch/real-linux" "$scratch/real"
 
 # --check and --dry-run write nothing; --check fails while a font would change.
 fresh "$scratch/check"
