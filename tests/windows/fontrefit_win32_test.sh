@@ -70,6 +70,21 @@ for font in "$scratch"/real/*.ttf; do
 done
 rm -rf "$scratch/real-linux" "$scratch/real"
 
+# --jobs: Win32 threads, the results in list order, a font named twice repaired once after
+# the other.
+fresh "$scratch/jobs"
+run --all -n -j 1 jobs
+one_job=$out
+run --all -n -j 4 jobs
+[ "$status" = 0 ] && [ "$out" = "$one_job" ] || fail "-j 4 does not report as -j 1: $out"
+run --all -j 4 'jobs\yanqiu-song-needs-repair.ttf' jobs 'jobs\yanqiu-song-needs-repair.ttf'
+[ "$status" = 0 ] || fail "-j 4 with a font named twice: status $status: $err"
+[ "$(grep -c '^jobs\\yanqiu-song-needs-repair.ttf: ' <<<"$out")" = 3 ] &&
+  [ "$(head -1 <<<"$out" | cut -d: -f2)" = " repaired" ] &&
+  [ "$(tail -1 <<<"$out" | cut -d: -f2)" = " already right" ] ||
+  fail "-j 4 with a font named twice: $out"
+same_as "$scratch/jobs" "$reference/rebase"
+
 # --check and --dry-run write nothing; --check fails while a font would change.
 fresh "$scratch/check"
 run --check check
