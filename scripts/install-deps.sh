@@ -62,12 +62,12 @@ for p in "${packages[@]}"; do
 done
 # wine32:i386 is found only once the i386 architecture is added (and the lists updated).
 needs_i386=0
-if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
   needs_i386=1
 fi
 # The zh_CN.UTF-8 locale, for code page 936 under Wine.
 needs_locale=0
-if [[ " ${packages[*]} " == *" locales "* ]] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+if [[ " ${packages[*]} " == *" locales "* ]] && ! locale -a 2>/dev/null | grep -ix 'zh_CN.utf8' >/dev/null; then
   needs_locale=1
 fi
 [ ${#missing[@]} -eq 0 ] && [ $needs_i386 = 0 ] && [ $needs_locale = 0 ] && exit 0
@@ -80,7 +80,7 @@ if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
-  if [ $needs_locale = 1 ] || ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+  if [ $needs_locale = 1 ]; then
     grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
     locale-gen zh_CN.UTF-8 >/dev/null
   fi
