@@ -37,5 +37,6 @@ fi
 rm -f "$prefix.log"
 # GetVersionEx then answers 5.0, as Windows 2000 does.
 wine reg add 'HKCU\Software\Wine' /v Version /d win2k /f >/dev/null
+export TTFREFIT_WINDOWS_VERSION=5.0
 export LC_ALL=zh_CN.UTF-8
 (cd "$windows_build" && ctest --output-on-failure -j"$jobs" "$@")

@@ -453,6 +453,19 @@ TEST_F(EngineWin32, RepairsFontsInFoldersWithChineseNames) {
   EXPECT_EQ(Slurp(path), expected);
 }
 
+// scripts/test-windows.sh makes its Wine prefix answer as Windows 2000 does and says so in
+// TTFREFIT_WINDOWS_VERSION; the tests then run on the system the programs are for.
+TEST(EngineWin32System, RunsOnTheWindowsVersionTheRunAskedFor) {
+  const char* wanted = std::getenv("TTFREFIT_WINDOWS_VERSION");
+  if (wanted == nullptr) GTEST_SKIP() << "TTFREFIT_WINDOWS_VERSION is not set";
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  ASSERT_TRUE(GetVersionExA(&version));
+  EXPECT_EQ(std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion),
+            wanted);
+  EXPECT_EQ(version.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+}
+
 // ---- the second process ----
 
 int HoldLock(const std::string& path, const std::string& event) {
