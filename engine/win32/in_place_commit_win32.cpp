@@ -272,7 +272,8 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
   for (const std::string& candidate : candidates) {
     if (candidate.empty()) continue;
     if (!ReadRecordFile(candidate, hold.owner(), &candidate == &candidates[1], found)) {
-      if (errno == ENOENT || errno == ENOTDIR) continue;
+      // A place whose path is too long for Windows holds no record: none could be made there.
+      if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) continue;
       return fail_untouched(FailureKind::kCannotOpen,
                             "cannot read the record of an interrupted repair, " + candidate + ": " +
                                 ErrorText(errno) + "; the file was left alone");

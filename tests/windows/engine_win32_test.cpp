@@ -433,6 +433,25 @@ TEST_F(EngineWin32, ARecordGoesToTheUserFolderWhereTheFontsFolderTakesNone) {
   EXPECT_EQ(Slurp(path), expected);
 }
 
+// A font whose path is a little shorter than MAX_PATH: the record beside it would not be, so
+// it goes to the user's folder, and the font is repaired and recovered as any other.
+TEST_F(EngineWin32, AFontWhoseRecordPathIsTooLongUsesTheUserFolder) {
+  const std::size_t room = MAX_PATH - 5 - folder_.size() - std::string("\\\\f.ttf").size();
+  const std::string folder = Path(std::string(room, 'd'));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+  const std::string path = folder + "\\f.ttf";
+  ASSERT_EQ(path.size(), MAX_PATH - 5u);
+  const std::string before = NeedsRepair();
+  const std::string expected = Repaired(NameOffsetMode::Rebase, before);
+  Spill(path, before);
+  ASSERT_EQ(RunSelf("--repair-stopping-at 2 rebase \"" + path + "\""), kStoppedExit);
+  const RepairOutcome outcome = Repair(NameOffsetMode::Rebase, path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered) << outcome.recovery;
+  EXPECT_NE(outcome.recovery.find("\\ttfrefit\\"), std::string::npos) << outcome.recovery;
+  EXPECT_EQ(Slurp(path), expected);
+}
+
 // Folder and file names in the system code page: with code page 936 (LC_ALL=zh_CN.UTF-8 under
 // Wine), a folder whose name's last byte is 0x5C, the second byte of "乗" in GBK, which a
 // byte-wise split would take for a separator.
