@@ -43,7 +43,8 @@ for program in "$@"; do
     echo "$name imports what is not in $list (not known to be in Windows 2000):" >&2
     sed 's/^/  /' <<<"$missing" >&2
     status=1
+  else
+    echo "$name: $(wc -l <<<"$imports") imports, all in Windows 2000"
   fi
-  echo "$name: $(wc -l <<<"$imports") imports, all in Windows 2000"
 done
 exit $status

@@ -19,36 +19,12 @@
 
 #include "engine/font_repair.h"
 #include "tests/support/font_builder.h"
+#include "tests/support/test_files.h"
 
 namespace refit::engine {
 namespace {
 
 constexpr UINT kStoppedExit = 7;
-
-// Files are read and written with the C library's streams: libstdc++'s file streams import
-// _fstat64, which Windows 2000's MSVCRT.DLL does not have.
-std::string Slurp(const std::string& path) {
-  std::string bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char block[65536];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-      bytes.append(block, got);
-    }
-    std::fclose(file);
-  }
-  return bytes;
-}
-
-void Spill(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ASSERT_TRUE(std::fclose(file) == 0 && written) << path;
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 RepairOutcome Repair(NameOffsetMode mode, const std::string& path, bool write = true,
                      std::chrono::milliseconds wait = kDefaultLockWait, WriteProbe probe = nullptr,
@@ -65,27 +41,6 @@ RepairOutcome Repair(NameOffsetMode mode, const std::string& path, bool write = 
   engine.SetWriteProbe(std::move(probe));
   engine.SetDurable(durable);
   return write ? engine.RepairFont(path) : engine.CheckFont(path);
-}
-
-// Removes a folder and what it holds, hidden and read-only files too.
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "\\" + name;
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        RemoveTree(path);
-      } else {
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryA(folder.c_str());
 }
 
 // Runs this program with `arguments`; returns the started process (to be closed by the caller).
@@ -116,25 +71,12 @@ DWORD RunSelf(const std::string& arguments) {
 
 class EngineWin32 : public testing::Test {
  protected:
-  void SetUp() override {
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    folder_ = std::string(temp) + "refit-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : folder_) {
-      if (c == '/') c = '_';
-    }
-    RemoveTree(folder_);
-    ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
-  }
-  void TearDown() override { RemoveTree(folder_); }
-
   std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
 
   // The font that needs both the naming step and the table pass, written to `name`.
   std::string WriteFont(const std::string& name, const std::string& bytes) {
     const std::string path = Path(name);
-    Spill(path, bytes);
+    test::WriteFontFile(path, bytes);
     return path;
   }
 
@@ -143,12 +85,13 @@ class EngineWin32 : public testing::Test {
     const std::string path = WriteFont("reference.ttf", bytes);
     const RepairOutcome outcome = Repair(mode, path);
     EXPECT_TRUE(outcome.ok) << outcome.error;
-    std::string repaired = Slurp(path);
+    std::string repaired = test::ReadFileBytes(path);
     DeleteFileA(path.c_str());
     return repaired;
   }
 
-  std::string folder_;
+  test::ScratchDir scratch_;
+  const std::string folder_ = scratch_.path();
 };
 
 // A brand font that every step of a repair changes in both modes: its strings lie back to back
@@ -174,12 +117,12 @@ TEST_F(EngineWin32, RepairsAndChecksAFontInBothModes) {
     const RepairOutcome check = Repair(mode, path, /*write=*/false);
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_TRUE(check.bytes_changed) << DescribeOutcome(check);
-    EXPECT_EQ(Slurp(path), before) << "a check wrote to the font";
+    EXPECT_EQ(test::ReadFileBytes(path), before) << "a check wrote to the font";
     const RepairOutcome outcome = Repair(mode, path);
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_TRUE(outcome.bytes_changed);
-    EXPECT_NE(Slurp(path), before);
-    EXPECT_FALSE(Exists(Path(".font.ttf.refit-journal"))) << "the record stayed";
+    EXPECT_NE(test::ReadFileBytes(path), before);
+    EXPECT_FALSE(test::FileExists(Path(".font.ttf.refit-journal"))) << "the record stayed";
     const RepairOutcome again = Repair(mode, path, /*write=*/false);
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_FALSE(again.bytes_changed) << "a repaired font would change again";
@@ -199,17 +142,18 @@ TEST_F(EngineWin32, RepairsTheSampleFontsAsLinuxDoes) {
   int fonts = 0;
   do {
     const std::string name = found.cFileName;
-    const std::string original = Slurp(std::string(samples) + "\\" + name);
+    const std::string original = test::ReadFileBytes(std::string(samples) + "\\" + name);
     ASSERT_FALSE(original.empty()) << name;
     for (const NameOffsetMode mode : {NameOffsetMode::Rebase, NameOffsetMode::Repack}) {
       const std::string mode_name = mode == NameOffsetMode::Rebase ? "rebase" : "repack";
       const std::string expected =
-          Slurp(std::string(linux_repaired) + "\\" + mode_name + "\\" + name);
+          test::ReadFileBytes(std::string(linux_repaired) + "\\" + mode_name + "\\" + name);
       ASSERT_FALSE(expected.empty()) << mode_name << "\\" << name << " is missing";
       const std::string path = WriteFont(name, original);
       const RepairOutcome outcome = Repair(mode, path);
       EXPECT_TRUE(outcome.ok) << name << ": " << outcome.error;
-      EXPECT_TRUE(Slurp(path) == expected) << mode_name << ": " << name << " differs from Linux";
+      EXPECT_TRUE(test::ReadFileBytes(path) == expected)
+          << mode_name << ": " << name << " differs from Linux";
       DeleteFileA(path.c_str());
     }
     ++fonts;
@@ -240,7 +184,7 @@ TEST_F(EngineWin32, AFontLockedByAnotherProcessIsBusyAndUntouched) {
   CloseHandle(holder.hThread);
   CloseHandle(ready);
   CloseHandle(release);
-  EXPECT_EQ(Slurp(path), before);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
   const RepairOutcome outcome = Repair(NameOffsetMode::Rebase, path);
   EXPECT_TRUE(outcome.ok) << "once the lock is free: " << outcome.error;
 }
@@ -287,13 +231,13 @@ TEST_F(EngineWin32, FontsThatCannotBeRepairedAreLeftAsTheyWere) {
     EXPECT_EQ(outcome.error, c.error) << c.path;
   }
   CloseHandle(held);
-  EXPECT_EQ(Slurp(shared), before);
-  EXPECT_EQ(Slurp(read_only), before);
+  EXPECT_EQ(test::ReadFileBytes(shared), before);
+  EXPECT_EQ(test::ReadFileBytes(read_only), before);
   // A read-only font can be checked.
   const RepairOutcome check = Repair(NameOffsetMode::Rebase, read_only, /*write=*/false);
   EXPECT_TRUE(check.ok) << check.error;
   EXPECT_TRUE(check.bytes_changed);
-  EXPECT_EQ(Slurp(read_only), before);
+  EXPECT_EQ(test::ReadFileBytes(read_only), before);
 }
 
 // A process ended at each step of a commit in turn (the record's write, each write to the font,
@@ -315,15 +259,15 @@ TEST_F(EngineWin32, ARepairEndedAtAnyStepIsRecoveredByTheNext) {
                                    mode_name + " \"" + path + "\"");
       if (status == 0) break;  // the commit ended before this step
       ASSERT_EQ(status, kStoppedExit) << "step " << step;
-      if (Exists(record)) {
+      if (test::FileExists(record)) {
         record_seen = true;
         EXPECT_NE(GetFileAttributesA(record.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << step;
       }
-      const std::string left = Slurp(path);
+      const std::string left = test::ReadFileBytes(path);
       const RepairOutcome outcome = Repair(mode, path);
       ASSERT_TRUE(outcome.ok) << mode_name << " step " << step << ": " << outcome.error;
-      EXPECT_EQ(Slurp(path), expected) << mode_name << " step " << step;
-      EXPECT_FALSE(Exists(record)) << mode_name << " step " << step;
+      EXPECT_EQ(test::ReadFileBytes(path), expected) << mode_name << " step " << step;
+      EXPECT_FALSE(test::FileExists(record)) << mode_name << " step " << step;
       if (left != before && left != expected) {
         // Ended half-written: the record made the font whole again.
         EXPECT_TRUE(outcome.recovered) << step << ": " << outcome.recovery;
@@ -348,7 +292,7 @@ TEST_F(EngineWin32, AFailedWriteIsUndoneOrLeftToTheNextRepair) {
   const std::string record = Path(".font.ttf.refit-journal");
   for (const bool durable : {false, true}) {
     unsigned steps = 0;
-    Spill(path, before);
+    test::WriteFontFile(path, before);
     ASSERT_TRUE(Repair(
                     NameOffsetMode::Rebase, path, true, kDefaultLockWait,
                     [&steps](unsigned step) {
@@ -363,14 +307,14 @@ TEST_F(EngineWin32, AFailedWriteIsUndoneOrLeftToTheNextRepair) {
       for (unsigned k = 0; k < steps; ++k) {
         SCOPED_TRACE("durable " + std::to_string(durable) + ", from k on " +
                      std::to_string(from_k_on) + ", step " + std::to_string(k));
-        Spill(path, before);
+        test::WriteFontFile(path, before);
         const RepairOutcome outcome = Repair(
             NameOffsetMode::Rebase, path, true, kDefaultLockWait,
             [k, from_k_on](unsigned step) { return from_k_on ? step < k : step != k; }, durable);
-        const std::string left = Slurp(path);
+        const std::string left = test::ReadFileBytes(path);
         if (outcome.ok) {
           EXPECT_EQ(left, expected);
-          EXPECT_FALSE(Exists(record));
+          EXPECT_FALSE(test::FileExists(record));
         } else {
           EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
           EXPECT_NE(outcome.error.find("No space left on device"), std::string::npos)
@@ -381,13 +325,13 @@ TEST_F(EngineWin32, AFailedWriteIsUndoneOrLeftToTheNextRepair) {
                 << outcome.error;
             ++left_as_it_was;
           } else {
-            EXPECT_TRUE(Exists(record)) << outcome.error;
+            EXPECT_TRUE(test::FileExists(record)) << outcome.error;
           }
         }
         const RepairOutcome next = Repair(NameOffsetMode::Rebase, path);
         ASSERT_TRUE(next.ok) << next.error;
-        EXPECT_EQ(Slurp(path), expected);
-        EXPECT_FALSE(Exists(record));
+        EXPECT_EQ(test::ReadFileBytes(path), expected);
+        EXPECT_FALSE(test::FileExists(record));
       }
       if (!from_k_on) {
         EXPECT_GT(left_as_it_was, 1u);
@@ -401,15 +345,15 @@ TEST_F(EngineWin32, ForgettingARecordRemovesItAndTouchesNoByte) {
   const std::string path = WriteFont("font.ttf", NeedsRepair());
   ASSERT_EQ(RunSelf("--repair-stopping-at 2 rebase \"" + path + "\""), kStoppedExit);
   const std::string record = Path(".font.ttf.refit-journal");
-  ASSERT_TRUE(Exists(record));
-  const std::string left = Slurp(path);
+  ASSERT_TRUE(test::FileExists(record));
+  const std::string left = test::ReadFileBytes(path);
   RebaseEngine engine;
   const RepairOutcome outcome = engine.ForgetRecord(path);
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_NE(outcome.recovery.find("forgot the record of an interrupted repair"), std::string::npos)
       << outcome.recovery;
-  EXPECT_FALSE(Exists(record));
-  EXPECT_EQ(Slurp(path), left);
+  EXPECT_FALSE(test::FileExists(record));
+  EXPECT_EQ(test::ReadFileBytes(path), left);
   const RepairOutcome again = engine.ForgetRecord(path);
   ASSERT_TRUE(again.ok) << again.error;
   EXPECT_EQ(again.recovery, "no record of an interrupted repair: nothing to forget");
@@ -424,13 +368,13 @@ TEST_F(EngineWin32, ARecordGoesToTheUserFolderWhereTheFontsFolderTakesNone) {
   ASSERT_TRUE(CreateDirectoryA(Path(".font.ttf.refit-journal").c_str(), nullptr));
   // Ended after the record and the first write to the font.
   ASSERT_EQ(RunSelf("--repair-stopping-at 2 rebase \"" + path + "\""), kStoppedExit);
-  ASSERT_NE(Slurp(path), before) << "nothing was written before the end";
+  ASSERT_NE(test::ReadFileBytes(path), before) << "nothing was written before the end";
   const RepairOutcome outcome = Repair(NameOffsetMode::Rebase, path);
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_TRUE(outcome.recovered);
   EXPECT_NE(outcome.recovery.find("\\ttfrefit\\"), std::string::npos) << outcome.recovery;
   EXPECT_NE(outcome.recovery.find(".refit-journal"), std::string::npos) << outcome.recovery;
-  EXPECT_EQ(Slurp(path), expected);
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
 }
 
 // A font whose path is a little shorter than MAX_PATH: the record beside it would not be, so
@@ -443,13 +387,13 @@ TEST_F(EngineWin32, AFontWhoseRecordPathIsTooLongUsesTheUserFolder) {
   ASSERT_EQ(path.size(), MAX_PATH - 5u);
   const std::string before = NeedsRepair();
   const std::string expected = Repaired(NameOffsetMode::Rebase, before);
-  Spill(path, before);
+  test::WriteFontFile(path, before);
   ASSERT_EQ(RunSelf("--repair-stopping-at 2 rebase \"" + path + "\""), kStoppedExit);
   const RepairOutcome outcome = Repair(NameOffsetMode::Rebase, path);
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_TRUE(outcome.recovered) << outcome.recovery;
   EXPECT_NE(outcome.recovery.find("\\ttfrefit\\"), std::string::npos) << outcome.recovery;
-  EXPECT_EQ(Slurp(path), expected);
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
 }
 
 // Folder and file names in the system code page: with code page 936 (LC_ALL=zh_CN.UTF-8 under
@@ -462,14 +406,14 @@ TEST_F(EngineWin32, RepairsFontsInFoldersWithChineseNames) {
   const std::string path = chinese_folder + "\\\xCB\xCE\xCC\xE5.ttf";  // 宋体.ttf
   const std::string before = NeedsRepair();
   const std::string expected = Repaired(NameOffsetMode::Rebase, before);
-  Spill(path, before);
+  test::WriteFontFile(path, before);
   ASSERT_EQ(RunSelf("--repair-stopping-at 2 rebase \"" + path + "\""), kStoppedExit);
-  EXPECT_TRUE(Exists(chinese_folder + "\\.\xCB\xCE\xCC\xE5.ttf.refit-journal"))
+  EXPECT_TRUE(test::FileExists(chinese_folder + "\\.\xCB\xCE\xCC\xE5.ttf.refit-journal"))
       << "the record is not beside the font";
   const RepairOutcome outcome = Repair(NameOffsetMode::Rebase, path);
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_TRUE(outcome.recovered) << outcome.recovery;
-  EXPECT_EQ(Slurp(path), expected);
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
 }
 
 // scripts/test-windows.sh makes its Wine prefix answer as Windows 2000 does and says so in
