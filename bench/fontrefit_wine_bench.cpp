@@ -1,8 +1,11 @@
 // fontrefit.exe under Wine against the Linux fontrefit, in the same run, as ratios:
 //   fontrefit_wine_bench [--benchmark_filter=...]
-// Wine/Large: a fresh repair of a brand copy of BabelStoneHan.ttf (51 MB, fonts-babelstone-han),
-// `fontrefit FILE` then `wine fontrefit.exe FILE`, the copy put back between them with the timer
-// paused. Wine/Small: a folder of 1,000 small brand fonts (the sample Song font), made afresh
+// Wine/Large/<font>: a fresh repair of a brand copy of gbsn00lp.ttf (5 MB,
+// fonts-arphic-gbsn00lp) or BabelStoneHan.ttf (51 MB, fonts-babelstone-han), `fontrefit FILE`
+// then `wine fontrefit.exe FILE`, each on a fresh copy of the brand copy;
+// `linux_peak_KiB` and `wine_peak_KiB` are the largest resident sets of the two programs'
+// processes (for Wine, its loader's process with the program in it), which must not grow with
+// the font. Wine/Small: a folder of 1,000 small brand fonts (the sample Song font), made afresh
 // before each run, `fontrefit --jobs 1 DIR` then `wine fontrefit.exe --jobs 1 DIR`. Each run is a
 // process of its own, as a user starts it, with standard output to /dev/null; both programs'
 // repairs are checked byte for byte against each other. `ratio` is Wine's time over Linux's,
@@ -12,9 +15,11 @@
 // time, or FONTREFIT_WINE_PROGRAM).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +40,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kLargeFont[] = "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf";
+const char* const kLargeFonts[] = {"/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf",
+                                   "/usr/share/fonts/truetype/babelstone/BabelStoneHan.ttf"};
 constexpr int kSmallFonts = 1000;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// True when the two files hold the same bytes, read a block at a time: this process stays small,
+// so that the resident sets of the processes it starts, which begin as a share of its own, are
+// theirs.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream one(a, std::ios::binary), other(b, std::ios::binary);
+  std::vector<char> block_one(1 << 20), block_other(1 << 20);
+  while (one && other) {
+    one.read(block_one.data(), static_cast<std::streamsize>(block_one.size()));
+    other.read(block_other.data(), static_cast<std::streamsize>(block_other.size()));
+    if (one.gcount() != other.gcount() ||
+        !std::equal(block_one.begin(), block_one.begin() + one.gcount(), block_other.begin())) {
+      return false;
+    }
+  }
+  return one.eof() && other.eof();
 }
 
 std::string WineProgram() {
@@ -49,7 +72,8 @@ std::string WineProgram() {
 }
 
 // Runs the program with standard output and error to /dev/null; its exit status, or -1.
-int Run(std::vector<std::string> arguments) {
+// `peak_kib`, when given, gets the largest resident set of the process, in KiB.
+int Run(std::vector<std::string> arguments, long* peak_kib = nullptr) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -62,7 +86,9 @@ int Run(std::vector<std::string> arguments) {
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) return -1;
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  if (peak_kib != nullptr) *peak_kib = std::max(*peak_kib, usage.ru_maxrss);
   return WEXITSTATUS(status);
 }
 
@@ -115,34 +141,46 @@ class Scratch {
 void Large(benchmark::State& state) {
   if (!Wine().ok()) return state.SkipWithError("Wine cannot start here");
   Scratch scratch;
-  const std::string linux_copy = scratch.File("linux.ttf"), wine_copy = scratch.File("wine.ttf");
-  std::string error;
-  const refit::bench::Spoilt spoilt = refit::bench::MakeBrandCopy(kLargeFont, linux_copy, error);
-  if (spoilt.ranges.empty()) return state.SkipWithError(error.c_str());
-  std::filesystem::copy_file(linux_copy, wine_copy);
+  const std::string pristine = scratch.File("brand.ttf"), linux_copy = scratch.File("linux.ttf"),
+                    wine_copy = scratch.File("wine.ttf");
+  // The brand copy is made by a process of its own, so that this one never holds the font: a
+  // process it starts begins its resident set with this one's largest.
+  if (Run({"/proc/self/exe", "--brand-copy", kLargeFonts[state.range(0)], pristine}) != 0) {
+    return state.SkipWithError("cannot make the brand copy");
+  }
+  const auto copy_options = std::filesystem::copy_options::overwrite_existing;
   double linux_s = 0, wine_s = 0;
+  long linux_peak = 0, wine_peak = 0;
   for (auto _ : state) {
+    std::filesystem::copy_file(pristine, linux_copy, copy_options);
+    std::filesystem::copy_file(pristine, wine_copy, copy_options);
     auto start = Clock::now();
-    const int linux_status = Run({TTFREFIT_FONTREFIT, linux_copy});
+    const int linux_status = Run({TTFREFIT_FONTREFIT, linux_copy}, &linux_peak);
     linux_s += std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();
-    const int wine_status = Run({"wine", WineProgram(), wine_copy});
+    const int wine_status = Run({"wine", WineProgram(), wine_copy}, &wine_peak);
     const double wine_run = std::chrono::duration<double>(Clock::now() - start).count();
     wine_s += wine_run;
     state.SetIterationTime(wine_run);
     if (linux_status != 0 || wine_status != 0) return state.SkipWithError("a repair failed");
-    if (refit::bench::Digest(ReadAll(linux_copy)) != refit::bench::Digest(ReadAll(wine_copy))) {
+    if (!SameBytes(linux_copy, wine_copy)) {
       return state.SkipWithError("the two programs repaired the font differently");
-    }
-    if (!refit::bench::Restore(linux_copy, spoilt) || !refit::bench::Restore(wine_copy, spoilt)) {
-      return state.SkipWithError("cannot put the brand copy back");
     }
   }
   state.counters["linux_ms"] = 1000 * linux_s / static_cast<double>(state.iterations());
   state.counters["wine_ms"] = 1000 * wine_s / static_cast<double>(state.iterations());
   state.counters["ratio"] = wine_s / linux_s;
+  state.counters["linux_peak_KiB"] = static_cast<double>(linux_peak);
+  state.counters["wine_peak_KiB"] = static_cast<double>(wine_peak);
 }
-BENCHMARK(Large)->Name("Wine/Large")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(Large)
+    ->Name("Wine/Large")
+    ->ArgName("font_5MB_51MB")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 void Small(benchmark::State& state) {
   if (!Wine().ok()) return state.SkipWithError("Wine cannot start here");
@@ -185,4 +223,19 @@ BENCHMARK(Small)->Name("Wine/Small")->UseManualTime()->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // --brand-copy FONT FILE: writes the brand copy of FONT to FILE (see Large).
+  if (argc == 4 && std::string(argv[1]) == "--brand-copy") {
+    std::string error;
+    if (refit::bench::MakeBrandCopy(argv[2], argv[3], error).ranges.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
