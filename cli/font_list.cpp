@@ -72,13 +72,6 @@ bool ForEachEntry(int fd, F&& f) {
 
 }  // namespace
 
-bool HasTtfEnding(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view ending = name.substr(name.size() - 4);
-  return ending[0] == '.' && (ending[1] | 0x20) == 't' && (ending[2] | 0x20) == 't' &&
-         (ending[3] | 0x20) == 'f';
-}
-
 bool FolderBudget::WaitForRoom(std::size_t own, const std::function<void()>& before_wait,
                                const std::function<bool()>& stopped) {
   if (limit_ == 0) return true;

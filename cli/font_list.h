@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/font_item.h"
 #include "engine/repair_outcome.h"
 
 namespace refit::cli {
@@ -34,39 +35,6 @@ class FolderBudget {
   std::condition_variable room_;
   std::size_t limit_;  // 0: none
   std::size_t open_ = 0;
-};
-
-// A folder the lister read, held open for the items listed from it: the engine opens each of
-// them relative to it. Closed when the last of them is done.
-class ListedFolder {
- public:
-  ListedFolder(int fd, bool follow_links, std::shared_ptr<FolderBudget> budget);
-  ~ListedFolder();
-  ListedFolder(const ListedFolder&) = delete;
-  ListedFolder& operator=(const ListedFolder&) = delete;
-
-  int fd() const { return fd_; }
-  bool follow_links() const { return follow_links_; }
-
- private:
-  int fd_;
-  bool follow_links_;
-  std::shared_ptr<FolderBudget> budget_;
-};
-
-struct FontItem {
-  std::string path;
-  std::string error;  // set when the item cannot be repaired before the engine sees it
-  engine::FailureKind failure = engine::FailureKind::kNone;
-  // Which file the path names: device and inode where they are known, else the path. Items with
-  // one key are repaired one after another.
-  std::string key;
-  // For an entry found in a folder: the folder, held open, and the entry's name and identity as
-  // the listing saw them (of the file a followed link led to). Null for a path given by name.
-  std::shared_ptr<const ListedFolder> folder;
-  std::string name;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
 };
 
 struct ListSettings {
@@ -131,9 +99,6 @@ class FontLister {
 // Every item for `paths`, with the notes; for tests and small callers.
 std::vector<FontItem> ListFonts(const std::vector<std::string>& paths,
                                 std::vector<std::string>& notes, ListSettings settings = {});
-
-// True when the name ends in ".ttf", in any case.
-bool HasTtfEnding(std::string_view name);
 
 // Reads the paths of a --files-from stream: one per line (a trailing carriage return is part of
 // the name) or, NUL-separated, one per NUL byte; empty entries are skipped. Stops early when

@@ -14,41 +14,6 @@
 namespace refit::cli {
 namespace {
 
-template <engine::NameOffsetMode Mode>
-FileResult Repair(const std::string& path, const RepairSettings& settings,
-                  engine::FileOpener opener, const FontItem* listed) {
-  FileResult result;
-  result.path = path;
-  result.brand_only = settings.brand_only;
-  engine::FontRepairEngine<Mode> repair;
-  if (settings.with_console) {
-    repair.SetConsole([&result](std::string_view text) { result.console += text; });
-  } else {
-    repair.SetConsole(nullptr);
-  }
-  repair.SetFileOpener(opener);
-  repair.SetBrandOnly(settings.brand_only);
-  repair.SetDurable(settings.sync);
-  if (listed != nullptr && listed->folder) {
-    // Found in a folder: opened relative to it, as the listing saw it.
-    const engine::ListedEntry entry{listed->folder->fd(), listed->name, listed->device,
-                                    listed->inode, listed->folder->follow_links()};
-    result.outcome =
-        settings.dry_run ? repair.CheckFont(path, entry) : repair.RepairFont(path, entry);
-  } else {
-    result.outcome = settings.dry_run ? repair.CheckFont(path) : repair.RepairFont(path);
-  }
-  return result;
-}
-
-// `listed`, when given, is the item the path came from: a folder's entry is opened as listed.
-FileResult RepairPath(const std::string& path, const RepairSettings& settings,
-                      engine::FileOpener opener, const FontItem* listed = nullptr) {
-  return settings.mode == engine::NameOffsetMode::Rebase
-             ? Repair<engine::NameOffsetMode::Rebase>(path, settings, opener, listed)
-             : Repair<engine::NameOffsetMode::Repack>(path, settings, opener, listed);
-}
-
 std::string NameOf(const std::string& path) {
   std::string_view name = path;
   while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
@@ -61,17 +26,7 @@ constexpr std::chrono::milliseconds kBatchWait{10};
 }  // namespace
 
 FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
-  if (!item.error.empty()) {
-    FileResult result;
-    result.path = item.path;
-    result.brand_only = settings.brand_only;
-    result.outcome.dry_run = settings.dry_run;
-    result.outcome.error = item.error;
-    result.outcome.failure = item.failure == engine::FailureKind::kNone
-                                 ? engine::FailureKind::kCannotOpen
-                                 : item.failure;
-    return result;
-  }
+  if (!item.error.empty()) return RepairInPlace(item, settings);
   // A copy is repaired through an opener that hands the engine the copy's descriptor.
   auto repair_copy = [&settings](const std::string& path) {
     return RepairPath(path, settings, OpenCopyFile);
@@ -85,7 +40,7 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
     result = RepairToFile(item.path, settings.output_dir + "/" + NameOf(item.path), settings.sync,
                           repair_copy);
   } else {
-    return RepairPath(item.path, settings, engine::OpenHostFile, &item);
+    return RepairInPlace(item, settings);
   }
   result.brand_only = settings.brand_only;
   result.outcome.dry_run = settings.dry_run;

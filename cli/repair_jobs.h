@@ -17,26 +17,10 @@
 
 #include "cli/file_report.h"
 #include "cli/font_list.h"
+#include "cli/repair_one.h"
 #include "engine/repair_outcome.h"
 
 namespace refit::cli {
-
-struct RepairSettings {
-  engine::NameOffsetMode mode = engine::NameOffsetMode::Rebase;
-  bool dry_run = false;
-  bool brand_only = true;     // fonts without the brand word are left alone
-  bool with_console = false;  // collect the engine's console lines
-  bool sync = false;          // durable writes (FontRepairEngine::SetDurable)
-  // Repaired copies instead of repairs in place (see copy_repair.h): to this one file, into
-  // this folder under each input's own name, or, for the input "-", from standard input to
-  // standard output (a dry run writes nothing there).
-  std::string output_file;
-  std::string output_dir;
-  bool stdin_font = false;
-};
-
-// Repairs (or, for a dry run, checks) one font with an engine of its own.
-FileResult RepairOne(const FontItem& item, const RepairSettings& settings);
 
 // The pipeline: one thread lists (the `produce` function, which calls `add` for each item and
 // stops when it returns false), up to `jobs` workers repair items in list order as they come,

@@ -1,10 +1,9 @@
 #include "engine/field_io.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "engine/host_file.h"
 
 namespace refit::engine {
 namespace {
@@ -83,15 +82,7 @@ std::size_t ReadBlock(std::FILE* file, unsigned char* buffer, std::size_t size,
     if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) return 0;
     return std::fread(buffer, 1, size, file);
   }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got =
-        ::pread(descriptor, buffer + done, size - done, static_cast<off_t>(position + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return ReadDescriptorAt(descriptor, buffer, size, position);
 }
 
 }  // namespace refit::engine

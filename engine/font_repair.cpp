@@ -1,8 +1,6 @@
 #include "engine/font_repair.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +14,7 @@
 
 #include "engine/field_io.h"
 #include "engine/font_warnings.h"
+#include "engine/host_file.h"
 #include "engine/in_place_commit.h"
 #include "engine/table_reader.h"
 #include "engine/word_sum.h"
@@ -105,12 +104,6 @@ class ReadBufferLease {
   unsigned char*& buffer_;
 };
 
-// True when `path` is a regular file without its owner's write permission.
-bool IsReadOnlyFile(const char* path) {
-  struct stat status;
-  return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
-}
-
 // The block the whole-file read goes through. A file longer than the pass's 20000-byte buffer
 // is read in blocks of up to kLargeReadBlock bytes, a multiple of 4: a system call per 20000
 // bytes costs more than the summing (see docs/engine.md, "Reading and summing"). The block's
@@ -142,90 +135,6 @@ class SumBlock {
   unsigned char* data_;
   std::size_t size_;
 };
-
-}  // namespace
-
-namespace {
-
-// OpenHostFile, giving the status of the open file in `status` when `known` is set: the engine
-// takes it as the status before the lock rather than asking again.
-std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct stat& status,
-                                  bool& known) {
-  known = false;
-  const std::string_view kind(mode);
-  const bool update = kind == "r+b" || kind == "r+";
-  if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
-  // O_NONBLOCK: a FIFO without a writer would make a plain open wait for ever.
-  const int fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return nullptr;
-  }
-  if ((update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) ||
-      S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
-    return nullptr;
-  }
-  // O_NONBLOCK stays set: Linux ignores it for reads and writes of a regular file (they never
-  // return EAGAIN for it), and anything else is refused by the engine before it reads.
-  std::FILE* file = ::fdopen(fd, mode);
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  known = file != nullptr;
-  return file;
-}
-
-bool SameFile(const struct stat& status, std::uint64_t device, std::uint64_t inode) {
-  return static_cast<std::uint64_t>(status.st_dev) == device &&
-         static_cast<std::uint64_t>(status.st_ino) == inode;
-}
-
-// The entry of a folder listing, opened relative to the folder (no link followed unless the
-// entry says so) with the read-only rule of OpenHostFile, and only when it is the file listed:
-// else null with errno ESTALE, before anything of it is read. `status` is the descriptor's.
-std::FILE* OpenListedEntry(const ListedEntry& entry, bool update, struct stat& status) {
-  const std::string& name = entry.name;
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  const int fd = ::openat(entry.folder_fd, name.c_str(),
-                          (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                              (entry.follow_links ? 0 : O_NOFOLLOW));
-  if (fd < 0) return nullptr;
-  int error = 0;
-  if (::fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (!SameFile(status, entry.device, entry.inode)) {
-    error = ESTALE;
-  } else if (S_ISDIR(status.st_mode)) {
-    error = EISDIR;
-  } else if (update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
-    error = EACCES;
-  }
-  std::FILE* file = error == 0 ? ::fdopen(fd, update ? "r+b" : "rb") : nullptr;
-  if (file == nullptr) {
-    if (error == 0) error = errno;
-    ::close(fd);
-    errno = error;
-  }
-  return file;
-}
-
-// True when the listed entry is a regular file without its owner's write permission.
-bool IsReadOnlyEntry(const ListedEntry& entry) {
-  struct stat status;
-  return ::fstatat(entry.folder_fd, entry.name.c_str(), &status,
-                   entry.follow_links ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
-}
 
 }  // namespace
 
@@ -322,7 +231,6 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const Li
     Print("The file 'data2' was not opened\n");
     outcome.error = write ? "cannot open the file for update" : "cannot open the file";
     if (error != 0) outcome.error += ": " + ErrorText(error);
-    struct stat link;
     if (error == ESTALE && (listed != nullptr || !host_paths)) {
       outcome.error =
           "the folder's entry changed after the listing: it is no longer the file that was "
@@ -330,9 +238,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const Li
       outcome.failure = FailureKind::kChangedDuringRepair;
     } else if (error == ELOOP && listed != nullptr && !listed->follow_links) {
       // The listing's own status of a link is the link's: then it listed the link itself.
-      const bool listed_link =
-          ::fstatat(listed->folder_fd, listed->name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-          SameFile(link, listed->device, listed->inode);
+      const bool listed_link = ListedEntryIsLink(*listed);
       outcome.error = std::string(listed_link ? "the folder's entry is"
                                               : "the folder's entry changed after the listing: "
                                                 "it is now") +

@@ -13,7 +13,6 @@
 #ifndef TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 #define TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "engine/commit_journal.h"
+#include "engine/host_types.h"
 #include "engine/repair_options.h"
 #include "engine/repair_outcome.h"
 

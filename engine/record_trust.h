@@ -5,9 +5,9 @@
 #ifndef TTFREFIT_ENGINE_RECORD_TRUST_H_
 #define TTFREFIT_ENGINE_RECORD_TRUST_H_
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "engine/host_types.h"
 
 namespace refit::engine {
 

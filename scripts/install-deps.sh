@@ -2,8 +2,11 @@
 # Installs the Debian packages that a command needs, when any is missing:
 #   install-deps.sh demo    building and running the programs (scripts/demo.sh)
 #   install-deps.sh build   building everything, tests and benchmarks included (scripts/build.sh)
-#   install-deps.sh test    building and running every test, both CI passes (scripts/test.sh);
-#                           the default
+#   install-deps.sh windows the Windows build and its tests under Wine (scripts/build-windows.sh,
+#                           scripts/test-windows.sh): MinGW-w64, Wine (32-bit, so the i386
+#                           architecture is added) and the zh_CN.UTF-8 locale for code page 936
+#   install-deps.sh test    building and running every test, all CI passes (scripts/test.sh),
+#                           the Windows pass included; the default
 # As root it runs apt-get itself; otherwise it prints the one command to run and fails.
 set -euo pipefail
 profile=${1:-test}
@@ -19,7 +22,18 @@ demo=(
 build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   # bench/count_folder_tree_calls.sh counts system calls with it
   strace)
-test=("${build[@]}"
+windows=(
+  cmake make
+  # the cross compiler: the win32 thread model, whose run-time Windows 2000 can load
+  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  # GoogleTest's sources, built with the cross compiler
+  googletest
+  # Wine: the 32-bit loader runs the i686 programs
+  wine wine32:i386
+  # code page 936 under Wine comes from a Chinese locale
+  locales
+)
+test=("${build[@]}" "${windows[@]}"
   # the tests' real tools and fonts; python3-fonttools with the lighter of its alternatives
   # (python3-munkres for python3-scipy, python3-defcon for python3-ufolib2), which keep
   # Boost and SciPy out
@@ -42,8 +56,9 @@ test=("${build[@]}"
 case $profile in
   demo) packages=("${demo[@]}") ;;
   build) packages=("${build[@]}") ;;
+  windows) packages=("${windows[@]}") ;;
   test) packages=("${test[@]}") ;;
-  *) echo "usage: install-deps.sh [demo|build|test]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [demo|build|windows|test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -52,15 +67,36 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# wine32:i386 is found only once the i386 architecture is added (and the lists updated).
+needs_i386=0
+if [[ " ${packages[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
+  needs_i386=1
+fi
+# The zh_CN.UTF-8 locale, for code page 936 under Wine.
+needs_locale=0
+if [[ " ${packages[*]} " == *" locales "* ]] && ! locale -a 2>/dev/null | grep -ix 'zh_CN.utf8' >/dev/null; then
+  needs_locale=1
+fi
+[ ${#missing[@]} -eq 0 ] && [ $needs_i386 = 0 ] && [ $needs_locale = 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  [ $needs_i386 = 1 ] && dpkg --add-architecture i386
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  if [ $needs_locale = 1 ]; then
+    grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen zh_CN.UTF-8 >/dev/null
+  fi
 else
   echo "Missing packages. Run:" >&2
-  echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  [ $needs_i386 = 1 ] && echo "  sudo dpkg --add-architecture i386 && sudo apt-get update" >&2
+  [ ${#missing[@]} -gt 0 ] &&
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  [ $needs_locale = 1 ] &&
+    echo "  echo 'zh_CN.UTF-8 UTF-8' | sudo tee -a /etc/locale.gen && sudo locale-gen" >&2
   exit 1
 fi

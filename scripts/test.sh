@@ -3,8 +3,10 @@
 # everything with warnings as errors into build/ (or $BUILD_DIR) and runs the whole test suite,
 # then builds it again with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (or
 # $ASAN_BUILD_DIR) and runs the suite there too. $JOBS parallel jobs (default: one per core,
-# capped by the available memory). Extra arguments go to both ctest runs (e.g. -R Engine).
-# ASAN=0 skips the sanitizer pass.
+# capped by the available memory). Between the two it runs the Windows pass: the Windows
+# programs cross-built into build-windows/ (or $WINDOWS_BUILD_DIR) and tested under Wine
+# (scripts/test-windows.sh). Extra arguments go to every ctest run (e.g. -R Engine). ASAN=0 skips
+# the sanitizer pass, WINDOWS=0 the Windows pass.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -30,6 +32,11 @@ echo "== Build with warnings as errors ($build, $jobs jobs)"
 BUILD_DIR=$build bash "$top/scripts/build.sh" -DCMAKE_C_FLAGS="$werror" -DCMAKE_CXX_FLAGS="$werror"
 echo "== Tests"
 (cd "$build" && ctest --output-on-failure -j"$jobs" "$@")
+
+if [ "${WINDOWS:-1}" != 0 ]; then
+  echo "== Windows build and tests under Wine"
+  BUILD_DIR=$build bash "$top/scripts/test-windows.sh" "$@"
+fi
 
 [ "${ASAN:-1}" = 0 ] && exit 0
 

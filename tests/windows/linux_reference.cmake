@@ -1,0 +1,35 @@
+# Repairs copies of the sample fonts with the Linux fontrefit (FONTREFIT), every font (--all),
+# in each mode, into OUT/rebase and OUT/repack, for the Windows engine's repairs to be compared
+# with; those it changed must be accepted by ots-sanitize and read by fontTools (CHECK_FONT)
+# with every checksum right (a font a mode leaves alone stays as it was, faults and all).
+file(REMOVE_RECURSE ${OUT})
+file(GLOB fonts ${SAMPLES}/*.ttf)
+foreach(mode rebase repack)
+  file(MAKE_DIRECTORY ${OUT}/${mode})
+  file(COPY ${fonts} DESTINATION ${OUT}/${mode})
+  execute_process(COMMAND ${FONTREFIT} --all --quiet --mode ${mode} ${OUT}/${mode}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${FONTREFIT} --mode ${mode} failed (${status})")
+  endif()
+  file(GLOB repaired ${OUT}/${mode}/*.ttf)
+  foreach(font ${repaired})
+    get_filename_component(name ${font} NAME)
+    file(SHA256 ${font} now)
+    file(SHA256 ${SAMPLES}/${name} then)
+    if(now STREQUAL then)
+      continue()
+    endif()
+    execute_process(COMMAND ots-sanitize ${font} RESULT_VARIABLE status OUTPUT_QUIET
+                    ERROR_VARIABLE ots)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "ots-sanitize refuses ${font}: ${ots}")
+    endif()
+    execute_process(COMMAND /usr/bin/python3 ${CHECK_FONT} ${font} OUTPUT_VARIABLE facts
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT facts MATCHES "(^|\n)ok 1\n")
+      message(FATAL_ERROR "fontTools does not read ${font} whole: ${facts}")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "the Linux fontrefit's repairs of the samples are in ${OUT}")
