@@ -97,6 +97,8 @@ class WindowPresentation final : public Presentation {
   // Frees what Create made: the input context, both surfaces and the X window.
   void Destroy(XWin& w);
   void Place(XWin& w);
+  // Reads where the window is on the root window now (its parent may be a frame).
+  void Locate(XWin& w);
   // Takes a window of cells as given: paints the rows that changed, or all of it.
   void ShowCells(XWin& w, const ShownWindow& s);
   // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
@@ -508,6 +510,16 @@ void WindowPresentation::Destroy(XWin& w) {
   XDestroyWindow(dpy_, w.xid);
 }
 
+void WindowPresentation::Locate(XWin& w) {
+  ::Window child = 0;
+  int x = 0;
+  int y = 0;
+  if (XTranslateCoordinates(dpy_, w.xid, root_, 0, 0, &x, &y, &child)) {
+    w.x = x;
+    w.y = y;
+  }
+}
+
 void WindowPresentation::Place(XWin& w) {
   XWindowAttributes root{};
   XGetWindowAttributes(dpy_, root_, &root);
@@ -516,6 +528,9 @@ void WindowPresentation::Place(XWin& w) {
   int x = (root.width - width) / 2;
   int y = (root.height - height) / 2;
   if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
+    // Where the owner is now: a window manager may have moved its frame since the last
+    // configure event the program read.
+    Locate(*owner);
     if (w.shown.framed) {
       // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
       const int ow = Px(owner->layout.width);
@@ -966,9 +981,18 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
           return true;
         }
       } else if (XWin* w = FindX(ev.xconfigure.window)) {
-        ::Window child = 0;
-        XTranslateCoordinates(dpy_, w->xid, root_, 0, 0, &w->x, &w->y, &child);
+        if (ev.xconfigure.send_event) {
+          // A window manager's synthetic event gives the place on the root window.
+          w->x = ev.xconfigure.x;
+          w->y = ev.xconfigure.y;
+        } else {
+          // A real one is relative to the parent, which may be a window manager's frame.
+          Locate(*w);
+        }
       }
+      return false;
+    case ReparentNotify:
+      if (XWin* w = FindX(ev.xreparent.window)) Locate(*w);
       return false;
     case FocusIn:
       if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XSetICFocus(w->ic);

@@ -53,6 +53,10 @@ XSession::~XSession() {
       waitpid(pid, nullptr, 0);
     }
   }
+  for (pid_t pid : helpers_) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
   if (dpy_) XCloseDisplay(dpy_);
   if (server_ > 0) {
     kill(server_, SIGTERM);
@@ -129,6 +133,72 @@ bool XSession::Start(std::string* why, int width, int height) {
     return false;
   }
   return true;
+}
+
+bool XSession::StartHelper(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env, const char* property,
+                           const std::string& value, std::string* why) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("HOME", dir_.c_str(), 1);
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  helpers_.push_back(pid);
+  const Atom atom = XInternAtom(dpy_, property, False);
+  const auto start = Clock::now();
+  while (Elapsed(start) < 20000) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), atom, 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (value.empty()) {
+        found = count > 0;
+      } else if (format == 32 && type == XA_ATOM) {
+        // A list of atoms: one of them named `value`.
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) {
+          char* name = XGetAtomName(dpy_, atoms[i]);
+          found = name && value == name;
+          if (name) XFree(name);
+        }
+      }
+      XFree(data);
+    }
+    if (found) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::erase(helpers_, pid);
+      *why = argv[0] + " ended at once (is it installed? scripts/install-deps.sh test)";
+      return false;
+    }
+    Sleep(20);
+  }
+  *why = argv[0] + " did not set " + property + " on the root window";
+  return false;
+}
+
+bool XSession::StartWindowManager(std::string* why) {
+  return StartHelper({"openbox", "--sm-disable"}, {}, "_NET_SUPPORTING_WM_CHECK", "", why);
+}
+
+bool XSession::StartInputMethod(std::string* why) {
+  return StartHelper({"uim-xim", "--engine=py"}, {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, "XIM_SERVERS",
+                     "@server=uim", why);
 }
 
 pid_t XSession::Launch(const std::string& program, const std::vector<std::string>& env) {
@@ -222,6 +292,41 @@ XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale
   return found[static_cast<std::size_t>(nth)].rect;
 }
 
+namespace {
+
+// The viewable window titled `title` at `w` or, for a window manager's frame, inside it (down
+// to `depth` levels).
+::Window Titled(Display* dpy, ::Window w, const std::string& title, int depth) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return 0;
+  const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    const bool match = std::string(reinterpret_cast<char*>(data), count) == title;
+    XFree(data);
+    if (match) return w;
+  }
+  if (depth <= 0) return 0;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int n = 0;
+  ::Window found = 0;
+  if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i)
+      found = Titled(dpy, children[i], title, depth - 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
 ::Window XSession::WaitForWindow(const std::string& title, int timeout_ms) {
   const auto start = Clock::now();
   while (Elapsed(start) < timeout_ms) {
@@ -231,11 +336,7 @@ XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale
     if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_return, &parent, &children, &n)) {
       ::Window found = 0;
       for (unsigned int i = 0; i < n; ++i) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
-            Title(children[i]) == title) {
-          found = children[i];
-        }
+        if (const ::Window w = Titled(dpy_, children[i], title, 3)) found = w;
       }
       if (children) XFree(children);
       if (found) {

@@ -31,6 +31,13 @@ class XSession {
   bool Start(std::string* why, int width = 1024, int height = 768);
   const std::string& display() const { return display_; }
   Display* dpy() const { return dpy_; }
+  // Starts openbox on the server: a reparenting window manager, as on a desktop. False with
+  // the reason when it does not come up (it must be installed: scripts/install-deps.sh).
+  bool StartWindowManager(std::string* why);
+  // Starts an X input method server (uim-xim with its pinyin engine, in a UTF-8 locale of its
+  // own), for programs started with XMODIFIERS=@im=uim. Ctrl+Backslash turns it on; pinyin
+  // and Space commit the first candidate. False with the reason when it does not come up.
+  bool StartInputMethod(std::string* why);
   // The fontconfig file the programs are to use (FONTCONFIG_FILE).
   const std::string& fonts_conf() const { return fonts_conf_; }
 
@@ -40,7 +47,8 @@ class XSession {
   // Programs still running when the session ends are killed.
   int Wait(pid_t pid, int timeout_ms);
 
-  // The mapped top-level window whose _NET_WM_NAME is `title`; 0 after the timeout.
+  // The mapped top-level window whose _NET_WM_NAME is `title` (also inside a window
+  // manager's frame); 0 after the timeout.
   ::Window WaitForWindow(const std::string& title, int timeout_ms);
   // Waits until the window is no longer there.
   bool WaitGone(::Window w, int timeout_ms);
@@ -73,7 +81,12 @@ class XSession {
   void Sync();
 
  private:
+  // Starts a helper program on the server and waits until the root window has `property`
+  // (holding `value` when it is not empty).
+  bool StartHelper(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const char* property, const std::string& value, std::string* why);
   pid_t server_ = -1;
+  std::vector<pid_t> helpers_;
   std::vector<pid_t> programs_;
   std::string display_;
   std::string dir_;
