@@ -123,6 +123,8 @@ class WindowPresentation final : public Presentation {
   // pixels, at x,y of the X window (outside it too).
   bool HeldMouse(::Window xid, int x, int y, unsigned int state, MousePhase phase, InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
+  // Ends the window manager's move asked for at the last press on a caption.
+  void CancelWmMove();
   bool WmSupports(Atom atom);
   // Counts a complete frame and shows the count on the window, for tools that wait for the
   // screen.
@@ -165,6 +167,8 @@ class WindowPresentation final : public Presentation {
   // The window of pixels the left button went down in, while it is held: its motion and its
   // release go to the core as a drag.
   ::Window held_ = 0;
+  // The window whose move the window manager was asked for, until the button's release.
+  ::Window wm_moving_ = 0;
   // Moving a window ourselves, where no window manager does it.
   ::Window moving_ = 0;
   int move_dx_ = 0;
@@ -695,11 +699,39 @@ void WindowPresentation::StartMove(XWin& w, const XButtonEvent& ev) {
     msg.xclient.data.l[3] = Button1;
     msg.xclient.data.l[4] = 1;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &msg);
+    // A quick click (a touchpad tap) may be over before the window manager takes the pointer;
+    // its move would then follow the pointer with no button held. The release then comes to
+    // us, and the move is cancelled (also when the button is up already now).
+    wm_moving_ = w.xid;
+    ::Window root = 0;
+    ::Window child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(dpy_, w.xid, &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+        !(mask & Button1Mask)) {
+      CancelWmMove();
+    }
     return;
   }
   moving_ = w.xid;
   move_dx_ = ev.x_root - w.x;
   move_dy_ = ev.y_root - w.y;
+}
+
+void WindowPresentation::CancelWmMove() {
+  XWin* w = FindX(wm_moving_);
+  wm_moving_ = 0;
+  if (!w) return;
+  XEvent msg{};
+  msg.xclient.type = ClientMessage;
+  msg.xclient.window = w->xid;
+  msg.xclient.message_type = atoms_.moveresize;
+  msg.xclient.format = 32;
+  msg.xclient.data.l[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+  msg.xclient.data.l[3] = Button1;
+  msg.xclient.data.l[4] = 1;
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &msg);
+  XFlush(dpy_);
 }
 
 bool WindowPresentation::Click(const XWin& w, int col, int row, bool right, bool double_click,
@@ -1001,10 +1033,12 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
       if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XUnsetICFocus(w->ic);
       return false;
     case ButtonPress:
+      wm_moving_ = 0;
       return Button(ev.xbutton, out);
     case ButtonRelease:
       if (ev.xbutton.button != Button1) return false;
       moving_ = 0;
+      if (wm_moving_) CancelWmMove();
       if (held_ == ev.xbutton.window) {
         const bool sent = HeldMouse(held_, ev.xbutton.x, ev.xbutton.y, ev.xbutton.state,
                                     MousePhase::kRelease, out);
@@ -1024,7 +1058,10 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
         return HeldMouse(held_, ev.xmotion.x, ev.xmotion.y, ev.xmotion.state, MousePhase::kDrag,
                          out);
       }
-      if (moving_ && ev.xmotion.window == moving_) {
+      if (moving_ && !(ev.xmotion.state & Button1Mask)) {
+        // The release went elsewhere: the move ends with the button all the same.
+        moving_ = 0;
+      } else if (moving_ && ev.xmotion.window == moving_) {
         while (XCheckTypedWindowEvent(dpy_, moving_, MotionNotify, &ev)) {
         }
         if (XWin* w = FindX(moving_)) {

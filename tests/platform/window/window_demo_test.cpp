@@ -405,6 +405,52 @@ TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Moving the pointer from x0,y0 to x1,y1 in ten steps, with or without a button held.
+void Glide(XSession& x, int x0, int y0, int x1, int y1) {
+  for (int i = 1; i <= 10; ++i) x.MoveTo(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10);
+}
+
+// A drag on the caption moves the window until the button is let go and no further: the
+// program's own move (no window manager) and the window manager's (openbox). A click on the
+// caption as fast as a touchpad tap (press and release at once) does not move it at all, also
+// when the pointer goes on moving afterwards.
+TEST_F(WindowDemo, CaptionDragsEndWithTheButtonAndAQuickClickMovesNothing) {
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "under openbox" : "without a window manager");
+    std::string why;
+    if (manager) ASSERT_TRUE(x_.StartWindowManager(&why)) << why;
+    const ::Window w = StartDemo();
+    ASSERT_NE(w, 0u);
+    const XRect d = x_.Geometry(w);
+    x_.MoveTo(d.x + 200, d.y + 10);
+    x_.Press(1);
+    Glide(x_, d.x + 200, d.y + 10, d.x + 150, d.y + 50);
+    x_.Release(1);
+    x_.WaitIdle(w);
+    const XRect moved = x_.Geometry(w);
+    EXPECT_EQ(moved.x, d.x - 50);
+    EXPECT_EQ(moved.y, d.y + 40);
+    Glide(x_, d.x + 150, d.y + 50, d.x + 250, d.y + 150);
+    x_.WaitIdle(w);
+    XRect now = x_.Geometry(w);
+    EXPECT_EQ(now.x, moved.x) << "the window follows the pointer after the release";
+    EXPECT_EQ(now.y, moved.y) << "the window follows the pointer after the release";
+    // The quick click, then the pointer moves on with no button held.
+    for (int i = 0; i < 3; ++i) {
+      x_.Tap(moved.x + 200, moved.y + 10);
+      Glide(x_, moved.x + 200, moved.y + 10, moved.x + 320, moved.y + 130);
+      x_.WaitIdle(w);
+      now = x_.Geometry(w);
+      EXPECT_EQ(now.x, moved.x) << "click " << i << ": the window follows the pointer";
+      EXPECT_EQ(now.y, moved.y) << "click " << i << ": the window follows the pointer";
+    }
+    // The window still takes a click of its own.
+    ASSERT_TRUE(ClickText(w, "取消"));
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
+  }
+}
+
 // At a scale of 2 the window keeps its layout: twice the size, the default button where it
 // was, twice as large, the caption's blue and the radio's dot as at a scale of 1.
 TEST_F(WindowDemo, ScaleTwoKeepsTheLayout) {

@@ -448,6 +448,13 @@ void XSession::Click(int x, int y, int button) {
   Release(button);
 }
 
+void XSession::Tap(int x, int y) {
+  MoveTo(x, y);
+  XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+  Sync();
+}
+
 void XSession::Key(const std::string& keysym, bool shift, bool ctrl, bool alt) {
   const KeySym sym = XStringToKeysym(keysym.c_str());
   const KeyCode code = XKeysymToKeycode(dpy_, sym);

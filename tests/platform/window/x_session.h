@@ -67,6 +67,8 @@ class XSession {
   // Input through XTest (root coordinates).
   void MoveTo(int x, int y);
   void Click(int x, int y, int button = 1);
+  // A click with no time between the press and the release, as a touchpad tap gives it.
+  void Tap(int x, int y);
   void Press(int button);
   void Release(int button);
   // A key by its keysym name ("Escape", "Tab", "a", "space"), with modifiers.
