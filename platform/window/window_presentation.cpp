@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <errno.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,6 +49,23 @@ using window::WindowLayout;
 
 int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
+}
+
+bool Utf8Codeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// The input method hands its text over in the character set of the locale the input context
+// was opened in: one without Chinese (LANG=C, no locale variables at all) would drop every
+// committed character. The character type then comes from a UTF-8 locale the system has.
+void ChooseLocale() {
+  std::setlocale(LC_CTYPE, "");
+  if (Utf8Codeset()) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && Utf8Codeset()) return;
+  }
+  std::setlocale(LC_CTYPE, "");
 }
 
 struct XWin {
@@ -186,7 +204,7 @@ bool WindowPresentation::Start(std::string* error) {
     *error = "TTFREFIT_UI=window: DISPLAY is not set";
     return false;
   }
-  std::setlocale(LC_CTYPE, "");
+  ChooseLocale();
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
     *error = std::string("TTFREFIT_UI=window: cannot open the X display \"") + display + "\"";

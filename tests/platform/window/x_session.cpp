@@ -196,11 +196,6 @@ bool XSession::StartWindowManager(std::string* why) {
   return StartHelper({"openbox", "--sm-disable"}, {}, "_NET_SUPPORTING_WM_CHECK", "", why);
 }
 
-bool XSession::StartInputMethod(std::string* why) {
-  return StartHelper({"uim-xim", "--engine=py"}, {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}, "XIM_SERVERS",
-                     "@server=uim", why);
-}
-
 pid_t XSession::Launch(const std::string& program, const std::vector<std::string>& env) {
   const pid_t pid = fork();
   if (pid == 0) {

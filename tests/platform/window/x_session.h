@@ -34,10 +34,6 @@ class XSession {
   // Starts openbox on the server: a reparenting window manager, as on a desktop. False with
   // the reason when it does not come up (it must be installed: scripts/install-deps.sh).
   bool StartWindowManager(std::string* why);
-  // Starts an X input method server (uim-xim with its pinyin engine, in a UTF-8 locale of its
-  // own), for programs started with XMODIFIERS=@im=uim. Ctrl+Backslash turns it on; pinyin
-  // and Space commit the first candidate. False with the reason when it does not come up.
-  bool StartInputMethod(std::string* why);
   // The fontconfig file the programs are to use (FONTCONFIG_FILE).
   const std::string& fonts_conf() const { return fonts_conf_; }
 
