@@ -418,7 +418,9 @@ TEST_F(WindowDemo, CaptionDragsEndWithTheButtonAndAQuickClickMovesNothing) {
   for (const bool manager : {false, true}) {
     SCOPED_TRACE(manager ? "under openbox" : "without a window manager");
     std::string why;
-    if (manager) ASSERT_TRUE(x_.StartWindowManager(&why)) << why;
+    if (manager) {
+      ASSERT_TRUE(x_.StartWindowManager(&why)) << why;
+    }
     const ::Window w = StartDemo();
     ASSERT_NE(w, 0u);
     const XRect d = x_.Geometry(w);
