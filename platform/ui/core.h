@@ -307,6 +307,8 @@ inline constexpr const char* kMenuClass = "#32768";
 bool DialogKey(Window* dlg, const KeyInput& key);
 // Sends WM_KEYDOWN (and WM_CHAR) for a key to a window.
 void SendKeyToWindow(HWND hwnd, const KeyInput& key);
+// The modifiers of the key whose messages are being delivered (GetKeyState).
+KeyInput HeldKeyState();
 UINT VirtualKeyOf(const KeyInput& key);
 // Opens the system menu of a top-level window and runs it until an item is chosen or the
 // menu is closed; the chosen command is then sent as WM_SYSCOMMAND.

@@ -793,6 +793,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// Shift, Ctrl and Alt (VK_SHIFT, VK_CONTROL, VK_MENU) as they were with the key whose messages
+// are being handled: the high bit set when held.
+SHORT GetKeyState(int vk);
 // The mouse goes to the capture while the left button is held (a presentation that reports the
 // press, the motion and the release apart), wherever the pointer is.
 HWND SetCapture(HWND hwnd);
