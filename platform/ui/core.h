@@ -157,6 +157,10 @@ class Core {
   void BringToTop(Window* top);
   void Activate(Window* top);
   HWND active() const { return active_; }
+  // Whether the program has the desktop's focus: without it the active window's caption is
+  // drawn inactive (WM_NCACTIVATE), as when another application is in front.
+  bool foreground() const { return foreground_; }
+  void SetForeground(bool foreground);
   void set_active(HWND h) { active_ = h; }
   HWND focus() const { return focus_; }
   void set_focus(HWND h) { focus_ = h; }
@@ -253,6 +257,7 @@ class Core {
   std::vector<std::unique_ptr<WindowClassEntry>> classes_;
   std::vector<HWND> z_order_;
   HWND active_ = nullptr;
+  bool foreground_ = true;
   HWND focus_ = nullptr;
   HWND capture_ = nullptr;
   GridSize screen_size_{100, 32};

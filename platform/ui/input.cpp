@@ -124,7 +124,10 @@ void DispatchKey(const KeyInput& key) {
     core.Activate(top);
   }
   HWND th = top->handle;
-  if (key.alt && key.code == KeyCode::kSpace) {
+  // Alt+Space opens the system menu; so do Shift+F10 and the menu key, for desktops whose
+  // window manager keeps Alt+Space for its own menu.
+  if ((key.alt && key.code == KeyCode::kSpace) ||
+      (key.shift && !key.alt && !key.ctrl && key.code == KeyCode::kF10)) {
     if (top->style & WS_SYSMENU) SendMessageA(th, WM_SYSCOMMAND, SC_KEYMENU, ' ');
     return;
   }
@@ -378,6 +381,10 @@ InputEvent NextInput() {
       RedrawScreen();
       continue;
     }
+    if (ev.kind == InputEvent::Kind::kForeground) {
+      core.SetForeground(ev.foreground);
+      continue;
+    }
     return ev;
   }
 }
@@ -395,6 +402,9 @@ void DispatchInput(const InputEvent& event) {
       break;
     case InputEvent::Kind::kResize:
       RedrawScreen();
+      break;
+    case InputEvent::Kind::kForeground:
+      Core::Get().SetForeground(event.foreground);
       break;
     case InputEvent::Kind::kEnd:
       break;

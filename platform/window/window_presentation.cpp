@@ -84,6 +84,8 @@ struct XWin {
   int damage_bottom = 0;
   bool mapped = false;
   bool viewable = false;
+  Pixmap icon_pixmap = 0;  // its icon for WM_HINTS, and the icon's mask
+  Pixmap icon_mask = 0;
   int restore_x = 0;  // where it was before it was minimised
   int restore_y = 0;
   std::string title;
@@ -143,6 +145,9 @@ class WindowPresentation final : public Presentation {
   void StartMove(XWin& w, const XButtonEvent& ev);
   // Ends the window manager's move asked for at the last press on a caption.
   void CancelWmMove();
+  // The focus came to one of the program's windows from elsewhere, or left them: tells the
+  // core, which draws the active caption accordingly.
+  bool Foreground(const XFocusChangeEvent& ev, InputEvent* out);
   bool WmSupports(Atom atom);
   // Counts a complete frame and shows the count on the window, for tools that wait for the
   // screen.
@@ -185,6 +190,8 @@ class WindowPresentation final : public Presentation {
   // The window of pixels the left button went down in, while it is held: its motion and its
   // release go to the core as a drag.
   ::Window held_ = 0;
+  // Whether one of the program's windows has the keyboard focus of the display.
+  bool foreground_ = true;
   // The window whose move the window manager was asked for, until the button's release.
   ::Window wm_moving_ = 0;
   // Moving a window ourselves, where no window manager does it.
@@ -372,6 +379,7 @@ void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
   const bool changed = w.xid == 0 || w.pixels ||
                        !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
                        s.caption != w.shown.caption || s.active != w.shown.active ||
+                       s.foreground != w.shown.foreground ||
                        s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
                        s.menu_picture != w.shown.menu_picture || s.icon_argb != w.shown.icon_argb ||
                        !(s.pictures == w.shown.pictures);
@@ -492,6 +500,15 @@ void WindowPresentation::Create(XWin& w) {
   cls->res_class = res_class.data();
   XSetClassHint(dpy_, w.xid, cls);
   XFree(cls);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    XTextProperty machine{};
+    char* hosts[] = {host};
+    if (XStringListToTextProperty(hosts, 1, &machine)) {
+      XSetWMClientMachine(dpy_, w.xid, &machine);
+      XFree(machine.value);
+    }
+  }
   long pid = static_cast<long>(getpid());
   XChangeProperty(dpy_, w.xid, atoms_.pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
@@ -529,6 +546,8 @@ void WindowPresentation::Destroy(XWin& w) {
   if (w.ic) XDestroyIC(w.ic);
   if (w.image) cairo_surface_destroy(w.image);
   if (w.target) cairo_surface_destroy(w.target);
+  if (w.icon_pixmap) XFreePixmap(dpy_, w.icon_pixmap);
+  if (w.icon_mask) XFreePixmap(dpy_, w.icon_mask);
   XDestroyWindow(dpy_, w.xid);
 }
 
@@ -595,13 +614,55 @@ void WindowPresentation::SetTitle(XWin& w) {
 }
 
 void WindowPresentation::SetIcon(XWin& w) {
-  if (w.shown.icon_size <= 0) return;
+  // Every size the window has, small to large: the window manager picks the one it needs.
   std::vector<long> data;
-  data.push_back(w.shown.icon_size);
-  data.push_back(w.shown.icon_size);
-  for (std::uint32_t p : w.shown.icon_argb) data.push_back(static_cast<long>(p));
-  XChangeProperty(dpy_, w.xid, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+  const auto add = [&](int size, const std::vector<std::uint32_t>& argb) {
+    if (size <= 0 || argb.size() != static_cast<std::size_t>(size * size)) return;
+    data.push_back(size);
+    data.push_back(size);
+    for (std::uint32_t p : argb) data.push_back(static_cast<long>(p));
+  };
+  add(w.shown.icon_size, w.shown.icon_argb);
+  add(32, w.shown.icon32_argb);
+  add(48, w.shown.icon48_argb);
+  if (!data.empty()) {
+    XChangeProperty(dpy_, w.xid, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+  // WM_HINTS: the window takes the keyboard focus, and its icon for window managers that read
+  // no _NET_WM_ICON (a 32 x 32 pixmap with its mask).
+  XWMHints* hints = XAllocWMHints();
+  hints->flags = InputHint;
+  hints->input = True;
+  const std::vector<std::uint32_t>& big = w.shown.icon32_argb;
+  if (big.size() == 32u * 32u && DefaultDepth(dpy_, screen_) == 24) {
+    if (!w.icon_pixmap) w.icon_pixmap = XCreatePixmap(dpy_, root_, 32, 32, 24);
+    if (!w.icon_mask) w.icon_mask = XCreatePixmap(dpy_, root_, 32, 32, 1);
+    XImage* image = XCreateImage(dpy_, visual_, 24, ZPixmap, 0, nullptr, 32, 32, 32, 0);
+    image->data =
+        static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), 32));
+    GC gc = XCreateGC(dpy_, w.icon_pixmap, 0, nullptr);
+    GC mask_gc = XCreateGC(dpy_, w.icon_mask, 0, nullptr);
+    XSetForeground(dpy_, mask_gc, 0);
+    XFillRectangle(dpy_, w.icon_mask, mask_gc, 0, 0, 32, 32);
+    XSetForeground(dpy_, mask_gc, 1);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const std::uint32_t p = big[static_cast<std::size_t>(y * 32 + x)];
+        XPutPixel(image, x, y, p & 0xFFFFFF);
+        if (p >> 24) XDrawPoint(dpy_, w.icon_mask, mask_gc, x, y);
+      }
+    }
+    XPutImage(dpy_, w.icon_pixmap, gc, image, 0, 0, 0, 0, 32, 32);
+    XDestroyImage(image);
+    XFreeGC(dpy_, gc);
+    XFreeGC(dpy_, mask_gc);
+    hints->flags |= IconPixmapHint | IconMaskHint;
+    hints->icon_pixmap = w.icon_pixmap;
+    hints->icon_mask = w.icon_mask;
+  }
+  XSetWMHints(dpy_, w.xid, hints);
+  XFree(hints);
 }
 
 void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
@@ -734,6 +795,25 @@ void WindowPresentation::StartMove(XWin& w, const XButtonEvent& ev) {
   moving_ = w.xid;
   move_dx_ = ev.x_root - w.x;
   move_dy_ = ev.y_root - w.y;
+}
+
+bool WindowPresentation::Foreground(const XFocusChangeEvent& ev, InputEvent* out) {
+  // Focus moving between the program's own windows, or within one, changes nothing; the focus
+  // going to another client (or coming back from one) does.
+  if (ev.detail == NotifyInferior || ev.detail == NotifyPointer || ev.mode == NotifyGrab ||
+      ev.mode == NotifyUngrab) {
+    return false;
+  }
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  bool ours = false;
+  for (auto& [id, w] : windows_) ours = ours || w->xid == focus;
+  if (ours == foreground_) return false;
+  foreground_ = ours;
+  out->kind = InputEvent::Kind::kForeground;
+  out->foreground = ours;
+  return true;
 }
 
 void WindowPresentation::CancelWmMove() {
@@ -967,6 +1047,11 @@ bool WindowPresentation::Key(XKeyEvent& ev, InputEvent* out) {
     case XK_Next:
       key.code = KeyCode::kPageDown;
       break;
+    case XK_Menu:
+      // The menu key: as Shift+F10.
+      key.code = KeyCode::kF10;
+      key.shift = true;
+      break;
     default:
       if (sym >= XK_F1 && sym <= XK_F12) {
         key.code = static_cast<KeyCode>(static_cast<int>(KeyCode::kF1) + (sym - XK_F1));
@@ -1046,10 +1131,10 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
       return false;
     case FocusIn:
       if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XSetICFocus(w->ic);
-      return false;
+      return Foreground(ev.xfocus, out);
     case FocusOut:
       if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XUnsetICFocus(w->ic);
-      return false;
+      return Foreground(ev.xfocus, out);
     case ButtonPress:
       wm_moving_ = 0;
       return Button(ev.xbutton, out);

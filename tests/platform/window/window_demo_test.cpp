@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -401,6 +402,93 @@ TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
   const ::Window w = StartDemo();
   ASSERT_NE(w, 0u);
   MoveCoverAndUncover(w);
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// What a window manager reads of the window (openbox running): _NET_WM_ICON holds the icon at
+// 16, 32 and 48 pixels, WM_HINTS asks for the keyboard and gives an icon pixmap, and
+// WM_CLIENT_MACHINE names this machine. While another program's window has the focus the
+// caption is drawn inactive, and active again once the dialog has the focus back.
+TEST_F(WindowDemo, WindowManagerHintsAndTheCaptionFollowingTheFocus) {
+  std::string why;
+  ASSERT_TRUE(x_.StartWindowManager(&why)) << why;
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  Display* dpy = x_.dpy();
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr);
+    const long* values = reinterpret_cast<const long*>(data);
+    std::vector<long> sizes;
+    for (unsigned long i = 0; i + 1 < count;) {
+      sizes.push_back(values[i]);
+      EXPECT_EQ(values[i], values[i + 1]) << "not square";
+      i += 2 + static_cast<unsigned long>(values[i] * values[i + 1]);
+    }
+    XFree(data);
+    EXPECT_EQ(sizes, (std::vector<long>{16, 32, 48}));
+  }
+  XWMHints* hints = XGetWMHints(dpy, w);
+  ASSERT_NE(hints, nullptr) << "no WM_HINTS";
+  EXPECT_TRUE((hints->flags & InputHint) && hints->input);
+  EXPECT_TRUE((hints->flags & IconPixmapHint) && hints->icon_pixmap != 0);
+  XFree(hints);
+  XTextProperty machine{};
+  ASSERT_TRUE(XGetWMClientMachine(dpy, w, &machine)) << "no WM_CLIENT_MACHINE";
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+  XFree(machine.value);
+
+  cairo_surface_t* image = x_.Grab(w);
+  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au) << "the caption is not active at the start";
+  cairo_surface_destroy(image);
+  // Another program's window takes the focus.
+  const XRect d = x_.Geometry(w);
+  const ::Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), d.x + d.width + 20, d.y,
+                                             200, 100, 0, 0, 0xFF00FF);
+  XMapRaised(dpy, other);
+  x_.Sync();
+  bool inactive = false;
+  for (int i = 0; i < 100 && !inactive; ++i) {
+    XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+    x_.Sync();
+    x_.WaitIdle(w, 500);
+    image = x_.Grab(w);
+    inactive = PixelAt(image, 3, 20) == 0x808080u;
+    cairo_surface_destroy(image);
+  }
+  EXPECT_TRUE(inactive) << "the caption stays active while another window has the focus";
+  // A click into the dialog brings the focus back, and the caption is active again.
+  ASSERT_TRUE(ClickText(w, "模式二"));
+  bool active = false;
+  for (int i = 0; i < 100 && !active; ++i) {
+    x_.WaitIdle(w, 500);
+    image = x_.Grab(w);
+    active = PixelAt(image, 3, 20) == 0x0A246Au;
+    cairo_surface_destroy(image);
+  }
+  EXPECT_TRUE(active) << "the caption does not become active again";
+  XDestroyWindow(dpy, other);
+  // Openbox keeps Alt+Space for its own menu; Shift+F10 and the menu key open the system menu.
+  for (const char* key : {"F10", "Menu"}) {
+    SCOPED_TRACE(key);
+    x_.Key(key, std::string(key) == "F10");
+    const ::Window menu = WaitPopup();
+    ASSERT_NE(menu, 0u) << "no system menu";
+    x_.WaitIdle(menu);
+    EXPECT_GT(x_.FindText(menu, "关闭").width, 0) << "not the system menu";
+    x_.Key("Escape");
+    ASSERT_TRUE(x_.WaitGone(menu, 5000)) << "the menu stays open";
+    x_.WaitIdle(w);
+  }
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
 }
