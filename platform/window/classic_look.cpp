@@ -372,13 +372,20 @@ TextPainter::TextPainter(double pixel_size) {
   language_ = pango_language_from_string("zh-cn");
   context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
   pango_context_set_language(context_, language_);
+  pixel_size_ = pixel_size;
+  SetSharp(false);
+  layout_ = pango_layout_new(context_);
+}
+
+void TextPainter::SetSharp(bool sharp) {
+  if (sharp_ == static_cast<int>(sharp)) return;
+  sharp_ = sharp;
   cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_antialias(options, sharp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
   pango_cairo_context_set_font_options(context_, options);
   cairo_font_options_destroy(options);
-  layout_ = pango_layout_new(context_);
 }
 
 TextPainter::~TextPainter() {
@@ -389,6 +396,13 @@ TextPainter::~TextPainter() {
 }
 
 PangoLayout* TextPainter::Layout(cairo_t* cr, std::string_view utf8, bool bold) {
+  // Small text at 96 dpi (the 9-point dialog font at a scale of 1) is drawn sharp, as Windows
+  // draws its small Song text from the face's bitmaps or hinted: smoothed at that size, "s"
+  // reads as "c" and "l" as "1". Larger text (a scale of 2) is smoothed.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const double device_size = pixel_size_ * std::max(std::abs(matrix.xx), std::abs(matrix.yy));
+  SetSharp(device_size < 18);
   pango_cairo_update_context(cr, context_);
   pango_layout_context_changed(layout_);
   pango_layout_set_attributes(layout_, nullptr);

@@ -121,7 +121,12 @@ class TextPainter {
  private:
   PangoLayout* Layout(cairo_t* cr, std::string_view utf8, bool bold);
   void SetUnderline(PangoLayout* layout, std::string_view utf8, int underline);
-  PangoContext* context_ = nullptr;  // one context and layout for all text, updated per cairo
+  // Sharp (hinted to whole pixels, no grey: the face's own bitmaps where it has them) or
+  // smoothed glyphs, as the text's size in device pixels asks.
+  void SetSharp(bool sharp);
+  PangoContext* context_ = nullptr;
+  double pixel_size_ = 15;
+  int sharp_ = -1;  // -1 not set yet  // one context and layout for all text, updated per cairo
   PangoLayout* layout_ = nullptr;
   PangoFontDescription* font_ = nullptr;
   PangoFontDescription* bold_ = nullptr;

@@ -536,6 +536,48 @@ TEST_P(PixelSurfaceTest, TextColoursByRoleAndState) {
   EXPECT_EQ(At(s_, 150, 12), before);
 }
 
+// Small Latin text at 96 dpi is drawn sharp, as Windows draws its 9-point Song text: the
+// pixels of file names on a field are black or white, with no grey of smoothing, and the
+// letters smoothing blurs into one another keep shapes of their own ("s" and "c", "l" and "1",
+// "i" and "l"). At a scale of 2 the text is smoothed.
+TEST(PixelSurfaceText, SmallLatinTextIsSharpAndItsLettersStayApart) {
+  PixelSurface s(1.0);
+  s.Resize(240, 80);
+  const int line = s.Metrics().line_height;
+  const TextRun names{U"plain-sans.ttf 1i-shared", Role(CellRole::kField), -1};
+  const int width = s.TextWidth(names.text);
+  s.DrawText(4, 4, names);
+  EXPECT_GT(Count(s, 4, 4, 4 + width, 4 + line, IsBlack), 40);
+  EXPECT_EQ(Count(s, 4, 4, 4 + width, 4 + line,
+                  [](std::uint32_t px) { return px != kBlack && px != kWhite; }),
+            0)
+      << "grey pixels in small text";
+  // Each letter alone on the field, as a set of black pixels.
+  const auto shape = [&](char32_t ch, int x) {
+    s.DrawText(x, 40, TextRun{std::u32string(1, ch), Role(CellRole::kField), -1});
+    std::vector<bool> ink;
+    for (int y = 40; y < 40 + line; ++y) {
+      for (int dx = 0; dx < 8; ++dx) ink.push_back(IsBlack(At(s, x + dx, y)));
+    }
+    return ink;
+  };
+  const auto differ = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_GE(differ(shape(U's', 10), shape(U'c', 30)), 4);
+  EXPECT_GE(differ(shape(U'l', 50), shape(U'1', 70)), 4);
+  EXPECT_GE(differ(shape(U'i', 90), shape(U'l', 110)), 4);
+  // Twice as large, the same text is smoothed.
+  PixelSurface large(2.0);
+  large.Resize(240, 40);
+  large.DrawText(4, 4, names);
+  EXPECT_GT(Count(large, 4, 4, 4 + width, 4 + line,
+                  [](std::uint32_t px) { return px != kBlack && px != kWhite; }),
+            0);
+}
+
 TEST_P(PixelSurfaceTest, MnemonicIsUnderlined) {
   const int line = s_.Metrics().line_height;
   s_.DrawText(10, 10, TextRun{U"OK", Role(CellRole::kFace), -1});
