@@ -317,7 +317,7 @@ KeyInput HeldKeyState();
 UINT VirtualKeyOf(const KeyInput& key);
 // Opens the system menu of a top-level window and runs it until an item is chosen or the
 // menu is closed; the chosen command is then sent as WM_SYSCOMMAND.
-void TrackSystemMenu(Window* top);
+void TrackSystemMenu(Window* top, bool by_keyboard);
 // Builds the standard items of a window's system menu when it has none yet.
 HMENU EnsureSystemMenu(Window* top);
 // Runs the modal loop of a dialog until EndDialog; returns its result.
