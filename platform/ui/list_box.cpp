@@ -270,6 +270,11 @@ void Paint(HWND hwnd) {
       s.DrawText(line.left + indent, y, TextRun{AnsiToCells(e.text), a}, line.width() - indent);
       if (focused && i == d->caret && !NoSel(hwnd)) s.DrawFocusRect(line);
     }
+    if (n == 0 && focused && !NoSel(hwnd) && !m.cells && l.items.height() >= m.line_height) {
+      // An empty list with the focus shows it where its first entry would be, as Windows does.
+      s.DrawFocusRect(
+          PixelRect{l.items.left, l.items.top, l.items.right, l.items.top + m.line_height});
+    }
     if (l.scroll) PaintScrollBar(s, l, *d, CellAttr{CellRole::kFrame, field.flags});
   }
   EndPaint(hwnd, &ps);
