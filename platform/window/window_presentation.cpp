@@ -119,6 +119,8 @@ class WindowPresentation final : public Presentation {
   void Place(XWin& w);
   // Reads where the window is on the root window now (its parent may be a frame).
   void Locate(XWin& w);
+  // Moves every window that lies partly off a screen of this size back onto it.
+  void KeepOnScreen(int screen_width, int screen_height);
   // Takes a window of cells as given: paints the rows that changed, or all of it.
   void ShowCells(XWin& w, const ShownWindow& s);
   // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
@@ -558,6 +560,23 @@ void WindowPresentation::Locate(XWin& w) {
   if (XTranslateCoordinates(dpy_, w.xid, root_, 0, 0, &x, &y, &child)) {
     w.x = x;
     w.y = y;
+  }
+}
+
+void WindowPresentation::KeepOnScreen(int screen_width, int screen_height) {
+  // After the screen shrank (RandR), every window is moved back onto it, as a new one is
+  // placed: a dialog whose buttons lay off the screen could not be used.
+  for (auto& [id, w] : windows_) {
+    if (!w->xid) continue;
+    Locate(*w);
+    const int width = Px(w->layout.width);
+    const int height = Px(w->layout.height);
+    const int x = std::clamp(w->x, 0, std::max(0, screen_width - width));
+    const int y = std::clamp(w->y, 0, std::max(0, screen_height - height));
+    if (x == w->x && y == w->y) continue;
+    w->x = x;
+    w->y = y;
+    XMoveWindow(dpy_, w->xid, x, y);
   }
 }
 
@@ -1109,6 +1128,7 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
       return false;
     case ConfigureNotify:
       if (ev.xconfigure.window == root_) {
+        KeepOnScreen(ev.xconfigure.width, ev.xconfigure.height);
         const GridSize size = ScreenSize();
         if (size.cols != last_screen_.cols || size.rows != last_screen_.rows) {
           last_screen_ = size;
