@@ -22,8 +22,8 @@ build=("${demo[@]}" libgtest-dev libgmock-dev libbenchmark-dev
 test=("${build[@]}"
   # the tests' real tools and fonts
   python3-fonttools opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp
-  # the window tests (XTest, Xvfb, a reparenting window manager)
-  libxtst-dev xvfb xauth openbox
+  # the window tests (XTest, Xvfb, a reparenting window manager, a nested server to resize)
+  libxtst-dev xvfb xauth openbox xserver-xephyr
   # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
   clang libclang-rt-14-dev
   # CI's checks: formatting, the package test, desktop entries, man pages

@@ -493,6 +493,52 @@ TEST_F(WindowDemo, WindowManagerHintsAndTheCaptionFollowingTheFocus) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// When the screen shrinks (RandR: a nested server whose window is made smaller), the main
+// dialog, which lay whole on the larger screen, is moved so that it lies whole on the smaller
+// one, its buttons reachable.
+TEST_F(WindowDemo, AfterTheScreenShrinksTheDialogIsOnItAgain) {
+  XSession nested;
+  std::string why;
+  ASSERT_TRUE(nested.StartNested(x_, 800, 600, &why)) << why;
+  pid_ = nested.Launch(REFIT_DEMO_PROGRAM,
+                       {"TTFREFIT_UI=window", "TTFREFIT_WINDOW_TEXTS=1", "TTFREFIT_LOG=" + log_,
+                        "TTFREFIT_ROOT=" + work_ + "/root", "LANG=C.UTF-8"});
+  const ::Window w = nested.WaitForWindow("平台层演示", 10000);
+  ASSERT_NE(w, 0u) << Transcript();
+  const XRect before = nested.Geometry(w);
+  ASSERT_GT(before.x + before.width, 440) << "the dialog would fit the smaller screen anyway";
+  // The nested server's window on the host: the one viewable window of its size.
+  Display* host = x_.dpy();
+  ::Window root = 0, parent = 0, screen_window = 0;
+  ::Window* children = nullptr;
+  unsigned int n = 0;
+  ASSERT_TRUE(XQueryTree(host, DefaultRootWindow(host), &root, &parent, &children, &n));
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(host, children[i], &a) && a.map_state == IsViewable &&
+        a.width == 800 && a.height == 600) {
+      screen_window = children[i];
+    }
+  }
+  if (children) XFree(children);
+  ASSERT_NE(screen_window, 0u) << "no window of the nested server";
+  XResizeWindow(host, screen_window, 440, 300);
+  XSync(host, False);
+  bool on_screen = false;
+  XRect now;
+  for (int i = 0; i < 250 && !on_screen; ++i) {
+    usleep(20 * 1000);
+    nested.Sync();
+    now = nested.Geometry(w);
+    on_screen = now.x >= 0 && now.y >= 0 && now.x + now.width <= 440 && now.y + now.height <= 300;
+  }
+  EXPECT_TRUE(on_screen) << "the dialog lies at " << now.x << "," << now.y << " (" << now.width
+                         << " x " << now.height << ") on a screen of 440 x 300";
+  nested.Key("Escape");
+  EXPECT_EQ(nested.Wait(pid_, 10000), 0) << Transcript();
+  pid_ = -1;
+}
+
 // Moving the pointer from x0,y0 to x1,y1 in ten steps, with or without a button held.
 void Glide(XSession& x, int x0, int y0, int x1, int y1) {
   for (int i = 1; i <= 10; ++i) x.MoveTo(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10);

@@ -66,6 +66,18 @@ XSession::~XSession() {
 }
 
 bool XSession::Start(std::string* why, int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  return StartServer({"Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, "", why);
+}
+
+bool XSession::StartNested(const XSession& host, int width, int height, std::string* why) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  return StartServer({"Xephyr", "-screen", size, "-resizeable", "-nolisten", "tcp", "-noreset"},
+                     host.display(), why);
+}
+
+bool XSession::StartServer(const std::vector<std::string>& argv, const std::string& host,
+                           std::string* why) {
   char pattern[] = "/tmp/refit-xvfb-XXXXXX";
   if (!mkdtemp(pattern)) {
     *why = "no scratch folder";
@@ -86,7 +98,6 @@ bool XSession::Start(std::string* why, int width, int height) {
     *why = "no pipe";
     return false;
   }
-  const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
   server_ = fork();
   if (server_ == 0) {
     // The server and the programs never outlive the test, even one that crashed.
@@ -96,9 +107,14 @@ bool XSession::Start(std::string* why, int width, int height) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    // A nested server shows its screen in a window on the host's display.
+    if (!host.empty()) setenv("DISPLAY", host.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
+    args.push_back(strdup("-displayfd"));
+    args.push_back(strdup(std::to_string(fds[1]).c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
@@ -117,19 +133,19 @@ bool XSession::Start(std::string* why, int width, int height) {
   close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   if (number.empty()) {
-    *why = "Xvfb could not start (is the xvfb package installed?)";
+    *why = argv[0] + " could not start (is it installed? scripts/install-deps.sh test)";
     return false;
   }
   display_ = ":" + number;
   dpy_ = XOpenDisplay(display_.c_str());
   if (!dpy_) {
-    *why = "cannot connect to Xvfb on " + display_;
+    *why = "cannot connect to " + argv[0] + " on " + display_;
     return false;
   }
   XSetErrorHandler(IgnoreErrors);
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
-    *why = "Xvfb has no XTest extension";
+    *why = argv[0] + " has no XTest extension";
     return false;
   }
   return true;

@@ -29,6 +29,9 @@ class XSession {
 
   // Starts the server; false with the reason when Xvfb cannot start here.
   bool Start(std::string* why, int width = 1024, int height = 768);
+  // Starts Xephyr instead, a server nested in a window on `host`'s display, made -resizeable:
+  // resizing that window (HostWindow) resizes its screen, as RandR does on a desktop.
+  bool StartNested(const XSession& host, int width, int height, std::string* why);
   const std::string& display() const { return display_; }
   Display* dpy() const { return dpy_; }
   // Starts openbox on the server: a reparenting window manager, as on a desktop. False with
@@ -79,6 +82,7 @@ class XSession {
   void Sync();
 
  private:
+  bool StartServer(const std::vector<std::string>& argv, const std::string& host, std::string* why);
   // Starts a helper program on the server and waits until the root window has `property`
   // (holding `value` when it is not empty).
   bool StartHelper(const std::vector<std::string>& argv, const std::vector<std::string>& env,
