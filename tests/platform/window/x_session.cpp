@@ -44,6 +44,24 @@ int IgnoreErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
+// A window's _NET_WM_NAME (UTF-8); empty without one.
+std::string TitleOf(Display* dpy, ::Window w) {
+  const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
 }  // namespace
 
 XSession::~XSession() {
@@ -248,20 +266,7 @@ int XSession::Wait(pid_t pid, int timeout_ms) {
 }
 
 std::string XSession::Title(::Window w) {
-  const Atom name = XInternAtom(dpy_, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(dpy_, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                         &data) == Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return title;
+  return TitleOf(dpy_, w);
 }
 
 XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale) {
@@ -310,19 +315,7 @@ namespace {
 ::Window Titled(Display* dpy, ::Window w, const std::string& title, int depth) {
   XWindowAttributes a{};
   if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return 0;
-  const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                         &data) == Success &&
-      data) {
-    const bool match = std::string(reinterpret_cast<char*>(data), count) == title;
-    XFree(data);
-    if (match) return w;
-  }
+  if (TitleOf(dpy, w) == title) return w;
   if (depth <= 0) return 0;
   ::Window root = 0, parent = 0;
   ::Window* children = nullptr;
