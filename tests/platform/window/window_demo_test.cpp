@@ -657,6 +657,44 @@ TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// Text from a real input method (IBus through XIM, its table engine) reaches the field in every
+// locale: under LANG=C, whose character set has no Chinese, as under a UTF-8 locale.
+TEST_F(WindowDemo, InputMethodCommitsChineseInEveryLocale) {
+  std::string why;
+  ASSERT_TRUE(x_.StartInputMethod(&why)) << why;
+  for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+    SCOPED_TRACE(std::string("LC_ALL=") + locale);
+    const ::Window w = StartDemo({"XMODIFIERS=@im=ibus", std::string("LC_ALL=") + locale});
+    ASSERT_NE(w, 0u);
+    x_.Key("d", false, false, true);
+    const ::Window nested = x_.WaitForWindow("详细", 5000);
+    ASSERT_NE(nested, 0u) << Transcript();
+    x_.WaitIdle(nested);
+    // "a" and Space: the table's first candidate, committed. The engine starts with the first
+    // input context that uses it, which may take a while; keys typed before pass through as
+    // they are, and are taken back.
+    bool committed = false;
+    for (int attempt = 0; attempt < 12 && !committed; ++attempt) {
+      x_.Type("a");
+      x_.WaitIdle(nested);
+      x_.Key("space");
+      committed = WaitText(nested, "日", 2000);
+      if (!committed) {
+        for (int i = 0; i < 4; ++i) x_.Key("BackSpace");
+        x_.WaitIdle(nested);
+      }
+    }
+    EXPECT_TRUE(committed) << "the committed text did not reach the field";
+    x_.Key("Return");
+    EXPECT_TRUE(x_.WaitGone(nested, 5000));
+    if (committed) {
+      EXPECT_TRUE(WaitText(w, "名称：日"));
+    }
+    x_.Key("Escape");
+    EXPECT_EQ(Finish(), 0);
+  }
+}
+
 // Pixels of the highlight colour (COLOR_HIGHLIGHT) in a rectangle of a window's image.
 int HighlightIn(cairo_surface_t* image, const XRect& r) {
   int n = 0;

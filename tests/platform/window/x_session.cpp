@@ -72,7 +72,8 @@ XSession::~XSession() {
     }
   }
   for (pid_t pid : helpers_) {
-    kill(pid, SIGTERM);
+    // Each helper leads a process group of its own, with whatever it started.
+    kill(-pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
   if (dpy_) XCloseDisplay(dpy_);
@@ -175,6 +176,7 @@ bool XSession::StartHelper(const std::vector<std::string>& argv,
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setpgid(0, 0);
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("HOME", dir_.c_str(), 1);
     for (const std::string& e : env) putenv(strdup(e.c_str()));
@@ -228,6 +230,44 @@ bool XSession::StartHelper(const std::vector<std::string>& argv,
 
 bool XSession::StartWindowManager(std::string* why) {
   return StartHelper({"openbox", "--sm-disable"}, {}, "_NET_SUPPORTING_WM_CHECK", "", why);
+}
+
+bool XSession::StartInputMethod(std::string* why) {
+  // Its settings in memory, no panel and no accessibility bus: nothing outside the session.
+  const std::vector<std::string> env = {"LC_ALL=C.UTF-8",
+                                        "NO_AT_BRIDGE=1",
+                                        "GTK_A11Y=none",
+                                        "XDG_CONFIG_HOME=" + dir_ + "/config",
+                                        "XDG_CACHE_HOME=" + dir_ + "/cache",
+                                        "XDG_DATA_HOME=" + dir_ + "/data"};
+  if (!StartHelper({"dbus-run-session", "--", "ibus-daemon", "--xim", "--panel=disable",
+                    "--emoji-extension=disable", "--config=/usr/libexec/ibus-memconf"},
+                   env, "XIM_SERVERS", "@server=ibus", why)) {
+    return false;
+  }
+  // The engine, chosen once the daemon answers, and then named as the one in use.
+  const auto start = Clock::now();
+  while (Elapsed(start) < 20000) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      setenv("HOME", dir_.c_str(), 1);
+      for (const std::string& e : env) putenv(strdup(e.c_str()));
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("sh", "sh", "-c",
+             "ibus engine table:quick-classic && ibus engine | grep -qx table:quick-classic",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    Sleep(200);
+  }
+  *why = "the input method's table engine could not be chosen (ibus-table-quick-classic)";
+  return false;
 }
 
 pid_t XSession::Launch(const std::string& program, const std::vector<std::string>& env) {

@@ -37,6 +37,11 @@ class XSession {
   // Starts openbox on the server: a reparenting window manager, as on a desktop. False with
   // the reason when it does not come up (it must be installed: scripts/install-deps.sh).
   bool StartWindowManager(std::string* why);
+  // Starts an input method, IBus with its XIM bridge in a D-Bus session of its own and the
+  // table engine "quick-classic" chosen, for programs started with XMODIFIERS=@im=ibus: a code
+  // typed and Space commit a Chinese character ("a" gives 日). Keys typed before the engine has
+  // started pass through as they are. False with the reason when it does not come up.
+  bool StartInputMethod(std::string* why);
   // The fontconfig file the programs are to use (FONTCONFIG_FILE).
   const std::string& fonts_conf() const { return fonts_conf_; }
 
