@@ -447,7 +447,7 @@ void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::st
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
-  pango_cairo_show_layout(cr, layout);
+  Show(cr, layout, bold);
 }
 
 void TextPainter::DrawAt(cairo_t* cr, double x, double y, std::string_view utf8, std::uint32_t rgb,
@@ -456,6 +456,37 @@ void TextPainter::DrawAt(cairo_t* cr, double x, double y, std::string_view utf8,
   SetUnderline(layout, utf8, underline);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, y);
+  Show(cr, layout, bold);
+}
+
+bool TextPainter::NeedsOverstrike() {
+  if (overstrike_ < 0) {
+    // The face fontconfig gives for the bold font: a real bold, or an emboldened regular
+    // (weight bold in its pattern), needs nothing more.
+    PangoFont* font = pango_context_load_font(context_, bold_);
+    int weight = PANGO_WEIGHT_NORMAL;
+    if (font) {
+      PangoFontDescription* described = pango_font_describe(font);
+      weight = pango_font_description_get_weight(described);
+      pango_font_description_free(described);
+      g_object_unref(font);
+    }
+    overstrike_ = weight < PANGO_WEIGHT_SEMIBOLD;
+  }
+  return overstrike_ != 0;
+}
+
+void TextPainter::Show(cairo_t* cr, PangoLayout* layout, bool bold) {
+  double x = 0;
+  double y = 0;
+  cairo_get_current_point(cr, &x, &y);
+  pango_cairo_show_layout(cr, layout);
+  if (!bold || !NeedsOverstrike()) return;
+  // One device pixel to the right, whatever the scale.
+  double dx = 1;
+  double dy = 0;
+  cairo_device_to_user_distance(cr, &dx, &dy);
+  cairo_move_to(cr, x + dx, y);
   pango_cairo_show_layout(cr, layout);
 }
 
@@ -486,6 +517,7 @@ int TextPainter::Ends(cairo_t* cr, std::string_view utf8, std::vector<int>* ends
 
 int TextPainter::Prepare(cairo_t* cr, std::string_view utf8, bool bold) {
   prepared_.assign(utf8);
+  prepared_bold_ = bold;
   PangoLayout* layout = Layout(cr, prepared_, bold);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
@@ -498,7 +530,7 @@ void TextPainter::ShowPrepared(cairo_t* cr, double x, double top, double height,
   pango_layout_get_pixel_extents(layout_, nullptr, &logical);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
-  pango_cairo_show_layout(cr, layout_);
+  Show(cr, layout_, prepared_bold_);
 }
 
 void TextPainter::PreparedSpan(int index, int* from, int* to) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -576,6 +577,38 @@ TEST(PixelSurfaceText, SmallLatinTextIsSharpAndItsLettersStayApart) {
   EXPECT_GT(Count(large, 4, 4, 4 + width, 4 + line,
                   [](std::uint32_t px) { return px != kBlack && px != kWhite; }),
             0);
+}
+
+// The caption's text is bold at 96 dpi too: a face without a bold of its own, where no
+// fontconfig rule emboldens it (a fontconfig setup naming the Song face alone), is struck
+// twice, so the caption's text has clearly more ink than the same text in the regular weight.
+TEST(PixelSurfaceText, CaptionTextIsBoldWithoutABoldFace) {
+  char dir[] = "/tmp/refit-fonts-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string conf = std::string(dir) + "/fonts.conf";
+  {
+    std::FILE* f = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                 "<fontconfig><dir>/usr/share/fonts/truetype/arphic-gbsn00lp</dir>"
+                 "<cachedir>%s/cache</cachedir></fontconfig>\n",
+                 dir);
+    std::fclose(f);
+  }
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  PixelSurface s(1.0);
+  s.Resize(240, 60);
+  const std::u32string text = U"平台层演示";
+  s.FillRect(Rect(0, 0, 240, 30), Role(CellRole::kSelection));
+  s.DrawText(4, 4, TextRun{text, Role(CellRole::kSelection), -1});
+  s.FillRect(Rect(0, 30, 240, 30), Role(CellRole::kCaption));
+  s.DrawText(4, 34, TextRun{text, Role(CellRole::kCaption), -1});
+  const int regular = Count(s, 0, 0, 120, 30, IsLight);
+  const int bold = Count(s, 0, 30, 120, 60, IsLight);
+  EXPECT_GT(regular, 40);
+  EXPECT_GT(bold, regular * 5 / 4) << "regular " << regular << ", caption " << bold;
+  std::system((std::string("rm -rf '") + dir + "'").c_str());
 }
 
 TEST_P(PixelSurfaceTest, MnemonicIsUnderlined) {
