@@ -71,6 +71,8 @@ XSession::~XSession() {
       waitpid(pid, nullptr, 0);
     }
   }
+  // The input method's daemon leads a process group of its own: it is asked to end.
+  if (!input_method_env_.empty()) InputMethodCommand("ibus exit");
   for (pid_t pid : helpers_) {
     // Each helper leads a process group of its own, with whatever it started.
     kill(-pid, SIGTERM);
@@ -232,38 +234,51 @@ bool XSession::StartWindowManager(std::string* why) {
   return StartHelper({"openbox", "--sm-disable"}, {}, "_NET_SUPPORTING_WM_CHECK", "", why);
 }
 
+bool XSession::InputMethodCommand(const std::string& command) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("HOME", dir_.c_str(), 1);
+    for (const std::string& e : input_method_env_) putenv(strdup(e.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  const auto start = Clock::now();
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Elapsed(start) > 10000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    Sleep(10);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool XSession::StartInputMethod(std::string* why) {
   // Its settings in memory, no panel and no accessibility bus: nothing outside the session.
-  const std::vector<std::string> env = {"LC_ALL=C.UTF-8",
-                                        "NO_AT_BRIDGE=1",
-                                        "GTK_A11Y=none",
-                                        "XDG_CONFIG_HOME=" + dir_ + "/config",
-                                        "XDG_CACHE_HOME=" + dir_ + "/cache",
-                                        "XDG_DATA_HOME=" + dir_ + "/data"};
+  input_method_env_ = {"LC_ALL=C.UTF-8",
+                       "NO_AT_BRIDGE=1",
+                       "GTK_A11Y=none",
+                       "XDG_CONFIG_HOME=" + dir_ + "/config",
+                       "XDG_CACHE_HOME=" + dir_ + "/cache",
+                       "XDG_DATA_HOME=" + dir_ + "/data"};
   if (!StartHelper({"dbus-run-session", "--", "ibus-daemon", "--xim", "--panel=disable",
                     "--emoji-extension=disable", "--config=/usr/libexec/ibus-memconf"},
-                   env, "XIM_SERVERS", "@server=ibus", why)) {
+                   input_method_env_, "XIM_SERVERS", "@server=ibus", why)) {
     return false;
   }
   // The engine, chosen once the daemon answers, and then named as the one in use.
   const auto start = Clock::now();
   while (Elapsed(start) < 20000) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("DISPLAY", display_.c_str(), 1);
-      setenv("HOME", dir_.c_str(), 1);
-      for (const std::string& e : env) putenv(strdup(e.c_str()));
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("sh", "sh", "-c",
-             "ibus engine table:quick-classic && ibus engine | grep -qx table:quick-classic",
-             static_cast<char*>(nullptr));
-      _exit(127);
+    if (InputMethodCommand(
+            "ibus engine table:quick-classic && ibus engine | grep -qx table:quick-classic")) {
+      return true;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     Sleep(200);
   }
   *why = "the input method's table engine could not be chosen (ibus-table-quick-classic)";

@@ -92,8 +92,12 @@ class XSession {
   // (holding `value` when it is not empty).
   bool StartHelper(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const char* property, const std::string& value, std::string* why);
+  // Runs a shell command of the input method's (`ibus ...`) in its environment; true when it
+  // succeeded within ten seconds.
+  bool InputMethodCommand(const std::string& command);
   pid_t server_ = -1;
   std::vector<pid_t> helpers_;
+  std::vector<std::string> input_method_env_;  // empty until StartInputMethod
   std::vector<pid_t> programs_;
   std::string display_;
   std::string dir_;
