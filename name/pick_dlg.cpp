@@ -9,6 +9,23 @@ constexpr char kCaption[] = "雁丘升级程序";
 constexpr char kDoneText[] = "升级完毕，现在您可以在WIN2003上使用雁丘字库了！";
 constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
 
+// A brand font the Repack behaviour leaves alone may need nothing at all: a font ttfrefit
+// repaired keeps its strings where they were (shared or after a gap) with the storage start
+// right after the records and every checksum right. Where the storage does start there, a
+// check in ttfrefit's behaviour, which writes nothing, tells whether anything would change;
+// a font that needs nothing is not left alone.
+bool AlreadyRight(const CString& strPath, const refit::engine::RepairOutcome& outcome) {
+  if (!outcome.ok || outcome.bytes_changed || outcome.name_delta != 0 ||
+      refit::outcome_message::NotUpgradedReason(outcome).empty()) {
+    return false;
+  }
+  refit::engine::RebaseEngine check;
+  check.SetFileOpener(refit::standin::OpenStandInFile);
+  const refit::engine::RepairOutcome checked = check.CheckFont(strPath.str());
+  return checked.ok && !checked.bytes_changed &&
+         checked.name_action == refit::engine::NameAction::kAlreadyStandard;
+}
+
 }  // namespace
 
 CPickDlg::CPickDlg(CWnd* pParent) : CDialog(CPickDlg::IDD, pParent) {
@@ -110,7 +127,8 @@ void CPickDlg::OnOK() {
   for (int i = 0; i < m_fileList.GetCount();) {
     CString strPath;
     m_fileList.GetText(i, strPath);
-    notUpgraded.Add(strPath.str(), RepairFont(strPath));
+    const refit::engine::RepairOutcome outcome = RepairFont(strPath);
+    if (!AlreadyRight(strPath, outcome)) notUpgraded.Add(strPath.str(), outcome);
     ++i;
     m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(i), 0);
   }

@@ -39,8 +39,10 @@ test=("${build[@]}" "${windows[@]}"
   # Boost and SciPy out
   python3-fonttools python3-munkres python3-defcon
   opentype-sanitizer tmux fonts-babelstone-han fonts-arphic-gbsn00lp
-  # the window tests (XTest, Xvfb)
-  libxtst-dev xvfb xauth
+  # the window tests (XTest, Xvfb, a reparenting window manager, a nested server to resize)
+  libxtst-dev xvfb xauth openbox xserver-xephyr
+  # an input method for the window tests (IBus's XIM bridge, a table engine, its D-Bus session)
+  ibus ibus-table-quick-classic dbus
   # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
   clang libclang-rt-14-dev
   # CI's checks: formatting, desktop entries, man pages (mandoc, and groff as man in the C

@@ -46,6 +46,17 @@ BOOL CFolderDlg::OnInitDialog() {
     strDrive = "c:\\";
     m_strPath = "c:\\";
     m_comboDrives.SetCurSel(0);
+    // The tree shows the drive the list shows: where the system names C: first, the list
+    // does not offer it, and its first entry is another drive.
+    if (m_comboDrives.GetCount() > 0) {
+      CString strText;
+      m_comboDrives.GetLBText(0, strText);
+      const CString strFirst = DriveOfEntryText(strText);
+      if (strFirst.CompareNoCase(strDrive) != 0) {
+        strDrive = strFirst;
+        m_strPath = strFirst;
+      }
+    }
   } else {
     strDrive = m_strPath.Left(3);
     if (strDrive.GetLength() < 3 || strDrive[2] != '\\') strDrive += '\\';

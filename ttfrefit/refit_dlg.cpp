@@ -18,6 +18,28 @@ constexpr char kNothingBefore[] = "在";
 constexpr char kNothingAfter[] = "下没有找到需要升级的雁丘ttf文件，请选择正确目录升级!";
 constexpr char kAddFontError[] = "AddFontResource error! ";
 
+// Why a chosen folder could not be searched, as a second line under the nothing-found text;
+// empty when it was searched (and simply holds no .ttf file).
+CString FolderUnreadableReason(DWORD dwError) {
+  switch (dwError) {
+    case ERROR_SUCCESS:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+      return "";
+    case ERROR_ACCESS_DENIED:
+      return "\n无法读取这个文件夹：拒绝访问。";
+    case ERROR_PATH_NOT_FOUND:
+      return "\n无法读取这个文件夹：文件夹不存在。";
+    case ERROR_NOT_READY:
+      return "\n无法读取这个文件夹：驱动器没有准备好（里面没有磁盘）。";
+    default: {
+      CString strReason;
+      strReason.Format("\n无法读取这个文件夹（错误 %lu）。", static_cast<unsigned long>(dwError));
+      return strReason;
+    }
+  }
+}
+
 constexpr char kVersionUnreadable[] =
     "无法读取系统版本（GetVersionExA 失败），已安装的字库没有升级。";
 
@@ -200,6 +222,7 @@ void CRefitDlg::UpgradeFolder() {
   int nCount = 0;
   WIN32_FIND_DATAA findData;
   HANDLE hFind = FindFirstFileA(strPattern, &findData);
+  const DWORD dwSearchError = hFind == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   if (hFind != INVALID_HANDLE_VALUE) {
     do {
       CString strPath = strFolder + findData.cFileName;
@@ -215,6 +238,7 @@ void CRefitDlg::UpgradeFolder() {
   if (nCount == 0) {
     // The dialog stays open, so the user can choose another folder.
     CString strMessage = kNothingBefore + strFolder + kNothingAfter;
+    if (!strFolder.IsEmpty()) strMessage += FolderUnreadableReason(dwSearchError);
     ::MessageBoxA(nullptr, strMessage, kResultCaption, MB_ICONINFORMATION);
     return;
   }

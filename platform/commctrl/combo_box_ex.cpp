@@ -88,8 +88,8 @@ int FindByChar(const ComboData& d, int after, char32_t ch) {
 }
 
 // The user made `index` the selection: the parent hears of it when it changed.
-void UserSelect(HWND hwnd, ComboData& d, int index) {
-  if (index < 0 || index >= Count(d) || index == d.cur) return;
+void UserSelect(HWND hwnd, ComboData& d, int index, bool chosen) {
+  if (index < 0 || index >= Count(d) || (index == d.cur && !chosen)) return;
   d.cur = index;
   Repaint(hwnd);
   ui::NotifyParentCommand(hwnd, CBN_SELCHANGE);
@@ -378,7 +378,7 @@ ActionOutcome ComboAction(HWND hwnd, const ScriptAction& action) {
   if (!IsWindow(hwnd)) return ActionOutcome::Done();
   ui::NotifyParentCommand(hwnd, CBN_SELENDOK);
   if (IsWindow(hwnd)) ui::NotifyParentCommand(hwnd, CBN_CLOSEUP);
-  if (IsWindow(hwnd)) UserSelect(hwnd, *d, index);
+  if (IsWindow(hwnd)) UserSelect(hwnd, *d, index, true);
   return ActionOutcome::Done();
 }
 

@@ -55,7 +55,9 @@ int EntryHeight(const ComboData& d, const SurfaceMetrics& m);
 int ListRows(HWND hwnd, const ComboData& d);
 void KeepHighlightShown(HWND hwnd, ComboData& d);
 int FindByChar(const ComboData& d, int after, char32_t ch);
-void UserSelect(HWND hwnd, ComboData& d, int index);
+// Makes `index` the selection and notifies CBN_SELCHANGE; a keyboard step onto the selected
+// entry does nothing, an entry chosen from the open list (`chosen`) always notifies.
+void UserSelect(HWND hwnd, ComboData& d, int index, bool chosen = false);
 
 // ---- The field and its drop-down list (combo_box_ex_list.cpp) ----
 

@@ -324,7 +324,7 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   if (chosen >= 0 && chosen < Count(*d)) {
     ui::NotifyParentCommand(hwnd, CBN_SELENDOK);
     if (IsWindow(hwnd)) ui::NotifyParentCommand(hwnd, CBN_CLOSEUP);
-    if (IsWindow(hwnd)) UserSelect(hwnd, *d, chosen);
+    if (IsWindow(hwnd)) UserSelect(hwnd, *d, chosen, true);
   } else {
     ui::NotifyParentCommand(hwnd, CBN_SELENDCANCEL);
     if (IsWindow(hwnd)) ui::NotifyParentCommand(hwnd, CBN_CLOSEUP);

@@ -82,6 +82,9 @@ void Paint(HWND hwnd, TreeData& d) {
       if (selected) {
         label.role = CellRole::kSelection;
         if (focused) label.flags |= kCellFocused;
+        // Without the focus a selection kept shown (TVS_SHOWSELALWAYS) is grey on pixels, as
+        // Windows 2000 draws it; on cells the selection's unfocused look says so.
+        if (!focused && !m.cells) label.role = CellRole::kFace;
       } else if (&item == d.drop) {
         label.role = CellRole::kSelection;
       }

@@ -222,9 +222,13 @@ void ToggleInField(HWND hdlg) {
   const bool now = caret >= 0 && SendItem(hdlg, lst1, LB_GETSEL, static_cast<WPARAM>(caret)) > 0;
   const bool before = caret >= 0 && state.chosen.count(index) != 0;
   const std::size_t k = state.chosen.size();
+  // A range taken in at once (Shift, Ctrl+A) changes more than the caret's file.
+  const LRESULT count = SendItem(hdlg, lst1, LB_GETSELCOUNT);
+  const bool one = count == static_cast<LRESULT>(now ? k + 1 : k - 1);
   // Anything but one file toggled, a field the user typed in, or one or two names (a single
   // name goes without quotes) is built again from the list.
-  if (caret < 0 || now == before || !state.field_follows || (now && k < 2) || (!now && k < 3)) {
+  if (caret < 0 || now == before || !one || !state.field_follows || (now && k < 2) ||
+      (!now && k < 3)) {
     if (!now && before && k == 1 && state.field_follows) {
       state.chosen.clear();
       state.quoted.assign(state.quoted.size(), 0);

@@ -157,6 +157,10 @@ class Core {
   void BringToTop(Window* top);
   void Activate(Window* top);
   HWND active() const { return active_; }
+  // Whether the program has the desktop's focus: without it the active window's caption is
+  // drawn inactive (WM_NCACTIVATE), as when another application is in front.
+  bool foreground() const { return foreground_; }
+  void SetForeground(bool foreground);
   void set_active(HWND h) { active_ = h; }
   HWND focus() const { return focus_; }
   void set_focus(HWND h) { focus_ = h; }
@@ -253,6 +257,7 @@ class Core {
   std::vector<std::unique_ptr<WindowClassEntry>> classes_;
   std::vector<HWND> z_order_;
   HWND active_ = nullptr;
+  bool foreground_ = true;
   HWND focus_ = nullptr;
   HWND capture_ = nullptr;
   GridSize screen_size_{100, 32};
@@ -307,10 +312,12 @@ inline constexpr const char* kMenuClass = "#32768";
 bool DialogKey(Window* dlg, const KeyInput& key);
 // Sends WM_KEYDOWN (and WM_CHAR) for a key to a window.
 void SendKeyToWindow(HWND hwnd, const KeyInput& key);
+// The modifiers of the key whose messages are being delivered (GetKeyState).
+KeyInput HeldKeyState();
 UINT VirtualKeyOf(const KeyInput& key);
 // Opens the system menu of a top-level window and runs it until an item is chosen or the
 // menu is closed; the chosen command is then sent as WM_SYSCOMMAND.
-void TrackSystemMenu(Window* top);
+void TrackSystemMenu(Window* top, bool by_keyboard);
 // Builds the standard items of a window's system menu when it has none yet.
 HMENU EnsureSystemMenu(Window* top);
 // Runs the modal loop of a dialog until EndDialog; returns its result.

@@ -124,7 +124,10 @@ void DispatchKey(const KeyInput& key) {
     core.Activate(top);
   }
   HWND th = top->handle;
-  if (key.alt && key.code == KeyCode::kSpace) {
+  // Alt+Space opens the system menu; so do Shift+F10 and the menu key, for desktops whose
+  // window manager keeps Alt+Space for its own menu.
+  if ((key.alt && key.code == KeyCode::kSpace) ||
+      (key.shift && !key.alt && !key.ctrl && key.code == KeyCode::kF10)) {
     if (top->style & WS_SYSMENU) SendMessageA(th, WM_SYSCOMMAND, SC_KEYMENU, ' ');
     return;
   }
@@ -314,7 +317,21 @@ UINT VirtualKeyOf(const KeyInput& key) {
   }
 }
 
+namespace {
+// The modifiers of the key being delivered, for GetKeyState.
+KeyInput g_key_state;
+}  // namespace
+
+KeyInput HeldKeyState() {
+  return g_key_state;
+}
+
 void SendKeyToWindow(HWND hwnd, const KeyInput& key) {
+  struct KeepState {
+    KeyInput before = g_key_state;
+    ~KeepState() { g_key_state = before; }
+  } keep;
+  g_key_state = key;
   const UINT vk = VirtualKeyOf(key);
   const UINT down = key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   const UINT up = key.alt ? WM_SYSKEYUP : WM_KEYUP;
@@ -364,6 +381,10 @@ InputEvent NextInput() {
       RedrawScreen();
       continue;
     }
+    if (ev.kind == InputEvent::Kind::kForeground) {
+      core.SetForeground(ev.foreground);
+      continue;
+    }
     return ev;
   }
 }
@@ -381,6 +402,9 @@ void DispatchInput(const InputEvent& event) {
       break;
     case InputEvent::Kind::kResize:
       RedrawScreen();
+      break;
+    case InputEvent::Kind::kForeground:
+      Core::Get().SetForeground(event.foreground);
       break;
     case InputEvent::Kind::kEnd:
       break;
@@ -406,6 +430,22 @@ void RunInputLoop(const std::function<bool()>& done,
 }
 
 }  // namespace refit::platform::ui
+
+// The modifiers held with the key being delivered; outside a key's messages none.
+SHORT GetKeyState(int vk) {
+  constexpr SHORT kDown = static_cast<SHORT>(0x8000);
+  const refit::platform::KeyInput held = refit::platform::ui::HeldKeyState();
+  switch (static_cast<UINT>(vk)) {
+    case VK_SHIFT:
+      return held.shift ? kDown : 0;
+    case VK_CONTROL:
+      return held.ctrl ? kDown : 0;
+    case VK_MENU:
+      return held.alt ? kDown : 0;
+    default:
+      return 0;
+  }
+}
 
 namespace refit::platform {
 

@@ -31,6 +31,7 @@ struct ListData {
   std::vector<Entry> entries;
   int cur = -1;    // the selected entry of a single-selection box
   int caret = 0;   // the entry with the focus rectangle
+  int anchor = 0;  // where a range of a multiple-selection box starts (Shift)
   int top = 0;     // the first entry shown
   int extent = 0;  // horizontal extent in pixels, kept for LB_GETHORIZONTALEXTENT
   int wheel = 0;   // wheel movement short of a notch, in WHEEL_DELTA units
@@ -149,6 +150,32 @@ void Changed(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// A multiple-selection box: the entries from the anchor to `index` are taken into the
+// selection (Shift with a click or a key), or every entry (Ctrl+A) when `index` is -1; the
+// caret moves to `index` and the anchor stays.
+void UserSelectRange(HWND hwnd, int index) {
+  ListData* d = Data(hwnd);
+  const int n = static_cast<int>(d->entries.size());
+  if (n == 0 || NoSel(hwnd)) return;
+  int from = 0;
+  int to = n - 1;
+  if (index >= 0) {
+    index = std::clamp(index, 0, n - 1);
+    d->caret = index;
+    EnsureVisible(hwnd, *d, index);
+    from = std::min(std::clamp(d->anchor, 0, n - 1), index);
+    to = std::max(std::clamp(d->anchor, 0, n - 1), index);
+  }
+  bool changed = false;
+  for (int i = from; i <= to; ++i) {
+    Entry& e = d->entries[static_cast<std::size_t>(i)];
+    changed = changed || !e.selected;
+    e.selected = true;
+  }
+  Changed(hwnd);
+  if (changed && (StyleOf(hwnd) & LBS_NOTIFY)) NotifyParentCommand(hwnd, LBN_SELCHANGE);
+}
+
 // The user moved the selection (or, without selection, the view) to `index`.
 void UserSelect(HWND hwnd, int index, bool notify_dblclk = false) {
   ListData* d = Data(hwnd);
@@ -162,6 +189,7 @@ void UserSelect(HWND hwnd, int index, bool notify_dblclk = false) {
     if (Multi(hwnd)) {
       d->entries[static_cast<std::size_t>(index)].selected =
           !d->entries[static_cast<std::size_t>(index)].selected;
+      d->anchor = index;
       changed = true;
     } else if (d->cur != index) {
       d->cur = index;
@@ -241,6 +269,11 @@ void Paint(HWND hwnd) {
       const int indent = mark + m.item_margin;
       s.DrawText(line.left + indent, y, TextRun{AnsiToCells(e.text), a}, line.width() - indent);
       if (focused && i == d->caret && !NoSel(hwnd)) s.DrawFocusRect(line);
+    }
+    if (n == 0 && focused && !NoSel(hwnd) && !m.cells && l.items.height() >= m.line_height) {
+      // An empty list with the focus shows it where its first entry would be, as Windows does.
+      s.DrawFocusRect(
+          PixelRect{l.items.left, l.items.top, l.items.right, l.items.top + m.line_height});
     }
     if (l.scroll) PaintScrollBar(s, l, *d, CellAttr{CellRole::kFrame, field.flags});
   }
@@ -442,6 +475,11 @@ LRESULT OnKeyDown(HWND hwnd, WPARAM wparam) {
   ListData* d = Data(hwnd);
   const int n = static_cast<int>(d->entries.size());
   if (n == 0) return 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  if (Multi(hwnd) && wparam == 'A' && GetKeyState(VK_CONTROL) < 0 && !shift) {
+    UserSelectRange(hwnd, -1);
+    return 0;
+  }
   const int rows = LayoutOf(hwnd, *d).rows;
   // A single-selection list without a selection moves onto the entry with the caret first;
   // a multiple-selection list always moves its caret.
@@ -478,6 +516,11 @@ LRESULT OnKeyDown(HWND hwnd, WPARAM wparam) {
     return 0;
   }
   if (Multi(hwnd)) {
+    // The arrows move the caret; with Shift they take in the entries from the anchor.
+    if (shift) {
+      UserSelectRange(hwnd, to);
+      return 0;
+    }
     d->caret = std::clamp(to, 0, n - 1);
     EnsureVisible(hwnd, *d, d->caret);
     Changed(hwnd);
@@ -491,7 +534,11 @@ LRESULT OnChar(HWND hwnd, WPARAM wparam) {
   ListData* d = Data(hwnd);
   // Space toggles the entry with the focus rectangle of a multiple-selection list.
   if (wparam == ' ' && Multi(hwnd) && !d->entries.empty()) {
-    UserSelect(hwnd, d->caret);
+    if (GetKeyState(VK_SHIFT) < 0) {
+      UserSelectRange(hwnd, d->caret);
+    } else {
+      UserSelect(hwnd, d->caret);
+    }
     return 0;
   }
   if (wparam < 0x21 || wparam >= 0x80 || d->entries.empty()) return 0;
@@ -509,7 +556,7 @@ LRESULT OnChar(HWND hwnd, WPARAM wparam) {
   return 0;
 }
 
-LRESULT OnLButtonDown(HWND hwnd, UINT message, LPARAM lparam) {
+LRESULT OnLButtonDown(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   SetFocus(hwnd);
   if (!W(hwnd)) return 0;
   ListData* d = Data(hwnd);
@@ -539,6 +586,11 @@ LRESULT OnLButtonDown(HWND hwnd, UINT message, LPARAM lparam) {
   if (at.y < l.items.top || at.y >= l.items.bottom) return 0;
   const int i = d->top + (at.y - l.items.top) / line_height;
   if (i >= static_cast<int>(d->entries.size())) return 0;
+  if (Multi(hwnd) && (wparam & MK_SHIFT)) {
+    // Shift+click takes in the entries from the anchor; a click or Ctrl+click toggles one.
+    UserSelectRange(hwnd, i);
+    return 0;
+  }
   UserSelect(hwnd, i, message == WM_LBUTTONDBLCLK);
   return 0;
 }
@@ -621,7 +673,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return OnChar(hwnd, wparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      return OnLButtonDown(hwnd, message, lparam);
+      return OnLButtonDown(hwnd, message, wparam, lparam);
     case WM_MOUSEWHEEL:
       return OnMouseWheel(hwnd, wparam);
     case WM_SETFOCUS:

@@ -69,7 +69,8 @@ bool Enabled(const MenuItem& item) {
 void MoveHighlight(PopupState& s, const Menu& m, int step) {
   const int n = static_cast<int>(m.items.size());
   if (n == 0) return;
-  int i = s.highlight;
+  // With nothing highlighted, Down starts at the first item and Up at the last.
+  int i = s.highlight >= 0 ? s.highlight : (step < 0 ? 0 : -1);
   for (int k = 0; k < n; ++k) {
     i = ((i + step) % n + n) % n;
     if (Enabled(m.items[static_cast<std::size_t>(i)])) {
@@ -193,7 +194,7 @@ LRESULT MenuPopupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-void TrackSystemMenu(Window* top) {
+void TrackSystemMenu(Window* top, bool by_keyboard) {
   Core& core = Core::Get();
   HWND owner = top->handle;
   HMENU h = EnsureSystemMenu(top);
@@ -228,7 +229,9 @@ void TrackSystemMenu(Window* top) {
   auto state = std::make_shared<PopupState>();
   state->menu = h;
   state->owner = owner;
-  MoveHighlight(*state, *m, 1);
+  // Opened by the keyboard, the menu highlights its first item that can be chosen; opened by
+  // the mouse, none until the keys move there.
+  if (by_keyboard) MoveHighlight(*state, *m, 1);
   HWND popup = CreateWindowExA(0, kMenuClass, "", WS_POPUP, x, y, width, height, owner, nullptr,
                                nullptr, nullptr);
   if (!popup) return;

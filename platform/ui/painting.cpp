@@ -260,7 +260,7 @@ void Core::PaintNonClient(Window* top) {
   const int width = s.width();
   const int height = s.height();
   s.SetViewport(0, 0, PixelRect{0, 0, width, height});
-  const bool active = active_ == top->handle;
+  const bool active = active_ == top->handle && foreground_;
   const CellAttr caption = Attr(active ? CellRole::kCaption : CellRole::kCaptionInactive);
   std::u32string text = AnsiToCells(top->text);
   if (top->iconic) {

@@ -55,6 +55,7 @@ std::vector<ShownWindow> DescribeShownWindows() {
     s.y = t->rect.top;
     s.caption = standin::AnsiToUtf8(t->text);
     s.active = core.active() == h;
+    s.foreground = core.foreground();
     s.enabled = !(t->style & WS_DISABLED);
     s.iconic = t->iconic;
     const NonClient nc = core.NonClientOf(t);
@@ -70,6 +71,10 @@ std::vector<ShownWindow> DescribeShownWindows() {
     if (icon) {
       s.icon_argb = IconArgb(icon, 16);
       if (!s.icon_argb.empty()) s.icon_size = 16;
+    }
+    if (HICON big = t->icon_big ? t->icon_big : t->icon_small) {
+      s.icon32_argb = IconArgb(big, 32);
+      s.icon48_argb = IconArgb(big, 48);
     }
     if (CellSurface* cells = CellSurfaceOf(t)) {
       for (CellSurface::ShownPicture& p : cells->Pictures()) {

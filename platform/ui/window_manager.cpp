@@ -217,6 +217,15 @@ void Core::Activate(Window* top) {
   }
 }
 
+void Core::SetForeground(bool foreground) {
+  if (foreground_ == foreground) return;
+  foreground_ = foreground;
+  if (Window* t = Find(active_)) {
+    Invalidate(t, false);
+    SendMessageA(t->handle, WM_NCACTIVATE, foreground ? TRUE : FALSE, 0);
+  }
+}
+
 HFONT Core::NewFont(FontRecord font) {
   HFONT h = reinterpret_cast<HFONT>(NextHandle());
   fonts_[h] = std::move(font);

@@ -88,7 +88,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
           break;
         case SC_KEYMENU:
         case SC_MOUSEMENU:
-          if (top->style & WS_SYSMENU) refit::platform::ui::TrackSystemMenu(top);
+          if (top->style & WS_SYSMENU) {
+            refit::platform::ui::TrackSystemMenu(top, (wparam & 0xFFF0) == SC_KEYMENU);
+          }
           break;
         case SC_MOVE:
           // Moving a minimised window drags its icon: the window names the icon to drag.

@@ -372,13 +372,20 @@ TextPainter::TextPainter(double pixel_size) {
   language_ = pango_language_from_string("zh-cn");
   context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
   pango_context_set_language(context_, language_);
+  pixel_size_ = pixel_size;
+  SetSharp(false);
+  layout_ = pango_layout_new(context_);
+}
+
+void TextPainter::SetSharp(bool sharp) {
+  if (sharp_ == static_cast<int>(sharp)) return;
+  sharp_ = sharp;
   cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_antialias(options, sharp ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
   pango_cairo_context_set_font_options(context_, options);
   cairo_font_options_destroy(options);
-  layout_ = pango_layout_new(context_);
 }
 
 TextPainter::~TextPainter() {
@@ -389,6 +396,13 @@ TextPainter::~TextPainter() {
 }
 
 PangoLayout* TextPainter::Layout(cairo_t* cr, std::string_view utf8, bool bold) {
+  // Small text at 96 dpi (the 9-point dialog font at a scale of 1) is drawn sharp, as Windows
+  // draws its small Song text from the face's bitmaps or hinted: smoothed at that size, "s"
+  // reads as "c" and "l" as "1". Larger text (a scale of 2) is smoothed.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const double device_size = pixel_size_ * std::max(std::abs(matrix.xx), std::abs(matrix.yy));
+  SetSharp(device_size < 18);
   pango_cairo_update_context(cr, context_);
   pango_layout_context_changed(layout_);
   pango_layout_set_attributes(layout_, nullptr);
@@ -433,7 +447,7 @@ void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::st
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
-  pango_cairo_show_layout(cr, layout);
+  Show(cr, layout, bold);
 }
 
 void TextPainter::DrawAt(cairo_t* cr, double x, double y, std::string_view utf8, std::uint32_t rgb,
@@ -442,6 +456,37 @@ void TextPainter::DrawAt(cairo_t* cr, double x, double y, std::string_view utf8,
   SetUnderline(layout, utf8, underline);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, y);
+  Show(cr, layout, bold);
+}
+
+bool TextPainter::NeedsOverstrike() {
+  if (overstrike_ < 0) {
+    // The face fontconfig gives for the bold font: a real bold, or an emboldened regular
+    // (weight bold in its pattern), needs nothing more.
+    PangoFont* font = pango_context_load_font(context_, bold_);
+    int weight = PANGO_WEIGHT_NORMAL;
+    if (font) {
+      PangoFontDescription* described = pango_font_describe(font);
+      weight = pango_font_description_get_weight(described);
+      pango_font_description_free(described);
+      g_object_unref(font);
+    }
+    overstrike_ = weight < PANGO_WEIGHT_SEMIBOLD;
+  }
+  return overstrike_ != 0;
+}
+
+void TextPainter::Show(cairo_t* cr, PangoLayout* layout, bool bold) {
+  double x = 0;
+  double y = 0;
+  cairo_get_current_point(cr, &x, &y);
+  pango_cairo_show_layout(cr, layout);
+  if (!bold || !NeedsOverstrike()) return;
+  // One device pixel to the right, whatever the scale.
+  double dx = 1;
+  double dy = 0;
+  cairo_device_to_user_distance(cr, &dx, &dy);
+  cairo_move_to(cr, x + dx, y);
   pango_cairo_show_layout(cr, layout);
 }
 
@@ -472,6 +517,7 @@ int TextPainter::Ends(cairo_t* cr, std::string_view utf8, std::vector<int>* ends
 
 int TextPainter::Prepare(cairo_t* cr, std::string_view utf8, bool bold) {
   prepared_.assign(utf8);
+  prepared_bold_ = bold;
   PangoLayout* layout = Layout(cr, prepared_, bold);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
@@ -484,7 +530,7 @@ void TextPainter::ShowPrepared(cairo_t* cr, double x, double top, double height,
   pango_layout_get_pixel_extents(layout_, nullptr, &logical);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
-  pango_cairo_show_layout(cr, layout_);
+  Show(cr, layout_, prepared_bold_);
 }
 
 void TextPainter::PreparedSpan(int index, int* from, int* to) {

@@ -121,7 +121,19 @@ class TextPainter {
  private:
   PangoLayout* Layout(cairo_t* cr, std::string_view utf8, bool bold);
   void SetUnderline(PangoLayout* layout, std::string_view utf8, int underline);
-  PangoContext* context_ = nullptr;  // one context and layout for all text, updated per cairo
+  // Sharp (hinted to whole pixels, no grey: the face's own bitmaps where it has them) or
+  // smoothed glyphs, as the text's size in device pixels asks.
+  void SetSharp(bool sharp);
+  // Shows the layout at the current point; bold text in a face without a bold of its own
+  // (and that fontconfig does not embolden) is struck twice, a device pixel apart, as Windows
+  // makes bold of a face that has none.
+  void Show(cairo_t* cr, PangoLayout* layout, bool bold);
+  bool NeedsOverstrike();
+  PangoContext* context_ = nullptr;
+  double pixel_size_ = 15;
+  int overstrike_ = -1;  // -1 not known yet
+  bool prepared_bold_ = false;
+  int sharp_ = -1;  // -1 not set yet  // one context and layout for all text, updated per cairo
   PangoLayout* layout_ = nullptr;
   PangoFontDescription* font_ = nullptr;
   PangoFontDescription* bold_ = nullptr;

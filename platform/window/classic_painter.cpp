@@ -731,7 +731,7 @@ class CellPainter {
 };
 
 void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, TextPainter& text) {
-  DrawCaptionBar(cr, l.caption_x, l.caption_y, l.caption_w, l.caption_h, w.active);
+  DrawCaptionBar(cr, l.caption_x, l.caption_y, l.caption_w, l.caption_h, w.active && w.foreground);
   int text_x = l.caption_x + 3;
   if (w.system_menu && w.menu_picture) {
     if (w.icon_size == 16 && w.icon_argb.size() == 256) {
@@ -752,7 +752,7 @@ void PaintCaption(cairo_t* cr, const ShownWindow& w, const WindowLayout& l, Text
   cairo_rectangle(cr, text_x, l.caption_y, std::max(0, text_right - text_x), l.caption_h);
   cairo_clip(cr);
   text.Draw(cr, text_x, l.caption_y + 1, l.caption_h - 2, w.caption,
-            w.active ? syscolor::kCaptionText : syscolor::kInactiveText, -1, true);
+            w.active && w.foreground ? syscolor::kCaptionText : syscolor::kInactiveText, -1, true);
   cairo_restore(cr);
   if (w.system_menu) DrawCloseBox(cr, l.close_x, l.close_y, l.close_w, l.close_h, w.close_greyed);
 }

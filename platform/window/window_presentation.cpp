@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <errno.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +51,23 @@ int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
+bool Utf8Codeset() {
+  const char* codeset = nl_langinfo(CODESET);
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// The input method hands its text over in the character set of the locale the input context
+// was opened in: one without Chinese (LANG=C, no locale variables at all) would drop every
+// committed character. The character type then comes from a UTF-8 locale the system has.
+void ChooseLocale() {
+  std::setlocale(LC_CTYPE, "");
+  if (Utf8Codeset()) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && Utf8Codeset()) return;
+  }
+  std::setlocale(LC_CTYPE, "");
+}
+
 struct XWin {
   ::Window xid = 0;
   ShownWindow shown;  // as last given, `cells` pointing at `cells`, `surface` null
@@ -66,6 +84,8 @@ struct XWin {
   int damage_bottom = 0;
   bool mapped = false;
   bool viewable = false;
+  Pixmap icon_pixmap = 0;  // its icon for WM_HINTS, and the icon's mask
+  Pixmap icon_mask = 0;
   int restore_x = 0;  // where it was before it was minimised
   int restore_y = 0;
   std::string title;
@@ -97,6 +117,10 @@ class WindowPresentation final : public Presentation {
   // Frees what Create made: the input context, both surfaces and the X window.
   void Destroy(XWin& w);
   void Place(XWin& w);
+  // Reads where the window is on the root window now (its parent may be a frame).
+  void Locate(XWin& w);
+  // Moves every window that lies partly off a screen of this size back onto it.
+  void KeepOnScreen(int screen_width, int screen_height);
   // Takes a window of cells as given: paints the rows that changed, or all of it.
   void ShowCells(XWin& w, const ShownWindow& s);
   // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
@@ -121,6 +145,11 @@ class WindowPresentation final : public Presentation {
   // pixels, at x,y of the X window (outside it too).
   bool HeldMouse(::Window xid, int x, int y, unsigned int state, MousePhase phase, InputEvent* out);
   void StartMove(XWin& w, const XButtonEvent& ev);
+  // Ends the window manager's move asked for at the last press on a caption.
+  void CancelWmMove();
+  // The focus came to one of the program's windows from elsewhere, or left them: tells the
+  // core, which draws the active caption accordingly.
+  bool Foreground(const XFocusChangeEvent& ev, InputEvent* out);
   bool WmSupports(Atom atom);
   // Counts a complete frame and shows the count on the window, for tools that wait for the
   // screen.
@@ -163,6 +192,10 @@ class WindowPresentation final : public Presentation {
   // The window of pixels the left button went down in, while it is held: its motion and its
   // release go to the core as a drag.
   ::Window held_ = 0;
+  // Whether one of the program's windows has the keyboard focus of the display.
+  bool foreground_ = true;
+  // The window whose move the window manager was asked for, until the button's release.
+  ::Window wm_moving_ = 0;
   // Moving a window ourselves, where no window manager does it.
   ::Window moving_ = 0;
   int move_dx_ = 0;
@@ -180,7 +213,7 @@ bool WindowPresentation::Start(std::string* error) {
     *error = "TTFREFIT_UI=window: DISPLAY is not set";
     return false;
   }
-  std::setlocale(LC_CTYPE, "");
+  ChooseLocale();
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) {
     *error = std::string("TTFREFIT_UI=window: cannot open the X display \"") + display + "\"";
@@ -348,6 +381,7 @@ void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
   const bool changed = w.xid == 0 || w.pixels ||
                        !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
                        s.caption != w.shown.caption || s.active != w.shown.active ||
+                       s.foreground != w.shown.foreground ||
                        s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
                        s.menu_picture != w.shown.menu_picture || s.icon_argb != w.shown.icon_argb ||
                        !(s.pictures == w.shown.pictures);
@@ -468,6 +502,15 @@ void WindowPresentation::Create(XWin& w) {
   cls->res_class = res_class.data();
   XSetClassHint(dpy_, w.xid, cls);
   XFree(cls);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    XTextProperty machine{};
+    char* hosts[] = {host};
+    if (XStringListToTextProperty(hosts, 1, &machine)) {
+      XSetWMClientMachine(dpy_, w.xid, &machine);
+      XFree(machine.value);
+    }
+  }
   long pid = static_cast<long>(getpid());
   XChangeProperty(dpy_, w.xid, atoms_.pid, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
@@ -505,7 +548,36 @@ void WindowPresentation::Destroy(XWin& w) {
   if (w.ic) XDestroyIC(w.ic);
   if (w.image) cairo_surface_destroy(w.image);
   if (w.target) cairo_surface_destroy(w.target);
+  if (w.icon_pixmap) XFreePixmap(dpy_, w.icon_pixmap);
+  if (w.icon_mask) XFreePixmap(dpy_, w.icon_mask);
   XDestroyWindow(dpy_, w.xid);
+}
+
+void WindowPresentation::Locate(XWin& w) {
+  ::Window child = 0;
+  int x = 0;
+  int y = 0;
+  if (XTranslateCoordinates(dpy_, w.xid, root_, 0, 0, &x, &y, &child)) {
+    w.x = x;
+    w.y = y;
+  }
+}
+
+void WindowPresentation::KeepOnScreen(int screen_width, int screen_height) {
+  // After the screen shrank (RandR), every window is moved back onto it, as a new one is
+  // placed: a dialog whose buttons lay off the screen could not be used.
+  for (auto& [id, w] : windows_) {
+    if (!w->xid) continue;
+    Locate(*w);
+    const int width = Px(w->layout.width);
+    const int height = Px(w->layout.height);
+    const int x = std::clamp(w->x, 0, std::max(0, screen_width - width));
+    const int y = std::clamp(w->y, 0, std::max(0, screen_height - height));
+    if (x == w->x && y == w->y) continue;
+    w->x = x;
+    w->y = y;
+    XMoveWindow(dpy_, w->xid, x, y);
+  }
 }
 
 void WindowPresentation::Place(XWin& w) {
@@ -516,6 +588,9 @@ void WindowPresentation::Place(XWin& w) {
   int x = (root.width - width) / 2;
   int y = (root.height - height) / 2;
   if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
+    // Where the owner is now: a window manager may have moved its frame since the last
+    // configure event the program read.
+    Locate(*owner);
     if (w.shown.framed) {
       // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
       const int ow = Px(owner->layout.width);
@@ -558,13 +633,55 @@ void WindowPresentation::SetTitle(XWin& w) {
 }
 
 void WindowPresentation::SetIcon(XWin& w) {
-  if (w.shown.icon_size <= 0) return;
+  // Every size the window has, small to large: the window manager picks the one it needs.
   std::vector<long> data;
-  data.push_back(w.shown.icon_size);
-  data.push_back(w.shown.icon_size);
-  for (std::uint32_t p : w.shown.icon_argb) data.push_back(static_cast<long>(p));
-  XChangeProperty(dpy_, w.xid, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+  const auto add = [&](int size, const std::vector<std::uint32_t>& argb) {
+    if (size <= 0 || argb.size() != static_cast<std::size_t>(size * size)) return;
+    data.push_back(size);
+    data.push_back(size);
+    for (std::uint32_t p : argb) data.push_back(static_cast<long>(p));
+  };
+  add(w.shown.icon_size, w.shown.icon_argb);
+  add(32, w.shown.icon32_argb);
+  add(48, w.shown.icon48_argb);
+  if (!data.empty()) {
+    XChangeProperty(dpy_, w.xid, atoms_.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+  // WM_HINTS: the window takes the keyboard focus, and its icon for window managers that read
+  // no _NET_WM_ICON (a 32 x 32 pixmap with its mask).
+  XWMHints* hints = XAllocWMHints();
+  hints->flags = InputHint;
+  hints->input = True;
+  const std::vector<std::uint32_t>& big = w.shown.icon32_argb;
+  if (big.size() == 32u * 32u && DefaultDepth(dpy_, screen_) == 24) {
+    if (!w.icon_pixmap) w.icon_pixmap = XCreatePixmap(dpy_, root_, 32, 32, 24);
+    if (!w.icon_mask) w.icon_mask = XCreatePixmap(dpy_, root_, 32, 32, 1);
+    XImage* image = XCreateImage(dpy_, visual_, 24, ZPixmap, 0, nullptr, 32, 32, 32, 0);
+    image->data =
+        static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line), 32));
+    GC gc = XCreateGC(dpy_, w.icon_pixmap, 0, nullptr);
+    GC mask_gc = XCreateGC(dpy_, w.icon_mask, 0, nullptr);
+    XSetForeground(dpy_, mask_gc, 0);
+    XFillRectangle(dpy_, w.icon_mask, mask_gc, 0, 0, 32, 32);
+    XSetForeground(dpy_, mask_gc, 1);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const std::uint32_t p = big[static_cast<std::size_t>(y * 32 + x)];
+        XPutPixel(image, x, y, p & 0xFFFFFF);
+        if (p >> 24) XDrawPoint(dpy_, w.icon_mask, mask_gc, x, y);
+      }
+    }
+    XPutImage(dpy_, w.icon_pixmap, gc, image, 0, 0, 0, 0, 32, 32);
+    XDestroyImage(image);
+    XFreeGC(dpy_, gc);
+    XFreeGC(dpy_, mask_gc);
+    hints->flags |= IconPixmapHint | IconMaskHint;
+    hints->icon_pixmap = w.icon_pixmap;
+    hints->icon_mask = w.icon_mask;
+  }
+  XSetWMHints(dpy_, w.xid, hints);
+  XFree(hints);
 }
 
 void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
@@ -680,11 +797,58 @@ void WindowPresentation::StartMove(XWin& w, const XButtonEvent& ev) {
     msg.xclient.data.l[3] = Button1;
     msg.xclient.data.l[4] = 1;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &msg);
+    // A quick click (a touchpad tap) may be over before the window manager takes the pointer;
+    // its move would then follow the pointer with no button held. The release then comes to
+    // us, and the move is cancelled (also when the button is up already now).
+    wm_moving_ = w.xid;
+    ::Window root = 0;
+    ::Window child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (XQueryPointer(dpy_, w.xid, &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+        !(mask & Button1Mask)) {
+      CancelWmMove();
+    }
     return;
   }
   moving_ = w.xid;
   move_dx_ = ev.x_root - w.x;
   move_dy_ = ev.y_root - w.y;
+}
+
+bool WindowPresentation::Foreground(const XFocusChangeEvent& ev, InputEvent* out) {
+  // Focus moving between the program's own windows, or within one, changes nothing; the focus
+  // going to another client (or coming back from one) does.
+  if (ev.detail == NotifyInferior || ev.detail == NotifyPointer || ev.mode == NotifyGrab ||
+      ev.mode == NotifyUngrab) {
+    return false;
+  }
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  bool ours = false;
+  for (auto& [id, w] : windows_) ours = ours || w->xid == focus;
+  if (ours == foreground_) return false;
+  foreground_ = ours;
+  out->kind = InputEvent::Kind::kForeground;
+  out->foreground = ours;
+  return true;
+}
+
+void WindowPresentation::CancelWmMove() {
+  XWin* w = FindX(wm_moving_);
+  wm_moving_ = 0;
+  if (!w) return;
+  XEvent msg{};
+  msg.xclient.type = ClientMessage;
+  msg.xclient.window = w->xid;
+  msg.xclient.message_type = atoms_.moveresize;
+  msg.xclient.format = 32;
+  msg.xclient.data.l[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+  msg.xclient.data.l[3] = Button1;
+  msg.xclient.data.l[4] = 1;
+  XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &msg);
+  XFlush(dpy_);
 }
 
 bool WindowPresentation::Click(const XWin& w, int col, int row, bool right, bool double_click,
@@ -902,6 +1066,11 @@ bool WindowPresentation::Key(XKeyEvent& ev, InputEvent* out) {
     case XK_Next:
       key.code = KeyCode::kPageDown;
       break;
+    case XK_Menu:
+      // The menu key: as Shift+F10.
+      key.code = KeyCode::kF10;
+      key.shift = true;
+      break;
     default:
       if (sym >= XK_F1 && sym <= XK_F12) {
         key.code = static_cast<KeyCode>(static_cast<int>(KeyCode::kF1) + (sym - XK_F1));
@@ -959,6 +1128,7 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
       return false;
     case ConfigureNotify:
       if (ev.xconfigure.window == root_) {
+        KeepOnScreen(ev.xconfigure.width, ev.xconfigure.height);
         const GridSize size = ScreenSize();
         if (size.cols != last_screen_.cols || size.rows != last_screen_.rows) {
           last_screen_ = size;
@@ -966,21 +1136,32 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
           return true;
         }
       } else if (XWin* w = FindX(ev.xconfigure.window)) {
-        ::Window child = 0;
-        XTranslateCoordinates(dpy_, w->xid, root_, 0, 0, &w->x, &w->y, &child);
+        if (ev.xconfigure.send_event) {
+          // A window manager's synthetic event gives the place on the root window.
+          w->x = ev.xconfigure.x;
+          w->y = ev.xconfigure.y;
+        } else {
+          // A real one is relative to the parent, which may be a window manager's frame.
+          Locate(*w);
+        }
       }
+      return false;
+    case ReparentNotify:
+      if (XWin* w = FindX(ev.xreparent.window)) Locate(*w);
       return false;
     case FocusIn:
       if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XSetICFocus(w->ic);
-      return false;
+      return Foreground(ev.xfocus, out);
     case FocusOut:
       if (XWin* w = FindX(ev.xfocus.window); w && w->ic) XUnsetICFocus(w->ic);
-      return false;
+      return Foreground(ev.xfocus, out);
     case ButtonPress:
+      wm_moving_ = 0;
       return Button(ev.xbutton, out);
     case ButtonRelease:
       if (ev.xbutton.button != Button1) return false;
       moving_ = 0;
+      if (wm_moving_) CancelWmMove();
       if (held_ == ev.xbutton.window) {
         const bool sent = HeldMouse(held_, ev.xbutton.x, ev.xbutton.y, ev.xbutton.state,
                                     MousePhase::kRelease, out);
@@ -1000,7 +1181,10 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
         return HeldMouse(held_, ev.xmotion.x, ev.xmotion.y, ev.xmotion.state, MousePhase::kDrag,
                          out);
       }
-      if (moving_ && ev.xmotion.window == moving_) {
+      if (moving_ && !(ev.xmotion.state & Button1Mask)) {
+        // The release went elsewhere: the move ends with the button all the same.
+        moving_ = 0;
+      } else if (moving_ && ev.xmotion.window == moving_) {
         while (XCheckTypedWindowEvent(dpy_, moving_, MotionNotify, &ev)) {
         }
         if (XWin* w = FindX(moving_)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/font_repair.h"
 #include "standin_system.h"
 #include "tests/name/pick_harness.h"
 #include "tests/support/font_builder.h"
@@ -267,7 +268,9 @@ TEST_F(PickProgram, RepacksBrandFontsLeavesOthersAndListsFilesThatFailed) {
           "message ok\n"
           "message ok\n");
   ASSERT_EQ(run.exit_code, 0) << run.Text();
-  EXPECT_EQ(run.Lines("open").size(), 5u);
+  // Each file once for its repair; the font with shared strings, whose storage starts after
+  // its records, once more, for the check that finds its checksums wrong.
+  EXPECT_EQ(run.Lines("open").size(), 6u);
 
   // One warning box, naming the read-only file and the brand font with shared strings, which
   // the engine leaves alone, each with its reason and the engine's own words below; then the
@@ -524,6 +527,38 @@ TEST_F(PickProgram, BundledSamplesRepairedOrNamedWithTheReason) {
   EXPECT_TRUE(CheckWithOts(hosts.back()).accepted) << CheckWithOts(hosts.back()).output;
   ExpectNamesResolve(ReadFileBytes(hosts.back()),
                      BrandFontNames("YanQiu Yuan", u"\u96C1\u4E18\u5706\u4F53"));
+}
+
+// The brand fonts name leaves alone (strings after a gap, shared strings) once ttfrefit has
+// repaired them: their storage starts after the records and every checksum holds, so they need
+// nothing. They are not named in the warning box, and name writes nothing to them.
+TEST_F(PickProgram, FontsThatTtfrefitRepairedAreNotNamedAsLeftAlone) {
+  const char* kSamples[] = {"yanqiu-hei-needs-repair.ttf", "yanqiu-kai-needs-repair.ttf",
+                            "yanqiu-li-shared-strings.ttf", "yanqiu-song-needs-repair.ttf"};
+  std::string quoted;
+  std::vector<std::string> hosts;
+  std::vector<std::string> repaired;
+  for (const char* sample : kSamples) {
+    const std::string host = Add(std::string("C:/fonts/") + sample,
+                                 ReadFileBytes(std::string(TTFREFIT_SAMPLES_DIR) + "/" + sample));
+    // What ttfrefit's pass does to each font: the rebase repair.
+    engine::RebaseEngine rebase;
+    const engine::RepairOutcome outcome = rebase.RepairFont(host);
+    ASSERT_TRUE(outcome.ok) << sample << ": " << outcome.error;
+    ASSERT_TRUE(outcome.bytes_changed) << sample;
+    hosts.push_back(host);
+    repaired.push_back(ReadFileBytes(host));
+    quoted += std::string(" \"") + sample + "\"";
+  }
+  PickRun run = Run("click 1000\ntype 1152 C:\\fonts\nclick 1\ntype 1152" + quoted +
+                    "\nclick 1\nclick 1\nmessage ok\n");
+  ASSERT_EQ(run.exit_code, 0) << run.Text();
+  Lines messages = run.Lines("message");
+  ASSERT_EQ(messages.size(), 1u) << run.Text();
+  EXPECT_EQ(messages[0][3], kDoneText);
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    EXPECT_EQ(ReadFileBytes(hosts[i]), repaired[i]) << kSamples[i];
+  }
 }
 
 }  // namespace

@@ -119,5 +119,39 @@ TEST(PickWindow, CellsOpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
   OpenFileDialogRun(false);
 }
 
+// Under a reparenting window manager (openbox), the open-file dialog opens centred on the main
+// dialog in every fresh run, also when it is opened the moment the main dialog shows (before
+// the window manager has told the program where its frame went).
+TEST(PickWindow, OpenFileDialogCentredOnItsOwnerUnderAWindowManager) {
+  XSession x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
+  ASSERT_TRUE(x.StartWindowManager(&why)) << why;
+  RootBuilder root;
+  root.AddDrive('C');
+  root.AddFolder("C:/upd");
+  root.SetSetting("current_directory = C:\\upd");
+  root.Activate();
+  for (int run = 0; run < 20; ++run) {
+    const pid_t pid =
+        x.Launch(TTFREFIT_NAME_PROGRAM,
+                 {"TTFREFIT_UI=window", "TTFREFIT_ROOT=" + root.root(), "LANG=C.UTF-8"});
+    const ::Window w = x.WaitForWindow("雁丘2003 PC Truetype升级", 10000);
+    ASSERT_NE(w, 0u) << "run " << run;
+    x.Key("Tab");
+    x.Key("space");
+    const ::Window open = x.WaitForWindow("打开", 10000);
+    ASSERT_NE(open, 0u) << "run " << run;
+    const XRect owner = x.Geometry(w);
+    const XRect dialog = x.Geometry(open);
+    EXPECT_NEAR(dialog.x, owner.x + (owner.width - dialog.width) / 2, 1) << "run " << run;
+    EXPECT_NEAR(dialog.y, owner.y + (owner.height - dialog.height) / 2, 1) << "run " << run;
+    x.Key("Escape");
+    ASSERT_TRUE(x.WaitGone(open, 5000)) << "run " << run;
+    x.Key("Escape");
+    EXPECT_EQ(x.Wait(pid, 10000), 0) << "run " << run;
+  }
+}
+
 }  // namespace
 }  // namespace refit::test

@@ -22,6 +22,7 @@
 namespace refit::test {
 namespace {
 
+using refit::standin::DriveType;
 using refit::standin::RootBuilder;
 
 // The script that picks the folder mode, puts `folder` into the folder label as the picker
@@ -114,6 +115,7 @@ struct NothingFoundCase {
   const char* folder;             // put into the folder label; empty: none chosen
   const char* current_directory;  // the stand-in's current directory
   int files_searched;             // files the engine opened
+  const char* reason;             // the second line of a folder that could not be searched
 };
 
 // Test names and failure messages show the case by its label.
@@ -127,6 +129,7 @@ TEST_P(RefitFolderNothingFound, ShowsTheFolderAndStaysOpen) {
   const NothingFoundCase& c = GetParam();
   RootBuilder root;
   root.AddDrive('C');
+  root.AddDrive('E', DriveType::kRemovable, "", /*has_media=*/false);
   const std::string right = BrandFontAlreadyRight();
   const std::string plain = PlainFontWithGap();
   const std::string repairable = BrandFontNeedingRepair(4);
@@ -150,7 +153,7 @@ TEST_P(RefitFolderNothingFound, ShowsTheFolderAndStaysOpen) {
   ASSERT_EQ(messages.size(), 1u) << run.Text();
   EXPECT_EQ(messages[0],
             (TranscriptLine{"message", std::string(kStyleInformation), std::string(kResultCaption),
-                            NothingFoundMessage(c.folder)}));
+                            NothingFoundMessage(c.folder) + c.reason}));
   EXPECT_EQ(run.Lines("closed"), (std::vector<TranscriptLine>{{"closed", "102", "2"}}));
   EXPECT_EQ(CountLines(run.console, "The file 'data2' was opened"), c.files_searched)
       << run.console;
@@ -160,10 +163,15 @@ TEST_P(RefitFolderNothingFound, ShowsTheFolderAndStaysOpen) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefitFolderNothingFound,
                          ::testing::Values(
                              // Fonts that need no naming-table repair still go through the engine.
-                             NothingFoundCase{"FontsNeedingNothing", "C:\\fonts\\", "C:\\", 2},
+                             NothingFoundCase{"FontsNeedingNothing", "C:\\fonts\\", "C:\\", 2, ""},
                              // No folder chosen: "*.ttf" alone, searched in the current directory.
-                             NothingFoundCase{"NoFolderChosen", "", "C:\\cwd", 1},
-                             NothingFoundCase{"MissingFolder", "C:\\missing\\", "C:\\", 0}),
+                             NothingFoundCase{"NoFolderChosen", "", "C:\\cwd", 1, ""},
+                             // A folder that cannot be searched says why on a second line.
+                             NothingFoundCase{"MissingFolder", "C:\\missing\\", "C:\\", 0,
+                                              "\n无法读取这个文件夹：文件夹不存在。"},
+                             NothingFoundCase{
+                                 "DriveNotReady", "E:\\", "C:\\", 0,
+                                 "\n无法读取这个文件夹：驱动器没有准备好（里面没有磁盘）。"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(RefitFolderPass, ListsFilesThatCouldNotBeOpenedOrRepairedBeforeTheCount) {

@@ -106,7 +106,10 @@ TEST(RefitTerminal, EveryDialogIsUsableOnAnEightyByTwentyFourTerminal) {
   std::string why;
   if (!TmuxSession::Available(&why)) GTEST_SKIP() << why;
 
+  // The machines the program was made for: a floppy drive without a disk first, so the drive
+  // list offers C: and D:.
   RootBuilder root;
+  root.AddDrive('A', refit::standin::DriveType::kRemovable, "", false);
   root.AddDrive('C');
   root.AddDrive('D');
   const std::string good = root.AddFile("C:/fontcd/fonts/good.ttf", BrandFontNeedingRepair(4));
@@ -151,10 +154,11 @@ TEST(RefitTerminal, EveryDialogIsUsableOnAnEightyByTwentyFourTerminal) {
       [](const std::string& s) { return s.find("name 1.0 版") == std::string::npos; }, &screen))
       << screen;
 
-  // The folder picker: its caption, tree, drive list (with D:) and both buttons on the screen.
+  // The folder picker: its caption, tree, drive list (on C:, the drive the tree shows) and
+  // both buttons on the screen.
   tmux.Keys({"Tab", "Tab", "Enter"});
   ASSERT_TRUE(tmux.WaitForText("请选择安装路径", &screen)) << screen;
-  ASSERT_TRUE(tmux.WaitForText("(D:)", &screen)) << screen;
+  ASSERT_TRUE(tmux.WaitForText("(C:)", &screen)) << screen;
   for (const char* text : {"路径:  c:\\", "⊟─⊡ c:", "fontcd", "[  确定  ]", "[   取消   ]"}) {
     EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   }

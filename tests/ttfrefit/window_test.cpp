@@ -211,6 +211,77 @@ TEST(RefitWindow, AboutBoxFromTheSystemMenuByMouse) {
   EXPECT_NE(transcript.find("closed\t102\t2\n"), std::string::npos) << transcript;
 }
 
+// Under a reparenting window manager (openbox), in every fresh run: the picker opens centred on
+// the main dialog, and the drive list's drop-down list right under its field.
+TEST(RefitWindow, PickerAndDropDownListPlacedOnTheirOwnersUnderAWindowManager) {
+  XSession x;
+  std::string why;
+  if (!x.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
+  ASSERT_TRUE(x.StartWindowManager(&why)) << why;
+  RootBuilder root;
+  root.AddDrive('A', refit::standin::DriveType::kRemovable, "", false);
+  root.AddDrive('C');
+  root.AddDrive('D');
+  root.Activate();
+  const RefitRun headless = RunRefit(root.root(), "click 1000\nkey escape\nkey escape\n");
+  ASSERT_GE(headless.Lines("dialog").size(), 2u) << headless.Text();
+  const std::string picker_title = headless.Lines("dialog")[1][2];
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const pid_t pid = x.Launch(TTFREFIT_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_WINDOW_TEXTS=1",
+                                                  "TTFREFIT_ROOT=" + root.root(), "LANG=C.UTF-8"});
+    const ::Window w = x.WaitForWindow(kMainTitle, 10000);
+    ASSERT_NE(w, 0u);
+    // "选择目录" by its mnemonic-less label: Tab from the preset focus reaches it (as in the
+    // terminal test), Enter presses it.
+    x.Key("Tab");
+    x.Key("Tab");
+    x.Key("Return");
+    const ::Window p = x.WaitForWindow(picker_title, 10000);
+    ASSERT_NE(p, 0u);
+    const XRect owner = x.Geometry(w);
+    const XRect picker = x.Geometry(p);
+    EXPECT_NEAR(picker.x, owner.x + (owner.width - picker.width) / 2, 1);
+    EXPECT_NEAR(picker.y, owner.y + (owner.height - picker.height) / 2, 1);
+    // The drive list's field, found by the entry it shows; a click opens its list.
+    XRect field;
+    for (int i = 0; i < 250 && field.width <= 0; ++i) {
+      field = x.FindText(p, "本地磁盘 (C:)");
+      if (field.width <= 0) usleep(20 * 1000);
+    }
+    ASSERT_GT(field.width, 0);
+    x.Click(picker.x + field.x + field.width / 2, picker.y + field.y + field.height / 2);
+    ::Window list = 0;
+    for (int i = 0; i < 250 && !list; ++i) {
+      ::Window root_window = 0, parent = 0;
+      ::Window* children = nullptr;
+      unsigned int n = 0;
+      if (XQueryTree(x.dpy(), DefaultRootWindow(x.dpy()), &root_window, &parent, &children, &n)) {
+        for (unsigned int k = n; k-- > 0 && !list;) {
+          XWindowAttributes a{};
+          if (XGetWindowAttributes(x.dpy(), children[k], &a) && a.map_state == IsViewable &&
+              a.override_redirect && a.width > 100) {
+            list = children[k];
+          }
+        }
+        if (children) XFree(children);
+      }
+      if (!list) usleep(20 * 1000);
+    }
+    ASSERT_NE(list, 0u) << "no drop-down list";
+    const XRect l = x.Geometry(list);
+    // Under the field: its top a few pixels below the entry's text, its left at the field's.
+    EXPECT_GT(l.y, picker.y + field.y);
+    EXPECT_LT(l.y, picker.y + field.y + field.height + 12);
+    EXPECT_LT(std::abs(l.x - (picker.x + field.x)), 40);
+    x.Key("Escape");
+    x.Key("Escape");
+    ASSERT_TRUE(x.WaitGone(p, 5000));
+    x.Key("Escape");
+    EXPECT_EQ(x.Wait(pid, 10000), 0);
+  }
+}
+
 // The installed-fonts mode: the default, straight from the main dialog with Enter.
 TEST(RefitWindow, InstalledModeRunsFromTheMainDialog) {
   XSession x;

@@ -151,6 +151,9 @@ struct InputEvent {
     kKey,
     kMouse,
     kResize,  // the screen size changed; ask ScreenSize()
+    // The program's windows lost the desktop's focus to another program or got it back
+    // (`foreground`): the active window's caption shows it.
+    kForeground,
     kAction,  // a scripted action
     kEnd,     // no input will ever come again; `end_reason` says why
   };
@@ -158,6 +161,7 @@ struct InputEvent {
   KeyInput key;
   MouseInput mouse;
   ScriptAction action;
+  bool foreground = true;  // for kForeground
   std::string end_reason;
   int end_line = 0;  // for kEnd from a script: the line after the last one read
 };
@@ -210,7 +214,8 @@ struct ShownWindow {
   int x = 0;  // where the core placed it in screen pixels (on pixels: a popup's place)
   int y = 0;
   std::string caption;        // UTF-8
-  bool active = false;        // the active window (its caption in the active colours)
+  bool active = false;        // the active window
+  bool foreground = true;     // the program has the desktop's focus (an active caption shows)
   bool enabled = true;        // false while a modal window is up over it
   bool framed = false;        // a frame of one cell around the client area
   bool captioned = false;     // the top row is the caption (system menu box, text, close box)
@@ -220,6 +225,10 @@ struct ShownWindow {
   bool iconic = false;        // minimised: a tile
   int icon_size = 0;          // the window's small icon: icon_size x icon_size ARGB pixels
   std::vector<std::uint32_t> icon_argb;
+  // The window's big icon at 32 x 32 and 48 x 48 ARGB pixels (empty without one), for a
+  // window manager's task list and switcher.
+  std::vector<std::uint32_t> icon32_argb;
+  std::vector<std::uint32_t> icon48_argb;
   // Icons drawn in the window, in their own pixels, over the cells that stand for them.
   struct Picture {
     int col = 0;  // its cells in the window's grid

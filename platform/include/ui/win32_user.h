@@ -60,6 +60,7 @@ inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_NCACTIVATE = 0x0086;
 inline constexpr UINT WM_SETFOCUS = 0x0007;
 inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
@@ -793,6 +794,9 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// Shift, Ctrl and Alt (VK_SHIFT, VK_CONTROL, VK_MENU) as they were with the key whose messages
+// are being handled: the high bit set when held.
+SHORT GetKeyState(int vk);
 // The mouse goes to the capture while the left button is held (a presentation that reports the
 // press, the motion and the release apart), wherever the pointer is.
 HWND SetCapture(HWND hwnd);

@@ -182,6 +182,37 @@ TEST_F(FileDialogRun, SeveralFilesComeBackAsTheFolderAndTheirNames) {
   }
 }
 
+// Ranges of files in the multiple-selection list, as in a Windows one: Shift with the arrows,
+// Home or End and Shift+Space take in the files from the anchor (the file toggled last),
+// Ctrl+A takes every file; the field and the count over it follow, and OK returns them.
+TEST_F(FileDialogRun, ShiftTakesInARangeAndCtrlAEveryFile) {
+  struct Case {
+    std::string keys, field, file;
+  };
+  const Case cases[] = {
+      {"select 1120 a.ttf\nkey shift+down\nkey shift+down\n", "\"a.ttf\" \"b.ttf\" \"c.ttf\"",
+       "file C:\\fonts|a.ttf|b.ttf|c.ttf||"},
+      {"select 1120 c.ttf\nkey shift+up\n", "\"b.ttf\" \"c.ttf\"", "file C:\\fonts|b.ttf|c.ttf||"},
+      {"select 1120 c.ttf\nkey shift+home\n", "\"a.ttf\" \"b.ttf\" \"c.ttf\"",
+       "file C:\\fonts|a.ttf|b.ttf|c.ttf||"},
+      {"select 1120 a.ttf\nkey down\nkey down\nkey shift+space\n", "\"a.ttf\" \"b.ttf\" \"c.ttf\"",
+       "file C:\\fonts|a.ttf|b.ttf|c.ttf||"},
+      {"select 1120 b.ttf\nkey ctrl+a\n", "\"a.ttf\" \"b.ttf\" \"c.ttf\" \"notes.txt\"",
+       "file C:\\fonts|a.ttf|b.ttf|c.ttf|notes.txt||"},
+      // Without Shift the arrows only move the caret, and Space toggles one file.
+      {"select 1120 a.ttf\nkey down\nkey down\nkey space\n", "\"a.ttf\" \"c.ttf\"",
+       "file C:\\fonts|a.ttf|c.ttf||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ProbeRun run =
+        Run(std::string(kMulti) + " PROBE_API=win32",
+            "type 1152 C:\\fonts\nclick 1\n" + c.keys + "expect 1152 " + c.field + "\nclick 1\n");
+    ASSERT_EQ(run.exit_code, 0) << run.Text();
+    EXPECT_TRUE(run.Printed(c.file)) << run.Text();
+  }
+}
+
 // What the file-name field asks for, typed in C:\fonts and taken with OK.
 TEST_F(FileDialogRun, FileNameFieldTexts) {
   struct Case {

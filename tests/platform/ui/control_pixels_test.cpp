@@ -315,6 +315,25 @@ TEST(UiControlPixels, ListBoxLaysOutScrollsAndHitTestsInPixels) {
                                       "entry 08@4,38/68", "entry 09@4,50/68"}));
 }
 
+// An empty list with the focus shows it, as Windows does: a focus rectangle where its first
+// entry would be; without the focus none.
+TEST(UiControlPixels, AnEmptyListShowsTheFocus) {
+  const res::DialogTemplate t = Template(
+      1710, "Empty", 120, 60,
+      {Item(1711, "ListBox", "", 4, 4, 60, 40, kShown | WS_BORDER | WS_VSCROLL | WS_TABSTOP),
+       Item(IDCANCEL, "Button", "Cancel", 70, 4, 40, 14, kShown | BS_PUSHBUTTON | WS_TABSTOP)});
+  RunOnPixels(
+      t, [](CPixelDlg& dlg) { dlg.GotoDlgCtrl(dlg.GetDlgItem(1711)); },
+      [&] {
+        HWND dlg = ActiveDialog();
+        std::vector<Op> focus = OfKind(Repaint(dlg, 1711), "focus");
+        ASSERT_EQ(focus.size(), 1u);
+        EXPECT_EQ(Rect(focus[0].rect), "2,2,88,14");
+        SetFocus(GetDlgItem(dlg, IDCANCEL));
+        EXPECT_TRUE(OfKind(Repaint(dlg, 1711), "focus").empty());
+      });
+}
+
 // The wheel over the list scrolls it, by the core's hit test of a wheel event (cells here) and
 // by WM_MOUSEWHEEL as a presentation of pixels sends it.
 TEST(UiControlPixels, TheWheelScrollsAListThreeEntriesANotch) {

@@ -135,6 +135,35 @@ TEST(UiListBox, NoSelectionListLetsNothingBeSelectedAndTheKeysScroll) {
   EXPECT_EQ(SendMessageA(h, LB_GETCURSEL, 0, 0), LB_ERR);
 }
 
+// A multiple-selection list takes clicks as a Windows one: a click or Ctrl+click toggles one
+// entry and makes it the anchor, Shift+click takes in the entries from the anchor to the one
+// clicked.
+TEST(UiListBox, MultipleSelectionTakesRangesWithShiftClick) {
+  ListFixture list(LBS_MULTIPLESEL);
+  for (const char* s : {"a", "b", "c", "d", "e", "f"}) list.Add(s);
+  HWND h = list.hwnd();
+  // Three rows of 16 pixels show the first three entries.
+  const auto click = [&](int row, WPARAM keys) {
+    SendMessageA(h, WM_LBUTTONDOWN, keys, MAKELPARAM(8, 16 * row + 8));
+  };
+  const auto selected = [&] {
+    std::string out;
+    for (int i = 0; i < 6; ++i) out += SendMessageA(h, LB_GETSEL, i, 0) > 0 ? '1' : '0';
+    return out;
+  };
+  click(0, 0);
+  EXPECT_EQ(selected(), "100000");
+  click(2, MK_SHIFT);
+  EXPECT_EQ(selected(), "111000");
+  EXPECT_EQ(SendMessageA(h, LB_GETCARETINDEX, 0, 0), 2);
+  click(1, MK_CONTROL);
+  EXPECT_EQ(selected(), "101000");
+  // The anchor is now the entry toggled last.
+  SendMessageA(h, WM_LBUTTONDOWN, MK_SHIFT, MAKELPARAM(8, 8));
+  EXPECT_EQ(selected(), "111000");
+  EXPECT_EQ(SendMessageA(h, LB_GETSELCOUNT, 0, 0), 3);
+}
+
 // LBN_SELCHANGE comes from the user's selection in a list with LBS_NOTIFY only, and never from
 // the program's own LB_SETCURSEL.
 class CListDlg : public CDialog {

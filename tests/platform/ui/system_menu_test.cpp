@@ -117,6 +117,14 @@ TEST(UiSystemMenu, ChoosingSendsTheCommandAfterTheMenuCloses) {
        {SC_MOUSEMENU, SC_CLOSE}},
       {"MouseOutsideTheMenuCloses", "clickat 6 6\nclickat 1 1\nkey escape\n", {SC_MOUSEMENU}},
       {"CloseBoxByMouse", "clickat 33 6\n", {SC_CLOSE}},
+      // Opened by the mouse, no item is highlighted: Enter chooses nothing until the keys
+      // move onto one (End: the last, About).
+      {"MouseMenuHighlightsNothing",
+       "clickat 6 6\nkey enter\nkey escape\nkey escape\n",
+       {SC_MOUSEMENU}},
+      {"MouseMenuThenTheKeys",
+       "clickat 6 6\nkey up\nkey enter\nkey escape\n",
+       {SC_MOUSEMENU, kAbout}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

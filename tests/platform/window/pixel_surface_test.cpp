@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -534,6 +535,80 @@ TEST_P(PixelSurfaceTest, TextColoursByRoleAndState) {
   const std::uint32_t before = At(s_, 150, 12);
   s_.DrawText(140, 10, TextRun{U"  ", Role(CellRole::kCaption), -1});
   EXPECT_EQ(At(s_, 150, 12), before);
+}
+
+// Small Latin text at 96 dpi is drawn sharp, as Windows draws its 9-point Song text: the
+// pixels of file names on a field are black or white, with no grey of smoothing, and the
+// letters smoothing blurs into one another keep shapes of their own ("s" and "c", "l" and "1",
+// "i" and "l"). At a scale of 2 the text is smoothed.
+TEST(PixelSurfaceText, SmallLatinTextIsSharpAndItsLettersStayApart) {
+  PixelSurface s(1.0);
+  s.Resize(240, 80);
+  const int line = s.Metrics().line_height;
+  const TextRun names{U"plain-sans.ttf 1i-shared", Role(CellRole::kField), -1};
+  const int width = s.TextWidth(names.text);
+  s.DrawText(4, 4, names);
+  EXPECT_GT(Count(s, 4, 4, 4 + width, 4 + line, IsBlack), 40);
+  EXPECT_EQ(Count(s, 4, 4, 4 + width, 4 + line,
+                  [](std::uint32_t px) { return px != kBlack && px != kWhite; }),
+            0)
+      << "grey pixels in small text";
+  // Each letter alone on the field, as a set of black pixels.
+  const auto shape = [&](char32_t ch, int x) {
+    s.DrawText(x, 40, TextRun{std::u32string(1, ch), Role(CellRole::kField), -1});
+    std::vector<bool> ink;
+    for (int y = 40; y < 40 + line; ++y) {
+      for (int dx = 0; dx < 8; ++dx) ink.push_back(IsBlack(At(s, x + dx, y)));
+    }
+    return ink;
+  };
+  const auto differ = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_GE(differ(shape(U's', 10), shape(U'c', 30)), 4);
+  EXPECT_GE(differ(shape(U'l', 50), shape(U'1', 70)), 4);
+  EXPECT_GE(differ(shape(U'i', 90), shape(U'l', 110)), 4);
+  // Twice as large, the same text is smoothed.
+  PixelSurface large(2.0);
+  large.Resize(240, 40);
+  large.DrawText(4, 4, names);
+  EXPECT_GT(Count(large, 4, 4, 4 + width, 4 + line,
+                  [](std::uint32_t px) { return px != kBlack && px != kWhite; }),
+            0);
+}
+
+// The caption's text is bold at 96 dpi too: a face without a bold of its own, where no
+// fontconfig rule emboldens it (a fontconfig setup naming the Song face alone), is struck
+// twice, so the caption's text has clearly more ink than the same text in the regular weight.
+TEST(PixelSurfaceText, CaptionTextIsBoldWithoutABoldFace) {
+  char dir[] = "/tmp/refit-fonts-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string conf = std::string(dir) + "/fonts.conf";
+  {
+    std::FILE* f = std::fopen(conf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                 "<fontconfig><dir>/usr/share/fonts/truetype/arphic-gbsn00lp</dir>"
+                 "<cachedir>%s/cache</cachedir></fontconfig>\n",
+                 dir);
+    std::fclose(f);
+  }
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  PixelSurface s(1.0);
+  s.Resize(240, 60);
+  const std::u32string text = U"平台层演示";
+  s.FillRect(Rect(0, 0, 240, 30), Role(CellRole::kSelection));
+  s.DrawText(4, 4, TextRun{text, Role(CellRole::kSelection), -1});
+  s.FillRect(Rect(0, 30, 240, 30), Role(CellRole::kCaption));
+  s.DrawText(4, 34, TextRun{text, Role(CellRole::kCaption), -1});
+  const int regular = Count(s, 0, 0, 120, 30, IsLight);
+  const int bold = Count(s, 0, 30, 120, 60, IsLight);
+  EXPECT_GT(regular, 40);
+  EXPECT_GT(bold, regular * 5 / 4) << "regular " << regular << ", caption " << bold;
+  std::system((std::string("rm -rf '") + dir + "'").c_str());
 }
 
 TEST_P(PixelSurfaceTest, MnemonicIsUnderlined) {

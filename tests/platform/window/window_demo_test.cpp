@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -405,6 +406,187 @@ TEST_F(WindowDemo, MovedAndUncoveredItRepaints) {
   EXPECT_EQ(Finish(), 0);
 }
 
+// What a window manager reads of the window (openbox running): _NET_WM_ICON holds the icon at
+// 16, 32 and 48 pixels, WM_HINTS asks for the keyboard and gives an icon pixmap, and
+// WM_CLIENT_MACHINE names this machine. While another program's window has the focus the
+// caption is drawn inactive, and active again once the dialog has the focus back.
+TEST_F(WindowDemo, WindowManagerHintsAndTheCaptionFollowingTheFocus) {
+  std::string why;
+  ASSERT_TRUE(x_.StartWindowManager(&why)) << why;
+  const ::Window w = StartDemo();
+  ASSERT_NE(w, 0u);
+  Display* dpy = x_.dpy();
+  {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr);
+    const long* values = reinterpret_cast<const long*>(data);
+    std::vector<long> sizes;
+    for (unsigned long i = 0; i + 1 < count;) {
+      sizes.push_back(values[i]);
+      EXPECT_EQ(values[i], values[i + 1]) << "not square";
+      i += 2 + static_cast<unsigned long>(values[i] * values[i + 1]);
+    }
+    XFree(data);
+    EXPECT_EQ(sizes, (std::vector<long>{16, 32, 48}));
+  }
+  XWMHints* hints = XGetWMHints(dpy, w);
+  ASSERT_NE(hints, nullptr) << "no WM_HINTS";
+  EXPECT_TRUE((hints->flags & InputHint) && hints->input);
+  EXPECT_TRUE((hints->flags & IconPixmapHint) && hints->icon_pixmap != 0);
+  XFree(hints);
+  XTextProperty machine{};
+  ASSERT_TRUE(XGetWMClientMachine(dpy, w, &machine)) << "no WM_CLIENT_MACHINE";
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+  XFree(machine.value);
+
+  cairo_surface_t* image = x_.Grab(w);
+  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au) << "the caption is not active at the start";
+  cairo_surface_destroy(image);
+  // Another program's window takes the focus.
+  const XRect d = x_.Geometry(w);
+  const ::Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), d.x + d.width + 20, d.y,
+                                             200, 100, 0, 0, 0xFF00FF);
+  XMapRaised(dpy, other);
+  x_.Sync();
+  bool inactive = false;
+  for (int i = 0; i < 100 && !inactive; ++i) {
+    XSetInputFocus(dpy, other, RevertToParent, CurrentTime);
+    x_.Sync();
+    x_.WaitIdle(w, 500);
+    image = x_.Grab(w);
+    inactive = PixelAt(image, 3, 20) == 0x808080u;
+    cairo_surface_destroy(image);
+  }
+  EXPECT_TRUE(inactive) << "the caption stays active while another window has the focus";
+  // A click into the dialog brings the focus back, and the caption is active again.
+  ASSERT_TRUE(ClickText(w, "模式二"));
+  bool active = false;
+  for (int i = 0; i < 100 && !active; ++i) {
+    x_.WaitIdle(w, 500);
+    image = x_.Grab(w);
+    active = PixelAt(image, 3, 20) == 0x0A246Au;
+    cairo_surface_destroy(image);
+  }
+  EXPECT_TRUE(active) << "the caption does not become active again";
+  XDestroyWindow(dpy, other);
+  // Openbox keeps Alt+Space for its own menu; Shift+F10 and the menu key open the system menu.
+  for (const char* key : {"F10", "Menu"}) {
+    SCOPED_TRACE(key);
+    x_.Key(key, std::string(key) == "F10");
+    const ::Window menu = WaitPopup();
+    ASSERT_NE(menu, 0u) << "no system menu";
+    x_.WaitIdle(menu);
+    EXPECT_GT(x_.FindText(menu, "关闭").width, 0) << "not the system menu";
+    x_.Key("Escape");
+    ASSERT_TRUE(x_.WaitGone(menu, 5000)) << "the menu stays open";
+    x_.WaitIdle(w);
+  }
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
+// When the screen shrinks (RandR: a nested server whose window is made smaller), the main
+// dialog, which lay whole on the larger screen, is moved so that it lies whole on the smaller
+// one, its buttons reachable.
+TEST_F(WindowDemo, AfterTheScreenShrinksTheDialogIsOnItAgain) {
+  XSession nested;
+  std::string why;
+  ASSERT_TRUE(nested.StartNested(x_, 800, 600, &why)) << why;
+  pid_ = nested.Launch(REFIT_DEMO_PROGRAM,
+                       {"TTFREFIT_UI=window", "TTFREFIT_WINDOW_TEXTS=1", "TTFREFIT_LOG=" + log_,
+                        "TTFREFIT_ROOT=" + work_ + "/root", "LANG=C.UTF-8"});
+  const ::Window w = nested.WaitForWindow("平台层演示", 10000);
+  ASSERT_NE(w, 0u) << Transcript();
+  const XRect before = nested.Geometry(w);
+  ASSERT_GT(before.x + before.width, 440) << "the dialog would fit the smaller screen anyway";
+  // The nested server's window on the host: the one viewable window of its size.
+  Display* host = x_.dpy();
+  ::Window root = 0, parent = 0, screen_window = 0;
+  ::Window* children = nullptr;
+  unsigned int n = 0;
+  ASSERT_TRUE(XQueryTree(host, DefaultRootWindow(host), &root, &parent, &children, &n));
+  for (unsigned int i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(host, children[i], &a) && a.map_state == IsViewable &&
+        a.width == 800 && a.height == 600) {
+      screen_window = children[i];
+    }
+  }
+  if (children) XFree(children);
+  ASSERT_NE(screen_window, 0u) << "no window of the nested server";
+  XResizeWindow(host, screen_window, 440, 300);
+  XSync(host, False);
+  bool on_screen = false;
+  XRect now;
+  for (int i = 0; i < 250 && !on_screen; ++i) {
+    usleep(20 * 1000);
+    nested.Sync();
+    now = nested.Geometry(w);
+    on_screen = now.x >= 0 && now.y >= 0 && now.x + now.width <= 440 && now.y + now.height <= 300;
+  }
+  EXPECT_TRUE(on_screen) << "the dialog lies at " << now.x << "," << now.y << " (" << now.width
+                         << " x " << now.height << ") on a screen of 440 x 300";
+  nested.Key("Escape");
+  EXPECT_EQ(nested.Wait(pid_, 10000), 0) << Transcript();
+  pid_ = -1;
+}
+
+// Moving the pointer from x0,y0 to x1,y1 in ten steps, with or without a button held.
+void Glide(XSession& x, int x0, int y0, int x1, int y1) {
+  for (int i = 1; i <= 10; ++i) x.MoveTo(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10);
+}
+
+// A drag on the caption moves the window until the button is let go and no further: the
+// program's own move (no window manager) and the window manager's (openbox). A click on the
+// caption as fast as a touchpad tap (press and release at once) does not move it at all, also
+// when the pointer goes on moving afterwards.
+TEST_F(WindowDemo, CaptionDragsEndWithTheButtonAndAQuickClickMovesNothing) {
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "under openbox" : "without a window manager");
+    std::string why;
+    if (manager) {
+      ASSERT_TRUE(x_.StartWindowManager(&why)) << why;
+    }
+    const ::Window w = StartDemo();
+    ASSERT_NE(w, 0u);
+    const XRect d = x_.Geometry(w);
+    x_.MoveTo(d.x + 200, d.y + 10);
+    x_.Press(1);
+    Glide(x_, d.x + 200, d.y + 10, d.x + 150, d.y + 50);
+    x_.Release(1);
+    x_.WaitIdle(w);
+    const XRect moved = x_.Geometry(w);
+    EXPECT_EQ(moved.x, d.x - 50);
+    EXPECT_EQ(moved.y, d.y + 40);
+    Glide(x_, d.x + 150, d.y + 50, d.x + 250, d.y + 150);
+    x_.WaitIdle(w);
+    XRect now = x_.Geometry(w);
+    EXPECT_EQ(now.x, moved.x) << "the window follows the pointer after the release";
+    EXPECT_EQ(now.y, moved.y) << "the window follows the pointer after the release";
+    // The quick click, then the pointer moves on with no button held.
+    for (int i = 0; i < 3; ++i) {
+      x_.Tap(moved.x + 200, moved.y + 10);
+      Glide(x_, moved.x + 200, moved.y + 10, moved.x + 320, moved.y + 130);
+      x_.WaitIdle(w);
+      now = x_.Geometry(w);
+      EXPECT_EQ(now.x, moved.x) << "click " << i << ": the window follows the pointer";
+      EXPECT_EQ(now.y, moved.y) << "click " << i << ": the window follows the pointer";
+    }
+    // The window still takes a click of its own.
+    ASSERT_TRUE(ClickText(w, "取消"));
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_NE(Transcript().find("closed\t200\t2\n"), std::string::npos) << Transcript();
+  }
+}
+
 // At a scale of 2 the window keeps its layout: twice the size, the default button where it
 // was, twice as large, the caption's blue and the radio's dot as at a scale of 1.
 TEST_F(WindowDemo, ScaleTwoKeepsTheLayout) {
@@ -473,6 +655,44 @@ TEST_F(WindowDemo, ChineseTypedIntoTheNestedDialogsField) {
   EXPECT_TRUE(WaitText(w, "名称：黑体"));
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
+}
+
+// Text from a real input method (IBus through XIM, its table engine) reaches the field in every
+// locale: under LANG=C, whose character set has no Chinese, as under a UTF-8 locale.
+TEST_F(WindowDemo, InputMethodCommitsChineseInEveryLocale) {
+  std::string why;
+  ASSERT_TRUE(x_.StartInputMethod(&why)) << why;
+  for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+    SCOPED_TRACE(std::string("LC_ALL=") + locale);
+    const ::Window w = StartDemo({"XMODIFIERS=@im=ibus", std::string("LC_ALL=") + locale});
+    ASSERT_NE(w, 0u);
+    x_.Key("d", false, false, true);
+    const ::Window nested = x_.WaitForWindow("详细", 5000);
+    ASSERT_NE(nested, 0u) << Transcript();
+    x_.WaitIdle(nested);
+    // "a" and Space: the table's first candidate, committed. The engine starts with the first
+    // input context that uses it, which may take a while; keys typed before pass through as
+    // they are, and are taken back.
+    bool committed = false;
+    for (int attempt = 0; attempt < 12 && !committed; ++attempt) {
+      x_.Type("a");
+      x_.WaitIdle(nested);
+      x_.Key("space");
+      committed = WaitText(nested, "日", 2000);
+      if (!committed) {
+        for (int i = 0; i < 4; ++i) x_.Key("BackSpace");
+        x_.WaitIdle(nested);
+      }
+    }
+    EXPECT_TRUE(committed) << "the committed text did not reach the field";
+    x_.Key("Return");
+    EXPECT_TRUE(x_.WaitGone(nested, 5000));
+    if (committed) {
+      EXPECT_TRUE(WaitText(w, "名称：日"));
+    }
+    x_.Key("Escape");
+    EXPECT_EQ(Finish(), 0);
+  }
 }
 
 // Pixels of the highlight colour (COLOR_HIGHLIGHT) in a rectangle of a window's image.

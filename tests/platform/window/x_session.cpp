@@ -44,6 +44,24 @@ int IgnoreErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
+// A window's _NET_WM_NAME (UTF-8); empty without one.
+std::string TitleOf(Display* dpy, ::Window w) {
+  const Atom name = XInternAtom(dpy, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(dpy, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
 }  // namespace
 
 XSession::~XSession() {
@@ -52,6 +70,13 @@ XSession::~XSession() {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+  }
+  // The input method's daemon leads a process group of its own: it is asked to end.
+  if (!input_method_env_.empty()) InputMethodCommand("ibus exit");
+  for (pid_t pid : helpers_) {
+    // Each helper leads a process group of its own, with whatever it started.
+    kill(-pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
   }
   if (dpy_) XCloseDisplay(dpy_);
   if (server_ > 0) {
@@ -62,6 +87,18 @@ XSession::~XSession() {
 }
 
 bool XSession::Start(std::string* why, int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  return StartServer({"Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, "", why);
+}
+
+bool XSession::StartNested(const XSession& host, int width, int height, std::string* why) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  return StartServer({"Xephyr", "-screen", size, "-resizeable", "-nolisten", "tcp", "-noreset"},
+                     host.display(), why);
+}
+
+bool XSession::StartServer(const std::vector<std::string>& argv, const std::string& host,
+                           std::string* why) {
   char pattern[] = "/tmp/refit-xvfb-XXXXXX";
   if (!mkdtemp(pattern)) {
     *why = "no scratch folder";
@@ -82,7 +119,6 @@ bool XSession::Start(std::string* why, int width, int height) {
     *why = "no pipe";
     return false;
   }
-  const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
   server_ = fork();
   if (server_ == 0) {
     // The server and the programs never outlive the test, even one that crashed.
@@ -92,9 +128,14 @@ bool XSession::Start(std::string* why, int width, int height) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    // A nested server shows its screen in a window on the host's display.
+    if (!host.empty()) setenv("DISPLAY", host.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
+    args.push_back(strdup("-displayfd"));
+    args.push_back(strdup(std::to_string(fds[1]).c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
@@ -113,22 +154,135 @@ bool XSession::Start(std::string* why, int width, int height) {
   close(fds[0]);
   while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
   if (number.empty()) {
-    *why = "Xvfb could not start (is the xvfb package installed?)";
+    *why = argv[0] + " could not start (is it installed? scripts/install-deps.sh test)";
     return false;
   }
   display_ = ":" + number;
   dpy_ = XOpenDisplay(display_.c_str());
   if (!dpy_) {
-    *why = "cannot connect to Xvfb on " + display_;
+    *why = "cannot connect to " + argv[0] + " on " + display_;
     return false;
   }
   XSetErrorHandler(IgnoreErrors);
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
-    *why = "Xvfb has no XTest extension";
+    *why = argv[0] + " has no XTest extension";
     return false;
   }
   return true;
+}
+
+bool XSession::StartHelper(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env, const char* property,
+                           const std::string& value, std::string* why) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setpgid(0, 0);
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("HOME", dir_.c_str(), 1);
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(strdup(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  helpers_.push_back(pid);
+  const Atom atom = XInternAtom(dpy_, property, False);
+  const auto start = Clock::now();
+  while (Elapsed(start) < 20000) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), atom, 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (value.empty()) {
+        found = count > 0;
+      } else if (format == 32 && type == XA_ATOM) {
+        // A list of atoms: one of them named `value`.
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) {
+          char* name = XGetAtomName(dpy_, atoms[i]);
+          found = name && value == name;
+          if (name) XFree(name);
+        }
+      }
+      XFree(data);
+    }
+    if (found) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      std::erase(helpers_, pid);
+      *why = argv[0] + " ended at once (is it installed? scripts/install-deps.sh test)";
+      return false;
+    }
+    Sleep(20);
+  }
+  *why = argv[0] + " did not set " + property + " on the root window";
+  return false;
+}
+
+bool XSession::StartWindowManager(std::string* why) {
+  return StartHelper({"openbox", "--sm-disable"}, {}, "_NET_SUPPORTING_WM_CHECK", "", why);
+}
+
+bool XSession::InputMethodCommand(const std::string& command) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("HOME", dir_.c_str(), 1);
+    for (const std::string& e : input_method_env_) putenv(strdup(e.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  const auto start = Clock::now();
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Elapsed(start) > 10000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    Sleep(10);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool XSession::StartInputMethod(std::string* why) {
+  // Its settings in memory, no panel and no accessibility bus: nothing outside the session.
+  input_method_env_ = {"LC_ALL=C.UTF-8",
+                       "NO_AT_BRIDGE=1",
+                       "GTK_A11Y=none",
+                       "XDG_CONFIG_HOME=" + dir_ + "/config",
+                       "XDG_CACHE_HOME=" + dir_ + "/cache",
+                       "XDG_DATA_HOME=" + dir_ + "/data"};
+  if (!StartHelper({"dbus-run-session", "--", "ibus-daemon", "--xim", "--panel=disable",
+                    "--emoji-extension=disable", "--config=/usr/libexec/ibus-memconf"},
+                   input_method_env_, "XIM_SERVERS", "@server=ibus", why)) {
+    return false;
+  }
+  // The engine, chosen once the daemon answers, and then named as the one in use.
+  const auto start = Clock::now();
+  while (Elapsed(start) < 20000) {
+    if (InputMethodCommand(
+            "ibus engine table:quick-classic && ibus engine | grep -qx table:quick-classic")) {
+      return true;
+    }
+    Sleep(200);
+  }
+  *why = "the input method's table engine could not be chosen (ibus-table-quick-classic)";
+  return false;
 }
 
 pid_t XSession::Launch(const std::string& program, const std::vector<std::string>& env) {
@@ -167,20 +321,7 @@ int XSession::Wait(pid_t pid, int timeout_ms) {
 }
 
 std::string XSession::Title(::Window w) {
-  const Atom name = XInternAtom(dpy_, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(dpy_, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                         &data) == Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return title;
+  return TitleOf(dpy_, w);
 }
 
 XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale) {
@@ -222,6 +363,29 @@ XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale
   return found[static_cast<std::size_t>(nth)].rect;
 }
 
+namespace {
+
+// The viewable window titled `title` at `w` or, for a window manager's frame, inside it (down
+// to `depth` levels).
+::Window Titled(Display* dpy, ::Window w, const std::string& title, int depth) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return 0;
+  if (TitleOf(dpy, w) == title) return w;
+  if (depth <= 0) return 0;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int n = 0;
+  ::Window found = 0;
+  if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i)
+      found = Titled(dpy, children[i], title, depth - 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
 ::Window XSession::WaitForWindow(const std::string& title, int timeout_ms) {
   const auto start = Clock::now();
   while (Elapsed(start) < timeout_ms) {
@@ -231,11 +395,7 @@ XRect XSession::FindText(::Window w, const std::string& text, int nth, int scale
     if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_return, &parent, &children, &n)) {
       ::Window found = 0;
       for (unsigned int i = 0; i < n; ++i) {
-        XWindowAttributes a{};
-        if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
-            Title(children[i]) == title) {
-          found = children[i];
-        }
+        if (const ::Window w = Titled(dpy_, children[i], title, 3)) found = w;
       }
       if (children) XFree(children);
       if (found) {
@@ -345,6 +505,13 @@ void XSession::Click(int x, int y, int button) {
   MoveTo(x, y);
   Press(button);
   Release(button);
+}
+
+void XSession::Tap(int x, int y) {
+  MoveTo(x, y);
+  XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+  Sync();
 }
 
 void XSession::Key(const std::string& keysym, bool shift, bool ctrl, bool alt) {

@@ -29,8 +29,19 @@ class XSession {
 
   // Starts the server; false with the reason when Xvfb cannot start here.
   bool Start(std::string* why, int width = 1024, int height = 768);
+  // Starts Xephyr instead, a server nested in a window on `host`'s display, made -resizeable:
+  // resizing that window (HostWindow) resizes its screen, as RandR does on a desktop.
+  bool StartNested(const XSession& host, int width, int height, std::string* why);
   const std::string& display() const { return display_; }
   Display* dpy() const { return dpy_; }
+  // Starts openbox on the server: a reparenting window manager, as on a desktop. False with
+  // the reason when it does not come up (it must be installed: scripts/install-deps.sh).
+  bool StartWindowManager(std::string* why);
+  // Starts an input method, IBus with its XIM bridge in a D-Bus session of its own and the
+  // table engine "quick-classic" chosen, for programs started with XMODIFIERS=@im=ibus: a code
+  // typed and Space commit a Chinese character ("a" gives 日). Keys typed before the engine has
+  // started pass through as they are. False with the reason when it does not come up.
+  bool StartInputMethod(std::string* why);
   // The fontconfig file the programs are to use (FONTCONFIG_FILE).
   const std::string& fonts_conf() const { return fonts_conf_; }
 
@@ -40,7 +51,8 @@ class XSession {
   // Programs still running when the session ends are killed.
   int Wait(pid_t pid, int timeout_ms);
 
-  // The mapped top-level window whose _NET_WM_NAME is `title`; 0 after the timeout.
+  // The mapped top-level window whose _NET_WM_NAME is `title` (also inside a window
+  // manager's frame); 0 after the timeout.
   ::Window WaitForWindow(const std::string& title, int timeout_ms);
   // Waits until the window is no longer there.
   bool WaitGone(::Window w, int timeout_ms);
@@ -59,6 +71,8 @@ class XSession {
   // Input through XTest (root coordinates).
   void MoveTo(int x, int y);
   void Click(int x, int y, int button = 1);
+  // A click with no time between the press and the release, as a touchpad tap gives it.
+  void Tap(int x, int y);
   void Press(int button);
   void Release(int button);
   // A key by its keysym name ("Escape", "Tab", "a", "space"), with modifiers.
@@ -73,7 +87,17 @@ class XSession {
   void Sync();
 
  private:
+  bool StartServer(const std::vector<std::string>& argv, const std::string& host, std::string* why);
+  // Starts a helper program on the server and waits until the root window has `property`
+  // (holding `value` when it is not empty).
+  bool StartHelper(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const char* property, const std::string& value, std::string* why);
+  // Runs a shell command of the input method's (`ibus ...`) in its environment; true when it
+  // succeeded within ten seconds.
+  bool InputMethodCommand(const std::string& command);
   pid_t server_ = -1;
+  std::vector<pid_t> helpers_;
+  std::vector<std::string> input_method_env_;  // empty until StartInputMethod
   std::vector<pid_t> programs_;
   std::string display_;
   std::string dir_;

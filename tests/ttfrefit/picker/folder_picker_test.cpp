@@ -153,18 +153,32 @@ TEST(FolderPicker, EachRunStartsAnew) {
 }
 
 // Without a floppy drive the system names C: first, so the list does not offer it: its first
-// entry is selected, and the tree still shows c:.
-TEST(FolderPicker, WithoutAFloppyDriveTheListStartsAfterC) {
+// entry is selected and the tree shows that drive. Choosing the selected entry again from the
+// open list takes effect: the tree is rebuilt on the drive, its top item selected.
+TEST(FolderPicker, WithoutAFloppyDriveTheListAndTheTreeShowTheFirstEntry) {
   RootBuilder root;
   root.AddDrive('C');
   root.AddDrive('D');
   root.AddFolder("C:/Fonts");
+  root.AddFolder("D:/copy");
   root.Activate();
   RefitRun run = RunRefit(root.root(),
                           "click 1000\n"
                           "expect-selected 1009 本地磁盘 (D:)\n"
-                          "expect-selected 1003 c:\n"
-                          "expect 1007 c:\\\n"
+                          "expect-selected 1003 D:\n"
+                          "expect 1007 D:\\\n"
+                          "select 1003 D:\\copy\n"
+                          "expect 1007 D:\\copy\\\n"
+                          "select 1009 本地磁盘 (D:)\n"
+                          "expect-selected 1003 D:\n"
+                          "expect 1007 D:\\\n"
+                          "select 1003 D:\\copy\n"
+                          "key tab\nkey tab\nkey tab\n"
+                          "expect-focus 1009\n"
+                          "key alt+down\n"
+                          "key enter\n"
+                          "expect-selected 1003 D:\n"
+                          "expect 1007 D:\\\n"
                           "key escape\nkey escape\n");
   ASSERT_EQ(run.exit_code, 0) << run.Text();
 }

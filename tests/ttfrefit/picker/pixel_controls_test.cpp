@@ -406,6 +406,22 @@ TEST(PixelTreeView, DrawsPicturesLinesButtonsAndTheSelection) {
     EXPECT_TRUE(filled);
     EXPECT_TRUE(focus);
     EXPECT_EQ(FindText(ops, U"c1")->attr.role, CellRole::kField);
+
+    // With the focus on a button the selection stays shown (TVS_SHOWSELALWAYS), in grey as
+    // Windows 2000 shows it, not in the focused selection's navy, and without a focus
+    // rectangle.
+    ::SetFocus(GetDlgItem(host.m_hWnd, 1006));
+    const std::vector<Op> unfocused = Drawn([&] {
+      tree.Invalidate();
+      tree.UpdateWindow();
+    });
+    const Op* kept = FindText(unfocused, U"c2");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->attr.role, CellRole::kFace);
+    for (const Op& op : unfocused) {
+      EXPECT_FALSE(op.kind == Op::Kind::kFill && op.attr.role == CellRole::kSelection);
+      EXPECT_NE(op.kind, Op::Kind::kFocus);
+    }
   };
   RunHost(host, "", {100, 32}, OnPixels);
 }
