@@ -20,6 +20,7 @@
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
+#include "tests/support/coverage_flush.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/sfnt_reader.h"
 #include "tests/support/test_files.h"
@@ -60,7 +61,7 @@ std::string AsUser(uid_t user, const std::function<std::string()>& body) {
       text = body();
     }
     (void)!::write(pipe_fds[1], text.data(), text.size());
-    ::_exit(0);
+    FlushAndExit(0);
   }
   ::close(pipe_fds[1]);
   std::string text;
@@ -438,6 +439,262 @@ TEST_F(SharedFolder, ALostRecordIsSettledByTheFontsOwnSums) {
   }
 }
 
+// The bytes with every table checksum and head.checkSumAdjustment made right again.
+std::string WithRightSums(std::string bytes) {
+  const SfntView view = ReadSfnt(bytes);
+  auto store32 = [&bytes](std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (24 - 8 * k));
+  };
+  const DirectoryEntry* head = view.Find("head");
+  if (head != nullptr) store32(head->offset + 8, 0);
+  for (std::size_t k = 0; k < view.directory.size(); ++k) {
+    const DirectoryEntry& entry = view.directory[k];
+    store32(12 + 16 * k + 4, WordSum(bytes, entry.offset, entry.length));
+  }
+  if (head != nullptr) store32(head->offset + 8, 0xB1B0AFBAu - WordSum(bytes, 0, bytes.size()));
+  return bytes;
+}
+
+// A stale attribute (its record missing) over a font whose own sums do not show it whole, in
+// each way they can fail: the font is left alone, and the message says what is wrong with it.
+TEST_F(SharedFolder, AStaleAttributeOverAFontNotWholeByItsSumsLeavesItAlone) {
+  const std::string whole = FontNeedingRepair(Checksums::kRight);
+  const SfntView view = ReadSfnt(whole);
+  const std::size_t head = view.Find("head")->offset;
+  const std::size_t name = view.Find("name")->offset;
+  struct Case {
+    const char* label;
+    std::function<std::string(std::string)> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no font header",
+       [&](std::string bytes) {
+         for (std::size_t k = 0; k < view.directory.size(); ++k) {
+           if (view.directory[k].tag == "head") bytes.replace(12 + 16 * k, 4, "hexd");
+         }
+         return bytes;
+       },
+       "it has no font header to check its sum against"},
+      {"a table cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() - 6); },
+       "runs past the end of the file"},
+      {"a table's checksum wrong",
+       [&](std::string bytes) {
+         bytes[name + 6 + 12 * 0 + 4] ^= 1;  // the first record's languageID
+         return bytes;
+       },
+       "the checksum of table 'name' is wrong"},
+      {"checkSumAdjustment wrong",
+       [&](std::string bytes) {
+         bytes[head + 11] ^= 1;
+         return bytes;
+       },
+       "checkSumAdjustment is wrong"},
+      {"more name records than the naming table holds",
+       [&](std::string bytes) {
+         bytes[name + 2] = '\x7F';
+         return WithRightSums(bytes);
+       },
+       "the naming table does not hold its records"},
+      {"a name record's string outside the naming table",
+       [&](std::string bytes) {
+         bytes[name + 6 + 10] = '\x7F';  // the first record's offset
+         return WithRightSums(bytes);
+       },
+       "name record 0's string lies outside the naming table"},
+  };
+  const std::string attribute = ".ttfrefit-records-00000000abcd";  // names no file
+  const std::string path = tmp_.File("font.ttf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string spoilt = c.spoil(whole);
+    ASSERT_NE(spoilt, whole);
+    WriteFontFile(path, spoilt);
+    SetAttribute(path, attribute);
+    for (bool check : {true, false}) {
+      const RepairOutcome outcome = Repair(path, check);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_FALSE(outcome.bytes_changed);
+      EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+      EXPECT_EQ(Contains(outcome.error, "is missing"), "");
+      EXPECT_EQ(Contains(outcome.error, c.reason), "");
+      EXPECT_EQ(Contains(outcome.error, "fontrefit --forget-record"), "");
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == spoilt);
+    EXPECT_EQ(Attribute(path), attribute);
+    ::removexattr(path.c_str(), engine::kRecordAttribute);
+  }
+}
+
+// A record file that the font's attribute names but that is not a record of ours as it stands:
+// never applied, the font left alone, and the reason names the record.
+TEST_F(SharedFolder, ARecordTheAttributeNamesIsAppliedOnlyWhenOurs) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string path = tmp_.File("font.ttf");
+  const std::string elsewhere = tmp_.File("records");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  constexpr uid_t kNoSuchUser = 54321;  // no entry in the user database
+  struct Case {
+    const char* label;
+    uid_t font_owner;
+    bool full_path;  // the attribute names the record by its full path, as in a state folder
+    std::function<void(const std::string& record_path)> make;
+    FailureKind kind;
+    const char* reason;
+  };
+  auto owned_by = [](uid_t user) {
+    return [user](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), user, user), 0); };
+  };
+  const Case cases[] = {
+      {"the font owner's, outside that owner's state folder", kOtherUser, true,
+       owned_by(kOtherUser), FailureKind::kChangedDuringRepair,
+       "it is not in its owner's state folder"},
+      {"the font owner's, an owner the user database does not know", kNoSuchUser, true,
+       owned_by(kNoSuchUser), FailureKind::kChangedDuringRepair,
+       "it is not in its owner's state folder"},
+      {"writable by its group", 0, false, [](const std::string& p) { ::chmod(p.c_str(), 0660); },
+       FailureKind::kChangedDuringRepair, "others may write it (mode 0660)"},
+      {"far larger than a record", 0, false,
+       [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), off_t{300} << 20), 0); },
+       FailureKind::kChangedDuringRepair, "bytes, far more than a record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFontFile(path, font);
+    ASSERT_EQ(::chown(path.c_str(), c.font_owner, c.font_owner), 0);
+    const std::string record_path = c.full_path ? RealPath(elsewhere) + "/.font.ttf.refit-journal"
+                                                : engine::JournalBesideFont(RealPath(path));
+    WriteFontFile(record_path, engine::EncodeJournal(RecordOf(path, font, repaired)));
+    ::chmod(record_path.c_str(), 0600);
+    c.make(record_path);
+    SetAttribute(path, c.full_path ? record_path : record_path.substr(record_path.rfind('/') + 1));
+    for (bool check : {true, false}) {
+      const RepairOutcome outcome = Repair(path, check);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_FALSE(outcome.bytes_changed);
+      EXPECT_EQ(outcome.failure, c.kind);
+      EXPECT_EQ(Contains(outcome.error, record_path + ", that the file's attribute"), "");
+      EXPECT_EQ(Contains(outcome.error, c.reason), "");
+      EXPECT_EQ(Contains(outcome.error, "the file was left alone"), "");
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == font);
+    EXPECT_TRUE(FileExists(record_path));
+    ::removexattr(path.c_str(), engine::kRecordAttribute);
+    std::remove(record_path.c_str());
+  }
+
+  // A full path that no file system can look up, and a record over bytes that are no font.
+  WriteFontFile(path, font);
+  const std::string unreadable = "/" + std::string(300, 'a') + ".refit-journal";
+  SetAttribute(path, unreadable);
+  RepairOutcome outcome = Repair(path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kCannotOpen);
+  EXPECT_EQ(
+      Contains(outcome.error, "cannot read the record of an interrupted repair, " + unreadable),
+      "");
+  EXPECT_EQ(Contains(outcome.error, "File name too long"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == font);
+  ::removexattr(path.c_str(), engine::kRecordAttribute);
+
+  const std::string no_font(64, 'Z');
+  WriteFontFile(path, no_font);
+  engine::JournalRecord record;
+  record.identity = IdentityOf(path);
+  record.font_path = RealPath(path);
+  record.runs.push_back({20, "AB", "ZZ"});
+  const std::string record_path = engine::JournalBesideFont(RealPath(path));
+  WriteFontFile(record_path, engine::EncodeJournal(record));
+  ::chmod(record_path.c_str(), 0600);
+  SetAttribute(path, record_path.substr(record_path.rfind('/') + 1));
+  outcome = Repair(path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+  EXPECT_EQ(Contains(outcome.error, "cannot be checked against the font"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == no_font);
+  EXPECT_TRUE(FileExists(record_path));
+}
+
+// fontrefit --forget-record: the font is taken as it is; only records of ours are removed, and
+// never one that a live process holds.
+TEST_F(SharedFolder, ForgettingARecordRemovesOnlyRecordsOfOurs) {
+  const std::string font = FontNeedingRepair();
+  auto forget = [](const std::string& path) {
+    engine::RebaseEngine engine;
+    return engine.ForgetRecord(path);
+  };
+  // Without attributes: the records found by name, beside the font and in the state folder.
+  {
+    const std::string path = ram_.File("font.ttf");
+    WriteFontFile(path, font);
+    const std::string beside = engine::JournalBesideFont(RealPath(path));
+    const std::string state = engine::JournalInStateFolder(RealPath(path));
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(state).parent_path()) ||
+                std::filesystem::is_directory(std::filesystem::path(state).parent_path()));
+    for (const std::string& record : {beside, state}) {
+      WriteFontFile(record, "TTFREFITJ1\n");
+      ::chmod(record.c_str(), 0600);
+    }
+    RepairOutcome outcome = forget(path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(Contains(outcome.recovery, "forgot the record of an interrupted repair (" + beside +
+                                             ", " + state + ")"),
+              "");
+    EXPECT_FALSE(FileExists(beside));
+    EXPECT_FALSE(FileExists(state));
+    EXPECT_TRUE(ReadFileBytes(path) == font);
+
+    // Another user's file at the record's name is not ours to forget.
+    ASSERT_EQ(PlantFile(beside, "TTFREFITJ1\n"), "ok");
+    outcome = forget(path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(Contains(outcome.recovery, "nothing to forget"), "");
+    EXPECT_TRUE(FileExists(beside));
+    std::remove(beside.c_str());
+  }
+  // With attributes: the attribute goes; the record file it names only when no one holds it.
+  const std::string path = tmp_.File("font.ttf");
+  WriteFontFile(path, font);
+  const std::string held = ".ttfrefit-records-0000000000aa";
+  WriteFontFile(tmp_.File(held), "TTFREFITJ1\n");
+  ::chmod(tmp_.File(held).c_str(), 0600);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(tmp_.File(held).c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  SetAttribute(path, held);
+  RepairOutcome outcome = forget(path);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(Contains(outcome.recovery, "(" + RealPath(tmp_.File(held)) + ")"), "");
+  EXPECT_EQ(Attribute(path), "");
+  EXPECT_TRUE(FileExists(tmp_.File(held))) << "a record file in use stays";
+
+  SetAttribute(path, "no record at all");
+  outcome = forget(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(Contains(outcome.recovery, "(\"no record at all\")"), "");
+  EXPECT_EQ(Attribute(path), "");
+
+  outcome = forget(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(Contains(outcome.recovery, "nothing to forget"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == font);
+}
+
 TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
   const std::string font = FontNeedingRepair();
   // Killed after the record was written (step 0) and before the font named it (step 1): the
@@ -447,10 +704,10 @@ TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       Repair(path, false, [step](unsigned at) {
-        if (at == step) ::kill(::getpid(), SIGKILL);
+        if (at == step) FlushAndKill();
         return true;
       });
-      ::_exit(0);
+      FlushAndExit(0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -498,13 +755,27 @@ TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
 
   killed_at(tmp_.File("left5.ttf"), 1);
   ASSERT_EQ(record_files().size(), 4u);
+  // Nor do names of ours that are not a lone regular file of a record's size.
+  const std::string folder_named = ".ttfrefit-records-0000000000cc";
+  const std::string fifo_named = ".ttfrefit-records-0000000000dd";
+  const std::string linked = ".ttfrefit-records-0000000000ee";
+  const std::string large = ".ttfrefit-records-0000000000ff";
+  ASSERT_EQ(::mkdir(tmp_.File(folder_named).c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(tmp_.File(fifo_named).c_str(), 0600), 0);
+  WriteFontFile(tmp_.File(linked), "");
+  ::chmod(tmp_.File(linked).c_str(), 0600);
+  ASSERT_EQ(::link(tmp_.File(linked).c_str(), tmp_.File("second-link").c_str()), 0);
+  WriteFontFile(tmp_.File(large), "");
+  ::chmod(tmp_.File(large).c_str(), 0600);
+  ASSERT_EQ(::truncate(tmp_.File(large).c_str(), 2 << 20), 0);
   const std::string path = tmp_.File("next.ttf");
   WriteFontFile(path, font);
   // On a thread of its own, whose record file goes when it ends.
   std::thread([&] { EXPECT_TRUE(Repair(path).ok); }).join();
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  std::vector<std::string> expected = {named, in_use, others};
+  std::vector<std::string> expected = {named,      in_use, others, folder_named,
+                                       fifo_named, linked, large};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(record_files(), expected);
   // The named one is the font's record: its repair rolls back and removes it.
