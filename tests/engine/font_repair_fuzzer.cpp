@@ -228,13 +228,15 @@ struct Scenario {
     kOwnerElsewhere,  // the font owner's record outside that owner's state folder, named by
                       // its full path (font and record of another user, as the superuser)
     kFarTooLarge,     // a record of ours far larger than any record
+    kUnreadableName,  // the attribute names a full path that no file system can look up
     kTraps
   };
   enum Extra : unsigned {
-    kTrapUnnamed = 1 << 3,    // the font's attribute does not name the trap
-    kForgetFirst = 1 << 4,    // the record is forgotten (ForgetRecord) before the repair
-    kListed = 1 << 5,         // the font is given as an entry of its folder's listing
-    kListedFollows = 1 << 6,  // ... which follows links
+    kTrapUnnamed = 1 << 3,     // the font's attribute does not name the trap
+    kForgetFirst = 1 << 4,     // the record is forgotten (ForgetRecord) before the repair
+    kListed = 1 << 5,          // the font is given as an entry of its folder's listing
+    kListedFollows = 1 << 6,   // ... which follows links
+    kRefusedListing = 1 << 7,  // listings that do not name the font as it is: refused
   };
   unsigned place = kNoRecord;
   unsigned path = kFullPath;
@@ -468,8 +470,10 @@ std::string LeaveRecord(const Scenario& scenario, const std::string& font,
   for (std::size_t i = 0; i < made; ++i)
     left.replace(runs[i].position, runs[i].after.size(), runs[i].after);
   if (scenario.kind == Scenario::kForeignBytes && !left.empty()) {
-    // Neither its old bytes nor its new ones are what the font holds there.
-    refit::engine::ByteRun run{0, left.substr(0, 1), left.substr(0, 1)};
+    // Neither its old bytes nor its new ones are what the font holds there: at a field that a
+    // repair writes, when there is one.
+    const std::size_t at = runs.empty() ? 0 : runs[0].position;
+    refit::engine::ByteRun run{at, left.substr(at, 1), left.substr(at, 1)};
     run.before[0] = static_cast<char>(run.before[0] ^ 1);
     run.after[0] = static_cast<char>(run.after[0] ^ 2);
     runs.push_back(run);
@@ -728,6 +732,15 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
       made = ::truncate(file.c_str(), off_t{300} << 20) == 0;
       ours = true;
       break;
+    case Scenario::kUnreadableName:
+      name = "/" + std::string(300, 'n') + ".refit-journal";
+      ours = true;
+      break;
+    case Scenario::kNoTrap:
+      // A record of ours that the font names, to forget.
+      PutAt(file, bytes);
+      made = ::chmod(file.c_str(), 0600) == 0;
+      break;
   }
   if (!made) {
     // Not run as the superuser: no other user's file to plant.
@@ -735,7 +748,7 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
     ::chown(ScratchPath().c_str(), ::geteuid(), ::getegid());
     return;
   }
-  const bool named = trap != Scenario::kNoTrap && (scenario.extras & Scenario::kTrapUnnamed) == 0;
+  const bool named = trap == Scenario::kNoTrap || (scenario.extras & Scenario::kTrapUnnamed) == 0;
   if (named) {
     ::setxattr(ScratchPath().c_str(), refit::engine::kRecordAttribute, name.data(), name.size(), 0);
   }
@@ -755,13 +768,14 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
     Require(
         ::getxattr(ScratchPath().c_str(), refit::engine::kRecordAttribute, value, sizeof value) < 0,
         "a forgotten record is still named by the font");
-    Require(ours || Look(file) == trap_before, "forgetting a record removed a file not ours");
+    Require(trap == Scenario::kNoTrap ? Look(file).empty() : ours || Look(file) == trap_before,
+            "forgetting a record removed a file not ours, or left one of ours");
   }
   if (scenario.record_commit_fails) repair.SetWriteProbe(FailingProbe(scenario, 0));
   const RepairOutcome outcome = RepairGiven(repair);
   repair.SetWriteProbe(nullptr);
   RequireOutcomeSaysWhatHappened(outcome);
-  if (!ours || named) {
+  if ((!ours || named) && trap != Scenario::kNoTrap) {
     // A file that is not ours is never removed; one of ours that is named stays with the font.
     Require(Look(file) == trap_before || (ours && forget),
             "a file at a record's name that is not to be trusted was changed");
@@ -778,6 +792,42 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
   }
   RemoveRecords();
   ::chown(ScratchPath().c_str(), ::geteuid(), ::getegid());
+}
+
+// Listings that do not name the font as it is: another file's identity, a link that is not
+// followed (listed as the link, or listed as the font and now a link), a name that is no entry
+// of the folder. Refused before anything is read.
+template <NameOffsetMode Mode>
+void ExerciseRefusedListing(const Scenario& scenario, const std::string& font) {
+  if ((scenario.extras & Scenario::kRefusedListing) == 0) return;
+  Put(font);
+  const std::string link = ScratchFolder() + "/link.ttf";
+  ::unlink(link.c_str());
+  Require(::symlink("font.ttf", link.c_str()) == 0, "cannot make the link to the font");
+  const int folder = ::open(ScratchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat of_font, of_link;
+  Require(folder >= 0 && ::stat(ScratchPath().c_str(), &of_font) == 0 &&
+              ::lstat(link.c_str(), &of_link) == 0,
+          "cannot list the scratch folder");
+  const auto listed = [folder](const char* name, const struct stat& status, bool follow) {
+    return refit::engine::ListedEntry{folder, name, static_cast<std::uint64_t>(status.st_dev),
+                                      static_cast<std::uint64_t>(status.st_ino), follow};
+  };
+  refit::engine::ListedEntry entries[] = {
+      listed("font.ttf", of_font, false), listed("link.ttf", of_link, false),
+      listed("link.ttf", of_font, false), listed("./font.ttf", of_font, true)};
+  entries[0].inode += 1;
+  ScenarioEngine<Mode> repair(scenario);
+  for (const refit::engine::ListedEntry& entry : entries) {
+    for (const bool write : {false, true}) {
+      const RepairOutcome outcome =
+          write ? repair.RepairFont(ScratchPath(), entry) : repair.CheckFont(ScratchPath(), entry);
+      RequireOutcomeSaysWhatHappened(outcome);
+      Require(!outcome.ok && !outcome.bytes_changed && Get() == font,
+              "a listing that does not name the font as it is was followed");
+    }
+  }
+  ::close(folder);
 }
 
 // The font of the memory stream that the opener below gives, whatever the path.
@@ -904,6 +954,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Exercise<NameOffsetMode::Rebase>(font, scenario);
   Exercise<NameOffsetMode::Repack>(font, scenario);
+  ExerciseRefusedListing<NameOffsetMode::Rebase>(scenario, font);
   if (g_listed != nullptr) {
     ::close(entry.folder_fd);
     g_listed = nullptr;
