@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -829,6 +830,63 @@ TEST_F(SharedFolder, MessagesSayWhatStoppedTheRepair) {
       EXPECT_TRUE(ReadFileBytes(path) == font);
     }
   }
+  // A file system with no room for another file, and no state folder: each place and why, and
+  // a second repair in the folder is told the same.
+  {
+    ScratchDir full;
+    ASSERT_EQ(::mount("tmpfs", full.path().c_str(), "tmpfs", 0, "size=1m,nr_inodes=2"), 0)
+        << std::strerror(errno);
+    const std::string path = full.File("font.ttf");
+    WriteFontFile(path, font);
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home != nullptr ? home : "";
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("HOME");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first repair" : "second repair");
+      const RepairOutcome outcome = Repair(path);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(Contains(outcome.error,
+                         RealPath(full.path()) + "/.ttfrefit-records-...: No space left on device"),
+                "");
+      EXPECT_EQ(Contains(outcome.error, RealPath(full.path()) +
+                                            "/.font.ttf.refit-journal: No space left on device"),
+                "");
+      EXPECT_EQ(Contains(outcome.error, "no state folder (neither XDG_STATE_HOME nor HOME"), "");
+      EXPECT_EQ(Contains(outcome.error, "nothing was written"), "");
+      EXPECT_TRUE(ReadFileBytes(path) == font);
+    }
+    if (home != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+    ::umount2(full.path().c_str(), MNT_DETACH);
+  }
+}
+
+// Without attributes: another user's file beside the font is passed over, and the record of
+// ours in the state folder is still found and applied; the report says both.
+TEST_F(SharedFolder, ARecordOfOursIsFoundPastAFileNotOurs) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string path = ram_.File("font.ttf");
+  std::string half = font;
+  const std::size_t first = DifferingBytes(font, repaired)[0];
+  half[first] = repaired[first];
+  WriteFontFile(path, half);
+  const std::string beside = engine::JournalBesideFont(RealPath(path));
+  const std::string state = engine::JournalInStateFolder(RealPath(path));
+  std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+  WriteFontFile(state, engine::EncodeJournal(RecordOf(path, font, repaired)));
+  ::chmod(state.c_str(), 0600);
+  ASSERT_EQ(PlantFile(beside, "not a record"), "ok");
+  const RepairOutcome outcome = Repair(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered);
+  EXPECT_EQ(Contains(outcome.recovery, "passed over " + beside), "");
+  EXPECT_EQ(Contains(outcome.recovery, "; recovered from an interrupted repair"), "");
+  EXPECT_EQ(Contains(outcome.recovery, "(record " + state + ")"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == repaired);
+  EXPECT_FALSE(FileExists(state));
+  EXPECT_EQ(ReadFileBytes(beside), "not a record");
 }
 
 }  // namespace
