@@ -226,7 +226,8 @@ struct Scenario {
     kGroupWritable,   // a record of ours that its group may write
     kHardLinked,      // a record of ours with a second link
     kOwnerElsewhere,  // the font owner's record outside that owner's state folder, named by
-                      // its full path (font and record of another user, as the superuser)
+                      // its full path (font and record of another user, as the superuser; with
+                      // kTrapUnnamed, of a user the user database does not know)
     kFarTooLarge,     // a record of ours far larger than any record
     kUnreadableName,  // the attribute names a full path that no file system can look up
     kTraps
@@ -663,6 +664,14 @@ void ExerciseRecord(const Scenario& scenario, const std::string& font,
   RemoveRecords();
 }
 
+// The font's attribute that names its record; empty when there is none.
+std::string AttributeOf(const std::string& path) {
+  char value[4096];
+  const ssize_t length =
+      ::getxattr(path.c_str(), refit::engine::kRecordAttribute, value, sizeof value);
+  return length < 0 ? std::string() : std::string(value, static_cast<std::size_t>(length));
+}
+
 // What a file is as far as a repair could change it: its identity, type, owner, mode, links and
 // size, and its bytes when it is a small regular file.
 std::string Look(const std::string& path) {
@@ -723,8 +732,11 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
       file = name = RecordFiles()[3];
       std::filesystem::create_directories(refit::engine::FolderOf(file));
       PutAt(file, bytes);
-      made = ::chmod(file.c_str(), 0600) == 0 && ::chown(file.c_str(), 65534, 65534) == 0 &&
-             ::chown(ScratchPath().c_str(), 65534, 65534) == 0;
+      {
+        const uid_t owner = (scenario.extras & Scenario::kTrapUnnamed) != 0 ? 54321 : 65534;
+        made = ::chmod(file.c_str(), 0600) == 0 && ::chown(file.c_str(), owner, owner) == 0 &&
+               ::chown(ScratchPath().c_str(), owner, owner) == 0;
+      }
       ours = true;
       break;
     case Scenario::kFarTooLarge:
@@ -748,7 +760,8 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
     ::chown(ScratchPath().c_str(), ::geteuid(), ::getegid());
     return;
   }
-  const bool named = trap == Scenario::kNoTrap || (scenario.extras & Scenario::kTrapUnnamed) == 0;
+  const bool named = trap == Scenario::kNoTrap || trap == Scenario::kOwnerElsewhere ||
+                     (scenario.extras & Scenario::kTrapUnnamed) == 0;
   if (named) {
     ::setxattr(ScratchPath().c_str(), refit::engine::kRecordAttribute, name.data(), name.size(), 0);
   }
@@ -760,14 +773,23 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
     Require(Get() == left && Look(file) == trap_before,
             "a check changed the font or the file at its record's name");
   }
+  if (forget && (scenario.flags & Scenario::kReadOnly) != 0) {
+    // A read-only font is not opened to forget its record.
+    Require(::chmod(ScratchPath().c_str(), 0444) == 0, "cannot make the font read-only");
+    const std::string attribute_before = AttributeOf(ScratchPath());
+    const RepairOutcome refused = repair.ForgetRecord(EnginePath());
+    ::chmod(ScratchPath().c_str(), 0644);
+    Require(!refused.ok && !refused.opened && refused.failure == FailureKind::kReadOnly,
+            "a read-only font was opened to forget its record");
+    Require(Get() == left && AttributeOf(ScratchPath()) == attribute_before &&
+                Look(file) == trap_before,
+            "forgetting the record of a read-only font changed something");
+  }
   if (forget) {
     const RepairOutcome forgotten = repair.ForgetRecord(EnginePath());
     Require(forgotten.ok && !forgotten.recovery.empty(), "forgetting a record failed");
     Require(Get() == left, "forgetting a record changed the font");
-    char value[8];
-    Require(
-        ::getxattr(ScratchPath().c_str(), refit::engine::kRecordAttribute, value, sizeof value) < 0,
-        "a forgotten record is still named by the font");
+    Require(AttributeOf(ScratchPath()).empty(), "a forgotten record is still named by the font");
     Require(trap == Scenario::kNoTrap ? Look(file).empty() : ours || Look(file) == trap_before,
             "forgetting a record removed a file not ours, or left one of ours");
   }
