@@ -2,17 +2,24 @@
 // looked for (a forged record, a link, a file replacing a record) is never applied and never
 // stops a repair for good; a record, whoever wrote it, puts bytes back only where a repair
 // writes; a record lost to a power loss is settled by the font's own sums; killed runs' record
-// files do not pile up; and the messages say where records could not go.
+// files do not pile up; the messages say where records could not go; and where a call that
+// recovery or forgetting makes fails, the report says so and the next repair ends as it should.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -887,6 +894,200 @@ TEST_F(SharedFolder, ARecordOfOursIsFoundPastAFileNotOurs) {
   EXPECT_TRUE(ReadFileBytes(path) == repaired);
   EXPECT_FALSE(FileExists(state));
   EXPECT_EQ(ReadFileBytes(beside), "not a record");
+}
+
+// Runs `body` in a child process in which the system calls `calls` fail with EIO (a seccomp
+// filter); its text comes back through a pipe.
+std::string WithFailingCalls(std::initializer_list<long> calls,
+                             const std::function<std::string()>& body) {
+#if defined(__x86_64__)
+  constexpr __u32 kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr __u32 kArch = AUDIT_ARCH_AARCH64;
+#else
+  return "no seccomp filter for this architecture";
+#endif
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+  for (long call : calls) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    const std::string text = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                                     ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0
+                                 ? body()
+                                 : "cannot install the filter";
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    FlushAndExit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// What recovery or forgetting does when a call of its own fails: the report says which and what
+// the font then holds, nothing is written that was not computed, and the next repair (without
+// the failure) ends where an uninterrupted one ends.
+TEST_F(SharedFolder, AFailedCallOfRecoveryIsReportedAndTheNextRepairEndsWell) {
+  const std::string font = FontNeedingRepair();
+  const std::string whole = FontNeedingRepair(Checksums::kRight);
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string whole_repaired = Repaired(whole, scratch_.File("reference.ttf"));
+  std::string half = font;
+  const std::size_t first = DifferingBytes(font, repaired)[0];
+  half[first] = repaired[first];
+  enum class Call { kRepair, kDurableRepair, kForget };
+  struct Case {
+    const char* label;
+    bool attributes;
+    // Leaves the font and its record at `path`; returns the font as left.
+    std::function<std::string(const std::string& path)> leave;
+    std::initializer_list<long> failing;
+    Call call;
+    unsigned failing_step;  // a commit step that fails too (~0u: none)
+    const char* error;
+    const char* left_as;  // "before": the font as before the interrupted repair; "left": as left
+    const std::string* then;  // what the next repair ends with
+  };
+  // A half-written font and the record of its repair, named by the attribute (or by its name).
+  auto half_with_record = [&](const std::string& path) {
+    WriteFontFile(path, half);
+    const std::string record_path = engine::JournalBesideFont(RealPath(path));
+    WriteFontFile(record_path, engine::EncodeJournal(RecordOf(path, font, repaired)));
+    ::chmod(record_path.c_str(), 0600);
+    if (path.rfind(tmp_.path(), 0) == 0) {
+      SetAttribute(path, record_path.substr(record_path.rfind('/') + 1));
+    }
+    return half;
+  };
+  const Case cases[] = {
+      {"the flush of the bytes put back",
+       true,
+       half_with_record,
+       {SYS_fdatasync},
+       Call::kDurableRepair,
+       ~0u,
+       "cannot flush the bytes put back after an interrupted repair: Input/output error; the "
+       "record ",
+       "before",
+       &repaired},
+      {"removing the attribute after the bytes were put back",
+       true,
+       half_with_record,
+       {SYS_fremovexattr},
+       Call::kRepair,
+       ~0u,
+       "the font was put back as it was before an interrupted repair, but its record ",
+       "before",
+       &repaired},
+      {"removing a stale attribute",
+       true,
+       [&](const std::string& path) {
+         WriteFontFile(path, whole);
+         SetAttribute(path, ".ttfrefit-records-00000000abcd");
+         return whole;
+       },
+       {SYS_fremovexattr},
+       Call::kRepair,
+       ~0u,
+       "cannot remove the stale attribute user.ttfrefit: Input/output error; the file was left "
+       "alone",
+       "left",
+       &whole_repaired},
+      {"removing an unfinished record",
+       false,
+       [&](const std::string& path) {
+         WriteFontFile(path, font);
+         const std::string record_path = engine::JournalBesideFont(RealPath(path));
+         WriteFontFile(record_path, "TTFREFITJ1\n");
+         ::chmod(record_path.c_str(), 0600);
+         return font;
+       },
+       {SYS_unlink, SYS_unlinkat},
+       Call::kRepair,
+       ~0u,
+       "cannot remove the unfinished record ",
+       "left",
+       &repaired},
+      {"removing the attribute to forget the record",
+       true,
+       half_with_record,
+       {SYS_fremovexattr},
+       Call::kForget,
+       ~0u,
+       "cannot remove the attribute user.ttfrefit: Input/output error",
+       "left",
+       &repaired},
+      {"removing the record to forget it",
+       false,
+       half_with_record,
+       {SYS_unlink, SYS_unlinkat},
+       Call::kForget,
+       ~0u,
+       "cannot remove the record ",
+       "left",
+       &repaired},
+      // The attribute naming the commit's record cannot be taken away after its flush failed:
+      // the font names a record that stays, and nothing is written.
+      {"taking back the attribute after its flush failed",
+       true,
+       [&](const std::string& path) {
+         WriteFontFile(path, font);
+         return font;
+       },
+       {SYS_fremovexattr},
+       Call::kDurableRepair,
+       3,
+       "cannot make the record of the writes (",
+       "left",
+       &repaired},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = (c.attributes ? tmp_ : ram_).File("font.ttf");
+    const std::string left = c.leave(path);
+    const std::string attribute = c.attributes ? Attribute(path) : "";
+    const std::string text = WithFailingCalls(c.failing, [&] {
+      engine::RebaseEngine engine;
+      engine.SetDurable(c.call == Call::kDurableRepair);
+      if (c.failing_step != ~0u) {
+        engine.SetWriteProbe([&c](unsigned step) { return step != c.failing_step; });
+      }
+      const RepairOutcome outcome =
+          c.call == Call::kForget ? engine.ForgetRecord(path) : engine.RepairFont(path);
+      return std::string(outcome.ok ? "ok" : "failed") + "|" + outcome.error;
+    });
+    EXPECT_EQ(Contains(text, "failed|"), "");
+    EXPECT_EQ(Contains(text, c.error), "");
+    EXPECT_TRUE(ReadFileBytes(path) == (std::string(c.left_as) == "before" ? font : left));
+    if (c.failing_step == ~0u) {
+      EXPECT_EQ(Attribute(path), attribute);
+    } else {
+      EXPECT_NE(Attribute(path), "") << "the font names its record";
+    }
+    const RepairOutcome next = Repair(path);
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_TRUE(ReadFileBytes(path) == *c.then);
+    EXPECT_EQ(Attribute(path), "");
+    std::remove(engine::JournalBesideFont(RealPath(path)).c_str());
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
