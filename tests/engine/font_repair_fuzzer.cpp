@@ -493,7 +493,10 @@ std::string LeaveRecord(const Scenario& scenario, const std::string& font,
   std::string bytes = refit::engine::EncodeJournal(record);
   whole = true;
   if (scenario.kind == Scenario::kCutShort) {
-    bytes.resize(bytes.size() / 2);
+    // In half, or (written from 128 on) short of its last few bytes, inside its last run.
+    bytes.resize(scenario.written >= 128 && bytes.size() > (scenario.written & 0x7Fu) + 1
+                     ? bytes.size() - (scenario.written & 0x7Fu) - 1
+                     : bytes.size() / 2);
     whole = false;
   } else if (scenario.kind == Scenario::kBrokenChecksum) {
     bytes.back() = static_cast<char>(bytes.back() ^ 1);
@@ -818,7 +821,7 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
 
 // Listings that do not name the font as it is: another file's identity, a link that is not
 // followed (listed as the link, or listed as the font and now a link), a name that is no entry
-// of the folder. Refused before anything is read.
+// of the folder, a folder. Refused before anything is read.
 template <NameOffsetMode Mode>
 void ExerciseRefusedListing(const Scenario& scenario, const std::string& font) {
   if ((scenario.extras & Scenario::kRefusedListing) == 0) return;
@@ -827,9 +830,10 @@ void ExerciseRefusedListing(const Scenario& scenario, const std::string& font) {
   ::unlink(link.c_str());
   Require(::symlink("font.ttf", link.c_str()) == 0, "cannot make the link to the font");
   const int folder = ::open(ScratchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat of_font, of_link;
+  struct stat of_font, of_link, of_state;
   Require(folder >= 0 && ::stat(ScratchPath().c_str(), &of_font) == 0 &&
-              ::lstat(link.c_str(), &of_link) == 0,
+              ::lstat(link.c_str(), &of_link) == 0 &&
+              ::stat((ScratchFolder() + "/state").c_str(), &of_state) == 0,
           "cannot list the scratch folder");
   const auto listed = [folder](const char* name, const struct stat& status, bool follow) {
     return refit::engine::ListedEntry{folder, name, static_cast<std::uint64_t>(status.st_dev),
@@ -837,7 +841,8 @@ void ExerciseRefusedListing(const Scenario& scenario, const std::string& font) {
   };
   refit::engine::ListedEntry entries[] = {
       listed("font.ttf", of_font, false), listed("link.ttf", of_link, false),
-      listed("link.ttf", of_font, false), listed("./font.ttf", of_font, true)};
+      listed("link.ttf", of_font, false), listed("./font.ttf", of_font, true),
+      listed("state", of_state, false)};
   entries[0].inode += 1;
   ScenarioEngine<Mode> repair(scenario);
   for (const refit::engine::ListedEntry& entry : entries) {
