@@ -454,6 +454,21 @@ void RemoveRecords() {
   }
 }
 
+// Puts `bytes` as the font; returns a record of `runs` for it as it is then.
+refit::engine::JournalRecord PutWithRecord(const std::string& bytes,
+                                           const std::vector<refit::engine::ByteRun>& runs) {
+  Put(bytes);
+  struct stat status;
+  Require(::stat(ScratchPath().c_str(), &status) == 0, "the scratch font is gone");
+  refit::engine::JournalRecord record;
+  record.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size)};
+  record.font_path = ScratchPath();
+  record.runs = runs;
+  return record;
+}
+
 // Leaves the record the scenario asks for; returns the font as it is then and, in `runs` and
 // `whole`, what the record holds.
 std::string LeaveRecord(const Scenario& scenario, const std::string& font,
@@ -479,17 +494,9 @@ std::string LeaveRecord(const Scenario& scenario, const std::string& font,
     run.after[0] = static_cast<char>(run.after[0] ^ 2);
     runs.push_back(run);
   }
-  Put(left);
-  struct stat status;
-  Require(::stat(ScratchPath().c_str(), &status) == 0, "the scratch font is gone");
-  refit::engine::JournalRecord record;
-  record.identity = {static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino),
-                     static_cast<std::uint64_t>(status.st_size)};
+  refit::engine::JournalRecord record = PutWithRecord(left, runs);
   if (scenario.kind == Scenario::kOtherFile) record.identity.inode += 1;
   if (scenario.kind == Scenario::kOtherSize) record.identity.size += 1;
-  record.font_path = ScratchPath();
-  record.runs = runs;
   std::string bytes = refit::engine::EncodeJournal(record);
   whole = true;
   if (scenario.kind == Scenario::kCutShort) {
@@ -699,16 +706,7 @@ void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::
   for (std::size_t i = 0; i < runs.size() / 2; ++i) {
     left.replace(runs[i].position, runs[i].after.size(), runs[i].after);
   }
-  Put(left);
-  struct stat status;
-  Require(::stat(ScratchPath().c_str(), &status) == 0, "the scratch font is gone");
-  refit::engine::JournalRecord record;
-  record.identity = {static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino),
-                     static_cast<std::uint64_t>(status.st_size)};
-  record.font_path = ScratchPath();
-  record.runs = runs;
-  const std::string bytes = refit::engine::EncodeJournal(record);
+  const std::string bytes = refit::engine::EncodeJournal(PutWithRecord(left, runs));
   std::string file = RecordFiles()[0];
   std::string name = file.substr(file.rfind('/') + 1);
   bool ours = false;  // a record of ours that is not to be trusted as it stands

@@ -24,7 +24,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
@@ -53,21 +56,14 @@ RepairOutcome Repair(const std::string& path, bool check = false,
   return check ? repair.CheckFont(path) : repair.RepairFont(path);
 }
 
-// Runs `body` in a child process as `user`; its text comes back through a pipe. Empty with a
-// note when the child could not become that user.
-std::string AsUser(uid_t user, const std::function<std::string()>& body) {
+// Runs `body` in a child process; its text comes back through a pipe.
+std::string InChild(const std::function<std::string()>& body) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return "pipe failed";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    std::string text;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-        ::setresuid(user, user, user) != 0) {
-      text = "cannot become user " + std::to_string(user);
-    } else {
-      text = body();
-    }
+    const std::string text = body();
     (void)!::write(pipe_fds[1], text.data(), text.size());
     FlushAndExit(0);
   }
@@ -78,9 +74,20 @@ std::string AsUser(uid_t user, const std::function<std::string()>& body) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(pid, nullptr, 0);
   return text;
+}
+
+// Runs `body` in a child process as `user`; its text comes back. A note when the child could
+// not become that user.
+std::string AsUser(uid_t user, const std::function<std::string()>& body) {
+  return InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0) {
+      return "cannot become user " + std::to_string(user);
+    }
+    return body();
+  });
 }
 
 std::string RealPath(const std::string& path) {
@@ -126,6 +133,13 @@ std::string Repaired(const std::string& bytes, const std::string& scratch_path) 
   return repaired;
 }
 
+// The font `before` with the first byte of its repair to `after` written.
+std::string HalfWritten(std::string before, const std::string& after) {
+  const std::size_t first = DifferingBytes(before, after)[0];
+  before[first] = after[first];
+  return before;
+}
+
 // A record of the repair from `before` to `after` for the font at `path`, half of it written.
 engine::JournalRecord RecordOf(const std::string& path, const std::string& before,
                                const std::string& after) {
@@ -168,6 +182,34 @@ class SharedFolder : public testing::Test {
   bool ramfs_ = false;
   bool tmpfs_ = false;
 };
+
+// A child process that holds a write lock on `path`, as a live repair holds its record file,
+// until it is killed; -1 when it could not take the lock.
+pid_t HoldWriteLock(const std::string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0) (void)!::write(ready[1], "x", 1);
+    ::close(ready[1]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte;
+  const bool held = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    return -1;
+  }
+  return holder;
+}
 
 // Writes `bytes` to `path` as the other user, mode 0644.
 std::string PlantFile(const std::string& path, const std::string& bytes) {
@@ -262,9 +304,7 @@ TEST_F(SharedFolder, ARecordOfOursThatOthersCouldHaveChangedIsNotApplied) {
   const std::string font = FontNeedingRepair();
   const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
   const std::string path = ram_.File("font.ttf");
-  std::string half = font;
-  const std::size_t first = DifferingBytes(font, repaired)[0];
-  half[first] = repaired[first];
+  const std::string half = HalfWritten(font, repaired);
   struct Case {
     const char* label;
     std::function<void(const std::string& record_path)> spoil;
@@ -667,21 +707,8 @@ TEST_F(SharedFolder, ForgettingARecordRemovesOnlyRecordsOfOurs) {
   const std::string held = ".ttfrefit-records-0000000000aa";
   WriteFontFile(tmp_.File(held), "TTFREFITJ1\n");
   ::chmod(tmp_.File(held).c_str(), 0600);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int fd = ::open(tmp_.File(held).c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-    (void)!::write(ready[1], "x", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const pid_t holder = HoldWriteLock(tmp_.File(held));
+  ASSERT_GT(holder, 0);
   SetAttribute(path, held);
   RepairOutcome outcome = forget(path);
   ::kill(holder, SIGKILL);
@@ -743,21 +770,8 @@ TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
   const std::string in_use = ".ttfrefit-records-0000000000aa";
   WriteFontFile(tmp_.File(in_use), "");
   ::chmod(tmp_.File(in_use).c_str(), 0600);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int fd = ::open(tmp_.File(in_use).c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-    (void)!::write(ready[1], "x", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const pid_t holder = HoldWriteLock(tmp_.File(in_use));
+  ASSERT_GT(holder, 0);
   const std::string others = ".ttfrefit-records-0000000000bb";
   ASSERT_EQ(PlantFile(tmp_.File(others), ""), "ok");
 
@@ -875,9 +889,7 @@ TEST_F(SharedFolder, ARecordOfOursIsFoundPastAFileNotOurs) {
   const std::string font = FontNeedingRepair();
   const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
   const std::string path = ram_.File("font.ttf");
-  std::string half = font;
-  const std::size_t first = DifferingBytes(font, repaired)[0];
-  half[first] = repaired[first];
+  const std::string half = HalfWritten(font, repaired);
   WriteFontFile(path, half);
   const std::string beside = engine::JournalBesideFont(RealPath(path));
   const std::string state = engine::JournalInStateFolder(RealPath(path));
@@ -897,7 +909,7 @@ TEST_F(SharedFolder, ARecordOfOursIsFoundPastAFileNotOurs) {
 }
 
 // Runs `body` in a child process in which the system calls `calls` fail with EIO (a seccomp
-// filter); its text comes back through a pipe.
+// filter); its text comes back.
 std::string WithFailingCalls(std::initializer_list<long> calls,
                              const std::function<std::string()>& body) {
 #if defined(__x86_64__)
@@ -917,28 +929,13 @@ std::string WithFailingCalls(std::initializer_list<long> calls,
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)));
   }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_fds[0]);
+  return InChild([&] {
     const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    const std::string text = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                                     ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0
-                                 ? body()
-                                 : "cannot install the filter";
-    (void)!::write(pipe_fds[1], text.data(), text.size());
-    FlushAndExit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  ::waitpid(pid, nullptr, 0);
-  return text;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                   ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0
+               ? body()
+               : std::string("cannot install the filter");
+  });
 }
 
 // What recovery or forgetting does when a call of its own fails: the report says which and what
@@ -949,9 +946,7 @@ TEST_F(SharedFolder, AFailedCallOfRecoveryIsReportedAndTheNextRepairEndsWell) {
   const std::string whole = FontNeedingRepair(Checksums::kRight);
   const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
   const std::string whole_repaired = Repaired(whole, scratch_.File("reference.ttf"));
-  std::string half = font;
-  const std::size_t first = DifferingBytes(font, repaired)[0];
-  half[first] = repaired[first];
+  const std::string half = HalfWritten(font, repaired);
   enum class Call { kRepair, kDurableRepair, kForget };
   struct Case {
     const char* label;
