@@ -22,8 +22,17 @@
 //   - the font is named by its full path, a relative one or through a link: the same holds;
 //   - the word sums of every kernel agree on the input's bytes, and the design's field reader
 //     and writer copy them as they are.
+//   - with a file that is not a record of ours where records are looked for (a FIFO, another
+//     user's file, a record of ours that others could have changed, one outside its owner's
+//     state folder, one far too large), named by the font's attribute or not, it is never
+//     applied and never removed: a repair refuses the font untouched (a record of ours that
+//     others could have changed) or ends where a repair of the font as it is ends;
+//   - forgetting the record (fontrefit --forget-record) leaves the font as it is and no
+//     attribute, and removes no file that is not ours;
+//   - the font is given as an entry of its folder's listing: the same holds.
 // What is added to the font is chosen by the input: an input may end with five control bytes
-// and the marker "REFITFZ1" (see Scenario); otherwise they come from a hash of the input.
+// and the marker "REFITFZ1", or six and "REFITFZ2" (see Scenario); otherwise they come from a
+// hash of the input.
 // Built with clang and -fsanitize=fuzzer,address,undefined by fuzz/CMakeLists.txt; built with g++
 // and fuzz_input_driver.cpp it reruns stored inputs as an ordinary test.
 #include <fcntl.h>
@@ -44,6 +53,7 @@
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
 #include "engine/outcome_message.h"
+#include "engine/repair_options.h"
 #include "engine/word_sum.h"
 
 namespace {
@@ -86,6 +96,21 @@ const std::string& ReferencePath() {
 std::string g_engine_path;
 const std::string& EnginePath() {
   return g_engine_path;
+}
+
+// The font as an entry of its folder's listing, when the scenario gives it so.
+const refit::engine::ListedEntry* g_listed = nullptr;
+
+template <typename Engine>
+RepairOutcome RepairGiven(Engine& repair) {
+  return g_listed != nullptr ? repair.RepairFont(EnginePath(), *g_listed)
+                             : repair.RepairFont(EnginePath());
+}
+
+template <typename Engine>
+RepairOutcome CheckGiven(Engine& repair) {
+  return g_listed != nullptr ? repair.CheckFont(EnginePath(), *g_listed)
+                             : repair.CheckFont(EnginePath());
 }
 
 void PutAt(const std::string& path, const std::string& bytes) {
@@ -154,8 +179,10 @@ std::uint32_t Hash(const std::string& bytes, std::uint32_t seed = 2166136261u) {
 
 // What an input adds to its font. In the input: the font, then the five bytes
 // [record place and path, record kind (bit 7: its repair's commit fails too), written runs,
-// flags, failing step], then the marker.
+// flags, failing step] and the marker "REFITFZ1", or those and a sixth byte, the extras, and
+// the marker "REFITFZ2".
 constexpr std::string_view kControlMarker = "REFITFZ1";
+constexpr std::string_view kExtrasMarker = "REFITFZ2";
 struct Scenario {
   enum Place : unsigned {
     kNoRecord,
@@ -191,6 +218,27 @@ struct Scenario {
     kNoReadBuffer = 1 << 7,  // a repair whose read buffer cannot be taken
   };
   enum Path : unsigned { kFullPath, kRelativePath, kThroughALink, kPaths };
+  // What lies at the record's name beside the font (bits 0 to 2 of the extras).
+  enum Trap : unsigned {
+    kNoTrap,
+    kFifo,            // a FIFO
+    kOtherUsers,      // a record of another user's (when run as the superuser)
+    kGroupWritable,   // a record of ours that its group may write
+    kHardLinked,      // a record of ours with a second link
+    kOwnerElsewhere,  // the font owner's record outside that owner's state folder, named by
+                      // its full path (font and record of another user, as the superuser; with
+                      // kTrapUnnamed, of a user the user database does not know)
+    kFarTooLarge,     // a record of ours far larger than any record
+    kUnreadableName,  // the attribute names a full path that no file system can look up
+    kTraps
+  };
+  enum Extra : unsigned {
+    kTrapUnnamed = 1 << 3,     // the font's attribute does not name the trap
+    kForgetFirst = 1 << 4,     // the record is forgotten (ForgetRecord) before the repair
+    kListed = 1 << 5,          // the font is given as an entry of its folder's listing
+    kListedFollows = 1 << 6,   // ... which follows links
+    kRefusedListing = 1 << 7,  // listings that do not name the font as it is: refused
+  };
   unsigned place = kNoRecord;
   unsigned path = kFullPath;
   unsigned kind = kOfTheRepair;
@@ -200,17 +248,23 @@ struct Scenario {
   // The commit call that fails (bits 0 to 5); bit 7: and every one after it; bit 6: and every
   // second one after it.
   unsigned failing_step = 0;
+  unsigned extras = 0;
 };
 
 // Splits an input into its font and its scenario.
 std::string FontAndScenario(const std::string& input, Scenario& scenario) {
-  constexpr std::size_t kControls = 5;
-  unsigned char control[kControls];
+  unsigned char control[6] = {};
   std::string font = input;
-  if (input.size() >= kControlMarker.size() + kControls &&
-      std::string_view(input).substr(input.size() - kControlMarker.size()) == kControlMarker) {
-    font.resize(input.size() - kControlMarker.size() - kControls);
-    for (std::size_t i = 0; i < kControls; ++i) {
+  const auto ends_with = [&input](std::string_view marker, std::size_t controls) {
+    return input.size() >= marker.size() + controls &&
+           std::string_view(input).substr(input.size() - marker.size()) == marker;
+  };
+  const std::size_t controls = ends_with(kControlMarker, 5)  ? 5
+                               : ends_with(kExtrasMarker, 6) ? 6
+                                                             : 0;
+  if (controls != 0) {
+    font.resize(input.size() - kControlMarker.size() - controls);
+    for (std::size_t i = 0; i < controls; ++i) {
       control[i] = static_cast<unsigned char>(input[font.size() + i]);
     }
   } else {
@@ -218,6 +272,7 @@ std::string FontAndScenario(const std::string& input, Scenario& scenario) {
     for (std::size_t i = 0; i < 4; ++i) control[i] = static_cast<unsigned char>(hash >> (8 * i));
     const std::uint32_t step = Hash(input);
     control[4] = static_cast<unsigned char>((step >> 16 & 0xC0) | (step & 0x3F));
+    control[5] = static_cast<unsigned char>(Hash(input, 0x85EBCA6Bu));
   }
   scenario.place = control[0] % Scenario::kPlaces;
   scenario.path = control[0] / Scenario::kPlaces % Scenario::kPaths;
@@ -226,6 +281,7 @@ std::string FontAndScenario(const std::string& input, Scenario& scenario) {
   scenario.written = control[2];
   scenario.flags = control[3];
   scenario.failing_step = control[4];
+  scenario.extras = control[5];
   return font;
 }
 
@@ -335,11 +391,11 @@ void ExerciseFailedWrite(Engine& repair, const std::string& input, const std::st
     ++steps;
     return true;
   });
-  repair.RepairFont(EnginePath());
+  RepairGiven(repair);
   Require(Get() == repaired && steps > 0, "a counted repair differs from the first");
   Put(input);
   repair.SetWriteProbe(FailingProbe(scenario, steps));
-  const RepairOutcome failed = repair.RepairFont(EnginePath());
+  const RepairOutcome failed = RepairGiven(repair);
   repair.SetWriteProbe(nullptr);
   repair.SetDurable(false);
   RequireOutcomeSaysWhatHappened(failed);
@@ -350,7 +406,7 @@ void ExerciseFailedWrite(Engine& repair, const std::string& input, const std::st
     Require(!failed.error.empty(), "a failed write without a reason");
     Require(failed.bytes_changed || left == input, "a file reported as it was was changed");
   }
-  const RepairOutcome again = repair.RepairFont(EnginePath());
+  const RepairOutcome again = RepairGiven(repair);
   Require(again.ok, "the repair after a failed write failed");
   Require(Get() == repaired, "the repair after a failed write differs from an uninterrupted one");
 }
@@ -386,7 +442,8 @@ std::string RolledBack(std::string bytes, const std::vector<refit::engine::ByteR
 std::vector<std::string> RecordFiles() {
   return {refit::engine::JournalBesideFont(ScratchPath()),
           refit::engine::JournalInStateFolder(ScratchPath()),
-          ScratchFolder() + "/" + std::string(refit::engine::kRecordFilePrefix) + "0f0f0f0f0f0f"};
+          ScratchFolder() + "/" + std::string(refit::engine::kRecordFilePrefix) + "0f0f0f0f0f0f",
+          ScratchFolder() + "/elsewhere/.font.ttf.refit-journal"};
 }
 
 void RemoveRecords() {
@@ -395,6 +452,21 @@ void RemoveRecords() {
     std::filesystem::remove_all(path);
     std::filesystem::remove_all(path + ".target");
   }
+}
+
+// Puts `bytes` as the font; returns a record of `runs` for it as it is then.
+refit::engine::JournalRecord PutWithRecord(const std::string& bytes,
+                                           const std::vector<refit::engine::ByteRun>& runs) {
+  Put(bytes);
+  struct stat status;
+  Require(::stat(ScratchPath().c_str(), &status) == 0, "the scratch font is gone");
+  refit::engine::JournalRecord record;
+  record.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size)};
+  record.font_path = ScratchPath();
+  record.runs = runs;
+  return record;
 }
 
 // Leaves the record the scenario asks for; returns the font as it is then and, in `runs` and
@@ -414,27 +486,24 @@ std::string LeaveRecord(const Scenario& scenario, const std::string& font,
   for (std::size_t i = 0; i < made; ++i)
     left.replace(runs[i].position, runs[i].after.size(), runs[i].after);
   if (scenario.kind == Scenario::kForeignBytes && !left.empty()) {
-    // Neither its old bytes nor its new ones are what the font holds there.
-    refit::engine::ByteRun run{0, left.substr(0, 1), left.substr(0, 1)};
+    // Neither its old bytes nor its new ones are what the font holds there: at a field that a
+    // repair writes, when there is one.
+    const std::size_t at = runs.empty() ? 0 : runs[0].position;
+    refit::engine::ByteRun run{at, left.substr(at, 1), left.substr(at, 1)};
     run.before[0] = static_cast<char>(run.before[0] ^ 1);
     run.after[0] = static_cast<char>(run.after[0] ^ 2);
     runs.push_back(run);
   }
-  Put(left);
-  struct stat status;
-  Require(::stat(ScratchPath().c_str(), &status) == 0, "the scratch font is gone");
-  refit::engine::JournalRecord record;
-  record.identity = {static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino),
-                     static_cast<std::uint64_t>(status.st_size)};
+  refit::engine::JournalRecord record = PutWithRecord(left, runs);
   if (scenario.kind == Scenario::kOtherFile) record.identity.inode += 1;
   if (scenario.kind == Scenario::kOtherSize) record.identity.size += 1;
-  record.font_path = ScratchPath();
-  record.runs = runs;
   std::string bytes = refit::engine::EncodeJournal(record);
   whole = true;
   if (scenario.kind == Scenario::kCutShort) {
-    bytes.resize(bytes.size() / 2);
+    // In half, or (written from 128 on) short of its last few bytes, inside its last run.
+    bytes.resize(scenario.written >= 128 && bytes.size() > (scenario.written & 0x7Fu) + 1
+                     ? bytes.size() - (scenario.written & 0x7Fu) - 1
+                     : bytes.size() / 2);
     whole = false;
   } else if (scenario.kind == Scenario::kBrokenChecksum) {
     bytes.back() = static_cast<char>(bytes.back() ^ 1);
@@ -527,11 +596,11 @@ void ExerciseHolders(const Scenario& scenario, const std::string& font) {
     ScenarioEngine<Mode> repair(scenario);
     const bool write_lock = (locks & Scenario::kWriteLock) != 0;
     OtherHolder other(write_lock ? F_WRLCK : F_RDLCK);
-    const RepairOutcome busy = repair.RepairFont(EnginePath());
+    const RepairOutcome busy = RepairGiven(repair);
     RequireOutcomeSaysWhatHappened(busy);
     Require(!busy.ok && busy.failure == FailureKind::kBusy && !busy.bytes_changed,
             "a repair went on while another held the font");
-    const RepairOutcome checked = repair.CheckFont(EnginePath());
+    const RepairOutcome checked = CheckGiven(repair);
     RequireOutcomeSaysWhatHappened(checked);
     Require((checked.failure == FailureKind::kBusy) == write_lock,
             "a check and another's lock do not share as they should");
@@ -541,11 +610,11 @@ void ExerciseHolders(const Scenario& scenario, const std::string& font) {
     Put(font);
     Require(::chmod(ScratchPath().c_str(), 0444) == 0, "cannot make the font read-only");
     ScenarioEngine<Mode> repair(scenario);
-    const RepairOutcome refused = repair.RepairFont(EnginePath());
+    const RepairOutcome refused = RepairGiven(repair);
     RequireOutcomeSaysWhatHappened(refused);
     Require(!refused.ok && !refused.opened && refused.failure == FailureKind::kReadOnly,
             "a read-only font was opened for update");
-    const RepairOutcome checked = repair.CheckFont(EnginePath());
+    const RepairOutcome checked = CheckGiven(repair);
     RequireOutcomeSaysWhatHappened(checked);
     Require(checked.failure != FailureKind::kReadOnly, "a read-only font cannot be checked");
     Require(Get() == font, "a read-only font was changed");
@@ -555,7 +624,7 @@ void ExerciseHolders(const Scenario& scenario, const std::string& font) {
     Put(font);
     ScenarioEngine<Mode> repair(scenario);
     repair.SetBufferAllocator(NoBuffer);
-    const RepairOutcome outcome = repair.RepairFont(EnginePath());
+    const RepairOutcome outcome = RepairGiven(repair);
     RequireOutcomeSaysWhatHappened(outcome);
     Require(
         !outcome.table_pass_run || (!outcome.ok && outcome.failure == FailureKind::kOutOfMemory),
@@ -576,7 +645,7 @@ void ExerciseRecord(const Scenario& scenario, const std::string& font,
   for (const std::string& file : files) records.push_back(GetAt(file));
   ScenarioEngine<Mode> repair(scenario);
   if (scenario.flags & Scenario::kCheckFirst) {
-    const RepairOutcome checked = repair.CheckFont(EnginePath());
+    const RepairOutcome checked = CheckGiven(repair);
     RequireOutcomeSaysWhatHappened(checked);
     Require(Get() == left, "a check of a font with a record changed it");
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -584,7 +653,7 @@ void ExerciseRecord(const Scenario& scenario, const std::string& font,
     }
   }
   if (scenario.record_commit_fails) repair.SetWriteProbe(FailingProbe(scenario, 0));
-  const RepairOutcome outcome = repair.RepairFont(EnginePath());
+  const RepairOutcome outcome = RepairGiven(repair);
   repair.SetWriteProbe(nullptr);
   RequireOutcomeSaysWhatHappened(outcome);
   if (!outcome.ok) {
@@ -599,10 +668,191 @@ void ExerciseRecord(const Scenario& scenario, const std::string& font,
           "a font repaired after a record fails to repair on its own");
   Require(Get() == expected, "a repair after a record differs from one of the font it left");
   if (!TablesOverlap(start)) {
-    const RepairOutcome again = repair.CheckFont(EnginePath());
+    const RepairOutcome again = CheckGiven(repair);
     Require(again.ok && !again.bytes_changed, "a font repaired after a record fails its check");
   }
   RemoveRecords();
+}
+
+// The font's attribute that names its record; empty when there is none.
+std::string AttributeOf(const std::string& path) {
+  char value[4096];
+  const ssize_t length =
+      ::getxattr(path.c_str(), refit::engine::kRecordAttribute, value, sizeof value);
+  return length < 0 ? std::string() : std::string(value, static_cast<std::size_t>(length));
+}
+
+// What a file is as far as a repair could change it: its identity, type, owner, mode, links and
+// size, and its bytes when it is a small regular file.
+std::string Look(const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return "";
+  std::string look = std::to_string(status.st_ino) + " " + std::to_string(status.st_mode) + " " +
+                     std::to_string(status.st_uid) + " " + std::to_string(status.st_nlink) + " " +
+                     std::to_string(status.st_size);
+  if (S_ISREG(status.st_mode) && status.st_size < (1 << 20)) look += " " + GetAt(path);
+  return look;
+}
+
+template <NameOffsetMode Mode>
+void ExerciseTrap(const Scenario& scenario, const std::string& font, const std::string& repaired) {
+  const unsigned trap = (scenario.extras & 7) % Scenario::kTraps;
+  const bool forget = (scenario.extras & Scenario::kForgetFirst) != 0;
+  if (trap == Scenario::kNoTrap && !forget) return;
+  RemoveRecords();
+  // The font with the first half of the repair's writes made, and a record of that repair.
+  const std::vector<refit::engine::ByteRun> runs = DifferingRuns(font, repaired);
+  std::string left = font;
+  for (std::size_t i = 0; i < runs.size() / 2; ++i) {
+    left.replace(runs[i].position, runs[i].after.size(), runs[i].after);
+  }
+  const std::string bytes = refit::engine::EncodeJournal(PutWithRecord(left, runs));
+  std::string file = RecordFiles()[0];
+  std::string name = file.substr(file.rfind('/') + 1);
+  bool ours = false;  // a record of ours that is not to be trusted as it stands
+  bool made = true;
+  switch (trap) {
+    case Scenario::kFifo:
+      made = ::mkfifo(file.c_str(), 0600) == 0;
+      break;
+    case Scenario::kOtherUsers:
+      PutAt(file, bytes);
+      made = ::chown(file.c_str(), 65534, 65534) == 0;
+      break;
+    case Scenario::kGroupWritable:
+      PutAt(file, bytes);
+      made = ::chmod(file.c_str(), 0660) == 0;
+      ours = true;
+      break;
+    case Scenario::kHardLinked:
+      PutAt(file, bytes);
+      made = ::link(file.c_str(), (file + ".target").c_str()) == 0;
+      ours = true;
+      break;
+    case Scenario::kOwnerElsewhere:
+      file = name = RecordFiles()[3];
+      std::filesystem::create_directories(refit::engine::FolderOf(file));
+      PutAt(file, bytes);
+      {
+        const uid_t owner = (scenario.extras & Scenario::kTrapUnnamed) != 0 ? 54321 : 65534;
+        made = ::chmod(file.c_str(), 0600) == 0 && ::chown(file.c_str(), owner, owner) == 0 &&
+               ::chown(ScratchPath().c_str(), owner, owner) == 0;
+      }
+      ours = true;
+      break;
+    case Scenario::kFarTooLarge:
+      PutAt(file, bytes);
+      made = ::truncate(file.c_str(), off_t{300} << 20) == 0;
+      ours = true;
+      break;
+    case Scenario::kUnreadableName:
+      name = "/" + std::string(300, 'n') + ".refit-journal";
+      ours = true;
+      break;
+    case Scenario::kNoTrap:
+      // A record of ours that the font names, to forget.
+      PutAt(file, bytes);
+      made = ::chmod(file.c_str(), 0600) == 0;
+      break;
+  }
+  if (!made) {
+    // Not run as the superuser: no other user's file to plant.
+    RemoveRecords();
+    ::chown(ScratchPath().c_str(), ::geteuid(), ::getegid());
+    return;
+  }
+  const bool named = trap == Scenario::kNoTrap || trap == Scenario::kOwnerElsewhere ||
+                     (scenario.extras & Scenario::kTrapUnnamed) == 0;
+  if (named) {
+    ::setxattr(ScratchPath().c_str(), refit::engine::kRecordAttribute, name.data(), name.size(), 0);
+  }
+  const std::string trap_before = Look(file);
+  ScenarioEngine<Mode> repair(scenario);
+  if (scenario.flags & Scenario::kCheckFirst) {
+    const RepairOutcome checked = CheckGiven(repair);
+    RequireOutcomeSaysWhatHappened(checked);
+    Require(Get() == left && Look(file) == trap_before,
+            "a check changed the font or the file at its record's name");
+  }
+  if (forget && (scenario.flags & Scenario::kReadOnly) != 0) {
+    // A read-only font is not opened to forget its record.
+    Require(::chmod(ScratchPath().c_str(), 0444) == 0, "cannot make the font read-only");
+    const std::string attribute_before = AttributeOf(ScratchPath());
+    const RepairOutcome refused = repair.ForgetRecord(EnginePath());
+    ::chmod(ScratchPath().c_str(), 0644);
+    Require(!refused.ok && !refused.opened && refused.failure == FailureKind::kReadOnly,
+            "a read-only font was opened to forget its record");
+    Require(Get() == left && AttributeOf(ScratchPath()) == attribute_before &&
+                Look(file) == trap_before,
+            "forgetting the record of a read-only font changed something");
+  }
+  if (forget) {
+    const RepairOutcome forgotten = repair.ForgetRecord(EnginePath());
+    Require(forgotten.ok && !forgotten.recovery.empty(), "forgetting a record failed");
+    Require(Get() == left, "forgetting a record changed the font");
+    Require(AttributeOf(ScratchPath()).empty(), "a forgotten record is still named by the font");
+    Require(trap == Scenario::kNoTrap ? Look(file).empty() : ours || Look(file) == trap_before,
+            "forgetting a record removed a file not ours, or left one of ours");
+  }
+  if (scenario.record_commit_fails) repair.SetWriteProbe(FailingProbe(scenario, 0));
+  const RepairOutcome outcome = RepairGiven(repair);
+  repair.SetWriteProbe(nullptr);
+  RequireOutcomeSaysWhatHappened(outcome);
+  if ((!ours || named) && trap != Scenario::kNoTrap) {
+    // A file that is not ours is never removed; one of ours that is named stays with the font.
+    Require(Look(file) == trap_before || (ours && forget),
+            "a file at a record's name that is not to be trusted was changed");
+  }
+  if (ours && named && !forget) {
+    Require(!outcome.ok && !outcome.bytes_changed && Get() == left,
+            "a record that others could have changed was applied");
+  } else if (!outcome.ok) {
+    Require(outcome.bytes_changed || Get() == left, "a font reported as it was was changed");
+  } else {
+    std::string expected;
+    Require(ReferenceRepair<Mode>(scenario, left, expected) && Get() == expected,
+            "a repair beside a file not ours differs from one of the font as it is");
+  }
+  RemoveRecords();
+  ::chown(ScratchPath().c_str(), ::geteuid(), ::getegid());
+}
+
+// Listings that do not name the font as it is: another file's identity, a link that is not
+// followed (listed as the link, or listed as the font and now a link), a name that is no entry
+// of the folder, a folder. Refused before anything is read.
+template <NameOffsetMode Mode>
+void ExerciseRefusedListing(const Scenario& scenario, const std::string& font) {
+  if ((scenario.extras & Scenario::kRefusedListing) == 0) return;
+  Put(font);
+  const std::string link = ScratchFolder() + "/link.ttf";
+  ::unlink(link.c_str());
+  Require(::symlink("font.ttf", link.c_str()) == 0, "cannot make the link to the font");
+  const int folder = ::open(ScratchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat of_font, of_link, of_state;
+  Require(folder >= 0 && ::stat(ScratchPath().c_str(), &of_font) == 0 &&
+              ::lstat(link.c_str(), &of_link) == 0 &&
+              ::stat((ScratchFolder() + "/state").c_str(), &of_state) == 0,
+          "cannot list the scratch folder");
+  const auto listed = [folder](const char* name, const struct stat& status, bool follow) {
+    return refit::engine::ListedEntry{folder, name, static_cast<std::uint64_t>(status.st_dev),
+                                      static_cast<std::uint64_t>(status.st_ino), follow};
+  };
+  refit::engine::ListedEntry entries[] = {
+      listed("font.ttf", of_font, false), listed("link.ttf", of_link, false),
+      listed("link.ttf", of_font, false), listed("./font.ttf", of_font, true),
+      listed("state", of_state, false)};
+  entries[0].inode += 1;
+  ScenarioEngine<Mode> repair(scenario);
+  for (const refit::engine::ListedEntry& entry : entries) {
+    for (const bool write : {false, true}) {
+      const RepairOutcome outcome =
+          write ? repair.RepairFont(ScratchPath(), entry) : repair.CheckFont(ScratchPath(), entry);
+      RequireOutcomeSaysWhatHappened(outcome);
+      Require(!outcome.ok && !outcome.bytes_changed && Get() == font,
+              "a listing that does not name the font as it is was followed");
+    }
+  }
+  ::close(folder);
 }
 
 // The font of the memory stream that the opener below gives, whatever the path.
@@ -629,11 +879,11 @@ template <NameOffsetMode Mode>
 void Exercise(const std::string& input, const Scenario& scenario) {
   ScenarioEngine<Mode> repair(scenario);
   Put(input);
-  const RepairOutcome predicted = repair.CheckFont(EnginePath());
+  const RepairOutcome predicted = CheckGiven(repair);
   Require(Get() == input, "a dry run changed the file");
   RequireOutcomeSaysWhatHappened(predicted);
 
-  const RepairOutcome first = repair.RepairFont(EnginePath());
+  const RepairOutcome first = RepairGiven(repair);
   const std::string repaired = Get();
   RequireOutcomeSaysWhatHappened(first);
   Require(first.ok == predicted.ok, "the dry run did not predict whether the repair fails");
@@ -642,6 +892,7 @@ void Exercise(const std::string& input, const Scenario& scenario) {
   if (!first.ok) {
     Require(repaired == input, "a refused font was changed");
     ExerciseRecord<Mode>(scenario, input, input);
+    ExerciseTrap<Mode>(scenario, input, input);
     return;
   }
   Require(first.bytes_changed == predicted.bytes_changed, "the dry run mispredicted a change");
@@ -650,10 +901,11 @@ void Exercise(const std::string& input, const Scenario& scenario) {
   if (!TablesOverlap(input)) RequireChecksumsRight(repair, first);
   if (first.bytes_changed) ExerciseFailedWrite(repair, input, repaired, scenario);
   ExerciseRecord<Mode>(scenario, input, repaired);
+  ExerciseTrap<Mode>(scenario, input, repaired);
 
   if (TablesOverlap(input)) return;
   Put(repaired);
-  const RepairOutcome second = repair.RepairFont(EnginePath());
+  const RepairOutcome second = RepairGiven(repair);
   Require(second.ok, "a repaired font failed a second repair");
   Require(Get() == repaired, "a second repair changed the font again");
 }
@@ -708,8 +960,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       g_engine_path = link;
       break;
   }
+  // As a listing names it: the folder's descriptor and the entry's identity (the link's target
+  // when links are followed).
+  refit::engine::ListedEntry entry;
+  g_listed = nullptr;
+  if (scenario.extras & Scenario::kListed) {
+    Put(font);
+    entry.follow_links = (scenario.extras & Scenario::kListedFollows) != 0;
+    entry.name =
+        scenario.path == Scenario::kThroughALink && entry.follow_links ? "link.ttf" : "font.ttf";
+    entry.folder_fd = ::open(ScratchFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status;
+    Require(entry.folder_fd >= 0 && ::fstatat(entry.folder_fd, entry.name.c_str(), &status, 0) == 0,
+            "cannot list the scratch folder");
+    entry.device = static_cast<std::uint64_t>(status.st_dev);
+    entry.inode = static_cast<std::uint64_t>(status.st_ino);
+    g_listed = &entry;
+  }
   Exercise<NameOffsetMode::Rebase>(font, scenario);
   Exercise<NameOffsetMode::Repack>(font, scenario);
+  ExerciseRefusedListing<NameOffsetMode::Rebase>(scenario, font);
+  if (g_listed != nullptr) {
+    ::close(entry.folder_fd);
+    g_listed = nullptr;
+  }
   if (working >= 0) {
     Require(::fchdir(working) == 0, "cannot go back to the working folder");
     ::close(working);

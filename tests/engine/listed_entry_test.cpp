@@ -171,6 +171,77 @@ INSTANTIATE_TEST_SUITE_P(
         ListedCase{"read-only, checked", Change::kReadOnly, false, true, true, FailureKind::kNone,
                    "", false}));
 
+// Listings of what is no entry of the folder, or not a file: refused before anything is read.
+TEST(EngineListedEntryNames, WhatIsNoFileOfTheFolderIsRefused) {
+  ListedFolder folder;
+  ASSERT_EQ(::mkdir(folder.File("shared/sub").c_str(), 0755), 0);
+  WriteFontFile(folder.File("shared/sub/zz.ttf"), folder.font());
+  ListedEntry listed = folder.List(false);
+  struct stat sub {};
+  ASSERT_EQ(::stat(folder.File("shared/sub").c_str(), &sub), 0);
+  struct Case {
+    const char* label;
+    std::string name;
+    bool is_sub;  // the listing's identity is the subfolder's
+    bool dry_run;
+    FailureKind failure;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the folder itself", ".", true, false, FailureKind::kCannotOpen, "Invalid argument"},
+      {"the folder above", "..", false, true, FailureKind::kCannotOpen, "Invalid argument"},
+      {"no name", "", false, false, FailureKind::kCannotOpen, "Invalid argument"},
+      {"a path into a subfolder", "sub/zz.ttf", false, false, FailureKind::kCannotOpen,
+       "Invalid argument"},
+      {"a subfolder", "sub", true, false, FailureKind::kNotRegularFile, "Is a directory"},
+      {"a subfolder, checked", "sub", true, true, FailureKind::kNotRegularFile, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ListedEntry entry = listed;
+    entry.name = c.name;
+    if (c.is_sub) {
+      entry.device = static_cast<std::uint64_t>(sub.st_dev);
+      entry.inode = static_cast<std::uint64_t>(sub.st_ino);
+    }
+    RebaseEngine engine;
+    const engine::RepairOutcome outcome =
+        c.dry_run ? engine.CheckFont(folder.File("shared/") + c.name, entry)
+                  : engine.RepairFont(folder.File("shared/") + c.name, entry);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.opened);
+    EXPECT_EQ(outcome.failure, c.failure) << outcome.error;
+    EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+    EXPECT_EQ(ReadFileBytes(folder.entry()), folder.font());
+    EXPECT_EQ(ReadFileBytes(folder.File("shared/sub/zz.ttf")), folder.font());
+  }
+}
+
+// The entry named by a path relative to the working folder: repaired as by its full path.
+TEST(EngineListedEntryNames, ARelativePathToTheEntryServesAsItsFullPath) {
+  ListedFolder folder;
+  const ListedEntry entry = folder.List(false);
+  const int working = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(working, 0);
+  ASSERT_EQ(::chdir(folder.File("shared").c_str()), 0);
+  RebaseEngine engine;
+  const engine::RepairOutcome checked = engine.CheckFont("zz.ttf", entry);
+  const engine::RepairOutcome outcome = engine.RepairFont("zz.ttf", entry);
+  ASSERT_EQ(::fchdir(working), 0);
+  ::close(working);
+  EXPECT_TRUE(checked.ok) << checked.error;
+  EXPECT_TRUE(checked.bytes_changed);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.bytes_changed);
+  const std::string repaired = ReadFileBytes(folder.entry());
+  EXPECT_NE(repaired, folder.font());
+  // As a repair by the full path leaves it.
+  const std::string reference = folder.File("outside/reference.ttf");
+  WriteFontFile(reference, folder.font());
+  ASSERT_TRUE(RebaseEngine().RepairFont(reference).ok);
+  EXPECT_EQ(ReadFileBytes(reference), repaired);
+}
+
 // A link put in place of the entry while the repair waits for the file's lock, leading to the
 // same file moved out of the folder: the entry no longer names the file, so nothing is written
 // (a path check that follows the link would find the same inode and write).

@@ -2,24 +2,36 @@
 // looked for (a forged record, a link, a file replacing a record) is never applied and never
 // stops a repair for good; a record, whoever wrote it, puts bytes back only where a repair
 // writes; a record lost to a power loss is settled by the font's own sums; killed runs' record
-// files do not pile up; and the messages say where records could not go.
+// files do not pile up; the messages say where records could not go; and where a call that
+// recovery or forgetting makes fails, the report says so and the next repair ends as it should.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
+#include "tests/support/coverage_flush.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/sfnt_reader.h"
 #include "tests/support/test_files.h"
@@ -44,23 +56,16 @@ RepairOutcome Repair(const std::string& path, bool check = false,
   return check ? repair.CheckFont(path) : repair.RepairFont(path);
 }
 
-// Runs `body` in a child process as `user`; its text comes back through a pipe. Empty with a
-// note when the child could not become that user.
-std::string AsUser(uid_t user, const std::function<std::string()>& body) {
+// Runs `body` in a child process; its text comes back through a pipe.
+std::string InChild(const std::function<std::string()>& body) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return "pipe failed";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    std::string text;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-        ::setresuid(user, user, user) != 0) {
-      text = "cannot become user " + std::to_string(user);
-    } else {
-      text = body();
-    }
+    const std::string text = body();
     (void)!::write(pipe_fds[1], text.data(), text.size());
-    ::_exit(0);
+    FlushAndExit(0);
   }
   ::close(pipe_fds[1]);
   std::string text;
@@ -69,9 +74,20 @@ std::string AsUser(uid_t user, const std::function<std::string()>& body) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(pid, nullptr, 0);
   return text;
+}
+
+// Runs `body` in a child process as `user`; its text comes back. A note when the child could
+// not become that user.
+std::string AsUser(uid_t user, const std::function<std::string()>& body) {
+  return InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0) {
+      return "cannot become user " + std::to_string(user);
+    }
+    return body();
+  });
 }
 
 std::string RealPath(const std::string& path) {
@@ -117,6 +133,13 @@ std::string Repaired(const std::string& bytes, const std::string& scratch_path) 
   return repaired;
 }
 
+// The font `before` with the first byte of its repair to `after` written.
+std::string HalfWritten(std::string before, const std::string& after) {
+  const std::size_t first = DifferingBytes(before, after)[0];
+  before[first] = after[first];
+  return before;
+}
+
 // A record of the repair from `before` to `after` for the font at `path`, half of it written.
 engine::JournalRecord RecordOf(const std::string& path, const std::string& before,
                                const std::string& after) {
@@ -159,6 +182,34 @@ class SharedFolder : public testing::Test {
   bool ramfs_ = false;
   bool tmpfs_ = false;
 };
+
+// A child process that holds a write lock on `path`, as a live repair holds its record file,
+// until it is killed; -1 when it could not take the lock.
+pid_t HoldWriteLock(const std::string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0) (void)!::write(ready[1], "x", 1);
+    ::close(ready[1]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte;
+  const bool held = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    return -1;
+  }
+  return holder;
+}
 
 // Writes `bytes` to `path` as the other user, mode 0644.
 std::string PlantFile(const std::string& path, const std::string& bytes) {
@@ -253,9 +304,7 @@ TEST_F(SharedFolder, ARecordOfOursThatOthersCouldHaveChangedIsNotApplied) {
   const std::string font = FontNeedingRepair();
   const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
   const std::string path = ram_.File("font.ttf");
-  std::string half = font;
-  const std::size_t first = DifferingBytes(font, repaired)[0];
-  half[first] = repaired[first];
+  const std::string half = HalfWritten(font, repaired);
   struct Case {
     const char* label;
     std::function<void(const std::string& record_path)> spoil;
@@ -438,6 +487,249 @@ TEST_F(SharedFolder, ALostRecordIsSettledByTheFontsOwnSums) {
   }
 }
 
+// The bytes with every table checksum and head.checkSumAdjustment made right again.
+std::string WithRightSums(std::string bytes) {
+  const SfntView view = ReadSfnt(bytes);
+  auto store32 = [&bytes](std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(value >> (24 - 8 * k));
+  };
+  const DirectoryEntry* head = view.Find("head");
+  if (head != nullptr) store32(head->offset + 8, 0);
+  for (std::size_t k = 0; k < view.directory.size(); ++k) {
+    const DirectoryEntry& entry = view.directory[k];
+    store32(12 + 16 * k + 4, WordSum(bytes, entry.offset, entry.length));
+  }
+  if (head != nullptr) store32(head->offset + 8, 0xB1B0AFBAu - WordSum(bytes, 0, bytes.size()));
+  return bytes;
+}
+
+// A stale attribute (its record missing) over a font whose own sums do not show it whole, in
+// each way they can fail: the font is left alone, and the message says what is wrong with it.
+TEST_F(SharedFolder, AStaleAttributeOverAFontNotWholeByItsSumsLeavesItAlone) {
+  const std::string whole = FontNeedingRepair(Checksums::kRight);
+  const SfntView view = ReadSfnt(whole);
+  const std::size_t head = view.Find("head")->offset;
+  const std::size_t name = view.Find("name")->offset;
+  struct Case {
+    const char* label;
+    std::function<std::string(std::string)> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no font header",
+       [&](std::string bytes) {
+         for (std::size_t k = 0; k < view.directory.size(); ++k) {
+           if (view.directory[k].tag == "head") bytes.replace(12 + 16 * k, 4, "hexd");
+         }
+         return bytes;
+       },
+       "it has no font header to check its sum against"},
+      {"a table cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() - 6); },
+       "runs past the end of the file"},
+      {"a table's checksum wrong",
+       [&](std::string bytes) {
+         bytes[name + 6 + 12 * 0 + 4] ^= 1;  // the first record's languageID
+         return bytes;
+       },
+       "the checksum of table 'name' is wrong"},
+      {"checkSumAdjustment wrong",
+       [&](std::string bytes) {
+         bytes[head + 11] ^= 1;
+         return bytes;
+       },
+       "checkSumAdjustment is wrong"},
+      {"more name records than the naming table holds",
+       [&](std::string bytes) {
+         bytes[name + 2] = '\x7F';
+         return WithRightSums(bytes);
+       },
+       "the naming table does not hold its records"},
+      {"a name record's string outside the naming table",
+       [&](std::string bytes) {
+         bytes[name + 6 + 10] = '\x7F';  // the first record's offset
+         return WithRightSums(bytes);
+       },
+       "name record 0's string lies outside the naming table"},
+  };
+  const std::string attribute = ".ttfrefit-records-00000000abcd";  // names no file
+  const std::string path = tmp_.File("font.ttf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string spoilt = c.spoil(whole);
+    ASSERT_NE(spoilt, whole);
+    WriteFontFile(path, spoilt);
+    SetAttribute(path, attribute);
+    for (bool check : {true, false}) {
+      const RepairOutcome outcome = Repair(path, check);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_FALSE(outcome.bytes_changed);
+      EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+      EXPECT_EQ(Contains(outcome.error, "is missing"), "");
+      EXPECT_EQ(Contains(outcome.error, c.reason), "");
+      EXPECT_EQ(Contains(outcome.error, "fontrefit --forget-record"), "");
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == spoilt);
+    EXPECT_EQ(Attribute(path), attribute);
+    ::removexattr(path.c_str(), engine::kRecordAttribute);
+  }
+}
+
+// A record file that the font's attribute names but that is not a record of ours as it stands:
+// never applied, the font left alone, and the reason names the record.
+TEST_F(SharedFolder, ARecordTheAttributeNamesIsAppliedOnlyWhenOurs) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string path = tmp_.File("font.ttf");
+  const std::string elsewhere = tmp_.File("records");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+  constexpr uid_t kNoSuchUser = 54321;  // no entry in the user database
+  struct Case {
+    const char* label;
+    uid_t font_owner;
+    bool full_path;  // the attribute names the record by its full path, as in a state folder
+    std::function<void(const std::string& record_path)> make;
+    FailureKind kind;
+    const char* reason;
+  };
+  auto owned_by = [](uid_t user) {
+    return [user](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), user, user), 0); };
+  };
+  const Case cases[] = {
+      {"the font owner's, outside that owner's state folder", kOtherUser, true,
+       owned_by(kOtherUser), FailureKind::kChangedDuringRepair,
+       "it is not in its owner's state folder"},
+      {"the font owner's, an owner the user database does not know", kNoSuchUser, true,
+       owned_by(kNoSuchUser), FailureKind::kChangedDuringRepair,
+       "it is not in its owner's state folder"},
+      {"writable by its group", 0, false, [](const std::string& p) { ::chmod(p.c_str(), 0660); },
+       FailureKind::kChangedDuringRepair, "others may write it (mode 0660)"},
+      {"far larger than a record", 0, false,
+       [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), off_t{300} << 20), 0); },
+       FailureKind::kChangedDuringRepair, "bytes, far more than a record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFontFile(path, font);
+    ASSERT_EQ(::chown(path.c_str(), c.font_owner, c.font_owner), 0);
+    const std::string record_path = c.full_path ? RealPath(elsewhere) + "/.font.ttf.refit-journal"
+                                                : engine::JournalBesideFont(RealPath(path));
+    WriteFontFile(record_path, engine::EncodeJournal(RecordOf(path, font, repaired)));
+    ::chmod(record_path.c_str(), 0600);
+    c.make(record_path);
+    SetAttribute(path, c.full_path ? record_path : record_path.substr(record_path.rfind('/') + 1));
+    for (bool check : {true, false}) {
+      const RepairOutcome outcome = Repair(path, check);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_FALSE(outcome.bytes_changed);
+      EXPECT_EQ(outcome.failure, c.kind);
+      EXPECT_EQ(Contains(outcome.error, record_path + ", that the file's attribute"), "");
+      EXPECT_EQ(Contains(outcome.error, c.reason), "");
+      EXPECT_EQ(Contains(outcome.error, "the file was left alone"), "");
+    }
+    EXPECT_TRUE(ReadFileBytes(path) == font);
+    EXPECT_TRUE(FileExists(record_path));
+    ::removexattr(path.c_str(), engine::kRecordAttribute);
+    std::remove(record_path.c_str());
+  }
+
+  // A full path that no file system can look up, and a record over bytes that are no font.
+  WriteFontFile(path, font);
+  const std::string unreadable = "/" + std::string(300, 'a') + ".refit-journal";
+  SetAttribute(path, unreadable);
+  RepairOutcome outcome = Repair(path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kCannotOpen);
+  EXPECT_EQ(
+      Contains(outcome.error, "cannot read the record of an interrupted repair, " + unreadable),
+      "");
+  EXPECT_EQ(Contains(outcome.error, "File name too long"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == font);
+  ::removexattr(path.c_str(), engine::kRecordAttribute);
+
+  const std::string no_font(64, 'Z');
+  WriteFontFile(path, no_font);
+  engine::JournalRecord record;
+  record.identity = IdentityOf(path);
+  record.font_path = RealPath(path);
+  record.runs.push_back({20, "AB", "ZZ"});
+  const std::string record_path = engine::JournalBesideFont(RealPath(path));
+  WriteFontFile(record_path, engine::EncodeJournal(record));
+  ::chmod(record_path.c_str(), 0600);
+  SetAttribute(path, record_path.substr(record_path.rfind('/') + 1));
+  outcome = Repair(path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair);
+  EXPECT_EQ(Contains(outcome.error, "cannot be checked against the font"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == no_font);
+  EXPECT_TRUE(FileExists(record_path));
+}
+
+// fontrefit --forget-record: the font is taken as it is; only records of ours are removed, and
+// never one that a live process holds.
+TEST_F(SharedFolder, ForgettingARecordRemovesOnlyRecordsOfOurs) {
+  const std::string font = FontNeedingRepair();
+  auto forget = [](const std::string& path) {
+    engine::RebaseEngine engine;
+    return engine.ForgetRecord(path);
+  };
+  // Without attributes: the records found by name, beside the font and in the state folder.
+  {
+    const std::string path = ram_.File("font.ttf");
+    WriteFontFile(path, font);
+    const std::string beside = engine::JournalBesideFont(RealPath(path));
+    const std::string state = engine::JournalInStateFolder(RealPath(path));
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(state).parent_path()) ||
+                std::filesystem::is_directory(std::filesystem::path(state).parent_path()));
+    for (const std::string& record : {beside, state}) {
+      WriteFontFile(record, "TTFREFITJ1\n");
+      ::chmod(record.c_str(), 0600);
+    }
+    RepairOutcome outcome = forget(path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(Contains(outcome.recovery, "forgot the record of an interrupted repair (" + beside +
+                                             ", " + state + ")"),
+              "");
+    EXPECT_FALSE(FileExists(beside));
+    EXPECT_FALSE(FileExists(state));
+    EXPECT_TRUE(ReadFileBytes(path) == font);
+
+    // Another user's file at the record's name is not ours to forget.
+    ASSERT_EQ(PlantFile(beside, "TTFREFITJ1\n"), "ok");
+    outcome = forget(path);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(Contains(outcome.recovery, "nothing to forget"), "");
+    EXPECT_TRUE(FileExists(beside));
+    std::remove(beside.c_str());
+  }
+  // With attributes: the attribute goes; the record file it names only when no one holds it.
+  const std::string path = tmp_.File("font.ttf");
+  WriteFontFile(path, font);
+  const std::string held = ".ttfrefit-records-0000000000aa";
+  WriteFontFile(tmp_.File(held), "TTFREFITJ1\n");
+  ::chmod(tmp_.File(held).c_str(), 0600);
+  const pid_t holder = HoldWriteLock(tmp_.File(held));
+  ASSERT_GT(holder, 0);
+  SetAttribute(path, held);
+  RepairOutcome outcome = forget(path);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(Contains(outcome.recovery, "(" + RealPath(tmp_.File(held)) + ")"), "");
+  EXPECT_EQ(Attribute(path), "");
+  EXPECT_TRUE(FileExists(tmp_.File(held))) << "a record file in use stays";
+
+  SetAttribute(path, "no record at all");
+  outcome = forget(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(Contains(outcome.recovery, "(\"no record at all\")"), "");
+  EXPECT_EQ(Attribute(path), "");
+
+  outcome = forget(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(Contains(outcome.recovery, "nothing to forget"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == font);
+}
+
 TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
   const std::string font = FontNeedingRepair();
   // Killed after the record was written (step 0) and before the font named it (step 1): the
@@ -447,10 +739,10 @@ TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       Repair(path, false, [step](unsigned at) {
-        if (at == step) ::kill(::getpid(), SIGKILL);
+        if (at == step) FlushAndKill();
         return true;
       });
-      ::_exit(0);
+      FlushAndExit(0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -478,33 +770,34 @@ TEST_F(SharedFolder, RecordFilesOfKilledRunsAreRemovedByTheNextRunInTheFolder) {
   const std::string in_use = ".ttfrefit-records-0000000000aa";
   WriteFontFile(tmp_.File(in_use), "");
   ::chmod(tmp_.File(in_use).c_str(), 0600);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int fd = ::open(tmp_.File(in_use).c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
-    (void)!::write(ready[1], "x", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const pid_t holder = HoldWriteLock(tmp_.File(in_use));
+  ASSERT_GT(holder, 0);
   const std::string others = ".ttfrefit-records-0000000000bb";
   ASSERT_EQ(PlantFile(tmp_.File(others), ""), "ok");
 
   killed_at(tmp_.File("left5.ttf"), 1);
   ASSERT_EQ(record_files().size(), 4u);
+  // Nor do names of ours that are not a lone regular file of a record's size.
+  const std::string folder_named = ".ttfrefit-records-0000000000cc";
+  const std::string fifo_named = ".ttfrefit-records-0000000000dd";
+  const std::string linked = ".ttfrefit-records-0000000000ee";
+  const std::string large = ".ttfrefit-records-0000000000ff";
+  ASSERT_EQ(::mkdir(tmp_.File(folder_named).c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(tmp_.File(fifo_named).c_str(), 0600), 0);
+  WriteFontFile(tmp_.File(linked), "");
+  ::chmod(tmp_.File(linked).c_str(), 0600);
+  ASSERT_EQ(::link(tmp_.File(linked).c_str(), tmp_.File("second-link").c_str()), 0);
+  WriteFontFile(tmp_.File(large), "");
+  ::chmod(tmp_.File(large).c_str(), 0600);
+  ASSERT_EQ(::truncate(tmp_.File(large).c_str(), 2 << 20), 0);
   const std::string path = tmp_.File("next.ttf");
   WriteFontFile(path, font);
   // On a thread of its own, whose record file goes when it ends.
   std::thread([&] { EXPECT_TRUE(Repair(path).ok); }).join();
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  std::vector<std::string> expected = {named, in_use, others};
+  std::vector<std::string> expected = {named,      in_use, others, folder_named,
+                                       fifo_named, linked, large};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(record_files(), expected);
   // The named one is the font's record: its repair rolls back and removes it.
@@ -557,6 +850,238 @@ TEST_F(SharedFolder, MessagesSayWhatStoppedTheRepair) {
       EXPECT_EQ(Contains(error, "nothing was written"), "");
       EXPECT_TRUE(ReadFileBytes(path) == font);
     }
+  }
+  // A file system with no room for another file, and no state folder: each place and why, and
+  // a second repair in the folder is told the same.
+  {
+    ScratchDir full;
+    ASSERT_EQ(::mount("tmpfs", full.path().c_str(), "tmpfs", 0, "size=1m,nr_inodes=2"), 0)
+        << std::strerror(errno);
+    const std::string path = full.File("font.ttf");
+    WriteFontFile(path, font);
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home != nullptr ? home : "";
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("HOME");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first repair" : "second repair");
+      const RepairOutcome outcome = Repair(path);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(Contains(outcome.error,
+                         RealPath(full.path()) + "/.ttfrefit-records-...: No space left on device"),
+                "");
+      EXPECT_EQ(Contains(outcome.error, RealPath(full.path()) +
+                                            "/.font.ttf.refit-journal: No space left on device"),
+                "");
+      EXPECT_EQ(Contains(outcome.error, "no state folder (neither XDG_STATE_HOME nor HOME"), "");
+      EXPECT_EQ(Contains(outcome.error, "nothing was written"), "");
+      EXPECT_TRUE(ReadFileBytes(path) == font);
+    }
+    if (home != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+    ::umount2(full.path().c_str(), MNT_DETACH);
+  }
+}
+
+// Without attributes: another user's file beside the font is passed over, and the record of
+// ours in the state folder is still found and applied; the report says both.
+TEST_F(SharedFolder, ARecordOfOursIsFoundPastAFileNotOurs) {
+  const std::string font = FontNeedingRepair();
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string path = ram_.File("font.ttf");
+  const std::string half = HalfWritten(font, repaired);
+  WriteFontFile(path, half);
+  const std::string beside = engine::JournalBesideFont(RealPath(path));
+  const std::string state = engine::JournalInStateFolder(RealPath(path));
+  std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+  WriteFontFile(state, engine::EncodeJournal(RecordOf(path, font, repaired)));
+  ::chmod(state.c_str(), 0600);
+  ASSERT_EQ(PlantFile(beside, "not a record"), "ok");
+  const RepairOutcome outcome = Repair(path);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered);
+  EXPECT_EQ(Contains(outcome.recovery, "passed over " + beside), "");
+  EXPECT_EQ(Contains(outcome.recovery, "; recovered from an interrupted repair"), "");
+  EXPECT_EQ(Contains(outcome.recovery, "(record " + state + ")"), "");
+  EXPECT_TRUE(ReadFileBytes(path) == repaired);
+  EXPECT_FALSE(FileExists(state));
+  EXPECT_EQ(ReadFileBytes(beside), "not a record");
+}
+
+// Runs `body` in a child process in which the system calls `calls` fail with EIO (a seccomp
+// filter); its text comes back.
+std::string WithFailingCalls(std::initializer_list<long> calls,
+                             const std::function<std::string()>& body) {
+#if defined(__x86_64__)
+  constexpr __u32 kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr __u32 kArch = AUDIT_ARCH_AARCH64;
+#else
+  return "no seccomp filter for this architecture";
+#endif
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr))};
+  for (long call : calls) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return InChild([&] {
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                   ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0
+               ? body()
+               : std::string("cannot install the filter");
+  });
+}
+
+// What recovery or forgetting does when a call of its own fails: the report says which and what
+// the font then holds, nothing is written that was not computed, and the next repair (without
+// the failure) ends where an uninterrupted one ends.
+TEST_F(SharedFolder, AFailedCallOfRecoveryIsReportedAndTheNextRepairEndsWell) {
+  const std::string font = FontNeedingRepair();
+  const std::string whole = FontNeedingRepair(Checksums::kRight);
+  const std::string repaired = Repaired(font, scratch_.File("reference.ttf"));
+  const std::string whole_repaired = Repaired(whole, scratch_.File("reference.ttf"));
+  const std::string half = HalfWritten(font, repaired);
+  enum class Call { kRepair, kDurableRepair, kForget };
+  struct Case {
+    const char* label;
+    bool attributes;
+    // Leaves the font and its record at `path`; returns the font as left.
+    std::function<std::string(const std::string& path)> leave;
+    std::initializer_list<long> failing;
+    Call call;
+    unsigned failing_step;  // a commit step that fails too (~0u: none)
+    const char* error;
+    const char* left_as;  // "before": the font as before the interrupted repair; "left": as left
+    const std::string* then;  // what the next repair ends with
+  };
+  // A half-written font and the record of its repair, named by the attribute (or by its name).
+  auto half_with_record = [&](const std::string& path) {
+    WriteFontFile(path, half);
+    const std::string record_path = engine::JournalBesideFont(RealPath(path));
+    WriteFontFile(record_path, engine::EncodeJournal(RecordOf(path, font, repaired)));
+    ::chmod(record_path.c_str(), 0600);
+    if (path.rfind(tmp_.path(), 0) == 0) {
+      SetAttribute(path, record_path.substr(record_path.rfind('/') + 1));
+    }
+    return half;
+  };
+  const Case cases[] = {
+      {"the flush of the bytes put back",
+       true,
+       half_with_record,
+       {SYS_fdatasync},
+       Call::kDurableRepair,
+       ~0u,
+       "cannot flush the bytes put back after an interrupted repair: Input/output error; the "
+       "record ",
+       "before",
+       &repaired},
+      {"removing the attribute after the bytes were put back",
+       true,
+       half_with_record,
+       {SYS_fremovexattr},
+       Call::kRepair,
+       ~0u,
+       "the font was put back as it was before an interrupted repair, but its record ",
+       "before",
+       &repaired},
+      {"removing a stale attribute",
+       true,
+       [&](const std::string& path) {
+         WriteFontFile(path, whole);
+         SetAttribute(path, ".ttfrefit-records-00000000abcd");
+         return whole;
+       },
+       {SYS_fremovexattr},
+       Call::kRepair,
+       ~0u,
+       "cannot remove the stale attribute user.ttfrefit: Input/output error; the file was left "
+       "alone",
+       "left",
+       &whole_repaired},
+      {"removing an unfinished record",
+       false,
+       [&](const std::string& path) {
+         WriteFontFile(path, font);
+         const std::string record_path = engine::JournalBesideFont(RealPath(path));
+         WriteFontFile(record_path, "TTFREFITJ1\n");
+         ::chmod(record_path.c_str(), 0600);
+         return font;
+       },
+       {SYS_unlink, SYS_unlinkat},
+       Call::kRepair,
+       ~0u,
+       "cannot remove the unfinished record ",
+       "left",
+       &repaired},
+      {"removing the attribute to forget the record",
+       true,
+       half_with_record,
+       {SYS_fremovexattr},
+       Call::kForget,
+       ~0u,
+       "cannot remove the attribute user.ttfrefit: Input/output error",
+       "left",
+       &repaired},
+      {"removing the record to forget it",
+       false,
+       half_with_record,
+       {SYS_unlink, SYS_unlinkat},
+       Call::kForget,
+       ~0u,
+       "cannot remove the record ",
+       "left",
+       &repaired},
+      // The attribute naming the commit's record cannot be taken away after its flush failed:
+      // the font names a record that stays, and nothing is written.
+      {"taking back the attribute after its flush failed",
+       true,
+       [&](const std::string& path) {
+         WriteFontFile(path, font);
+         return font;
+       },
+       {SYS_fremovexattr},
+       Call::kDurableRepair,
+       3,
+       "cannot make the record of the writes (",
+       "left",
+       &repaired},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = (c.attributes ? tmp_ : ram_).File("font.ttf");
+    const std::string left = c.leave(path);
+    const std::string attribute = c.attributes ? Attribute(path) : "";
+    const std::string text = WithFailingCalls(c.failing, [&] {
+      engine::RebaseEngine engine;
+      engine.SetDurable(c.call == Call::kDurableRepair);
+      if (c.failing_step != ~0u) {
+        engine.SetWriteProbe([&c](unsigned step) { return step != c.failing_step; });
+      }
+      const RepairOutcome outcome =
+          c.call == Call::kForget ? engine.ForgetRecord(path) : engine.RepairFont(path);
+      return std::string(outcome.ok ? "ok" : "failed") + "|" + outcome.error;
+    });
+    EXPECT_EQ(Contains(text, "failed|"), "");
+    EXPECT_EQ(Contains(text, c.error), "");
+    EXPECT_TRUE(ReadFileBytes(path) == (std::string(c.left_as) == "before" ? font : left));
+    if (c.failing_step == ~0u) {
+      EXPECT_EQ(Attribute(path), attribute);
+    } else {
+      EXPECT_NE(Attribute(path), "") << "the font names its record";
+    }
+    const RepairOutcome next = Repair(path);
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_TRUE(ReadFileBytes(path) == *c.then);
+    EXPECT_EQ(Attribute(path), "");
+    std::remove(engine::JournalBesideFont(RealPath(path)).c_str());
+    std::remove(path.c_str());
   }
 }
 
