@@ -299,7 +299,14 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (message == WM_KILLFOCUS) Data(hwnd)->pressed = false;
+      // The focus cue is drawn at once, as Windows' buttons draw it: a click that starts a long
+      // run without messages (name's "确定") must not leave the cue on the button it came from.
+      // A window that is to be drawn whole anyway (just shown, minimised) is left to that.
       InvalidateRect(hwnd, nullptr, TRUE);
+      if (Window* w = W(hwnd)) {
+        Window* top = Core::Get().TopLevelOf(w);
+        if (top && !top->needs_paint && !IsIconic(top->handle)) UpdateWindow(hwnd);
+      }
       if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY) {
         NotifyParentCommand(hwnd, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       }

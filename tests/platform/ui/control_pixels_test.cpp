@@ -529,6 +529,34 @@ TEST(UiControlPixels, ARadioButtonWithoutRoomForItsTextShowsTheFocusBesideItsBox
   }
 }
 
+// A button's focus cue moves with the focus at once, before any message is dispatched: a click
+// whose handler runs long without messages (name's run) shows the cue on the clicked button,
+// none on the one it came from.
+TEST(UiControlPixels, AButtonsFocusCueFollowsTheFocusAtOnce) {
+  const res::DialogTemplate t =
+      Template(1960, "Run", 120, 40,
+               {Item(1961, "Button", "Browse", 4, 4, 40, 14, kShown | BS_PUSHBUTTON | WS_TABSTOP),
+                Item(IDOK, "Button", "OK", 50, 4, 40, 14, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP)});
+  RunOnPixels(
+      t, [](CPixelDlg& dlg) { dlg.GotoDlgCtrl(dlg.GetDlgItem(1961)); },
+      [&] {
+        HWND dlg = ActiveDialog();
+        ASSERT_EQ(OfKind(Repaint(dlg, 1961), "focus").size(), 1u);
+        RecordingSurface* s = RecordingSurface::Last();
+        ASSERT_NE(s, nullptr);
+        s->ops.clear();
+        // As a click gives it, and nothing dispatched after it.
+        SetFocus(GetDlgItem(dlg, IDOK));
+        const std::vector<Op> focus = OfKind(s->ops, "focus");
+        ASSERT_EQ(focus.size(), 1u) << "only the clicked button shows the focus";
+        const std::vector<Op> frames = OfKind(s->ops, "frame");
+        ASSERT_EQ(frames.size(), 2u) << "both buttons drawn again";
+        int focused_frames = 0;
+        for (const Op& f : frames) focused_frames += (f.detail & kFrameFocused) ? 1 : 0;
+        EXPECT_EQ(focused_frames, 1);
+      });
+}
+
 TEST(UiControlPixels, EditAndProgressBarInsideTheirEdges) {
   const res::DialogTemplate t =
       Template(2000, "Fields", 160, 80,
