@@ -1,6 +1,6 @@
 // The POSIX types that the engine's commit and record headers name (a file's owner, a set of
-// signals, an errno value). Windows has neither: there they are stand-ins of the same width that its file layer
-// (engine/win32/) leaves unused.
+// signals, an errno value). Windows has neither: there they are stand-ins of the same width that
+// its file layer (engine/win32/) leaves unused.
 #ifndef TTFREFIT_ENGINE_HOST_TYPES_H_
 #define TTFREFIT_ENGINE_HOST_TYPES_H_
 
