@@ -63,6 +63,40 @@ std::string LeftAloneText(NameAction action) {
   return {};
 }
 
+// The detail's lines in the warning box: the message box wraps its text at 64 average
+// characters and starts a wrapped line at the left margin, so the detail is broken here, at
+// blanks, into lines that fit with their indent, each indented. In the code page a character
+// takes as many columns as bytes (one for ASCII, two for a double-byte one), and a blank is
+// never part of a double-byte character, so counting bytes counts columns. A word longer than
+// a line stays whole.
+std::string IndentedDetail(std::string_view detail) {
+  constexpr std::string_view kIndent = "    ";
+  constexpr std::size_t kColumns = 60;
+  const std::size_t room = kColumns - kIndent.size();
+  std::string out = "\n" + std::string(kIndent);
+  std::size_t line = 0;  // columns on the current line, after the indent
+  bool first = true;     // no word on the current line yet
+  std::size_t pos = 0;
+  while (pos <= detail.size()) {
+    std::size_t end = detail.find(' ', pos);
+    if (end == std::string_view::npos) end = detail.size();
+    const std::string_view word = detail.substr(pos, end - pos);
+    if (!first && line + 1 + word.size() > room) {
+      out += "\n";
+      out += kIndent;
+      line = 0;
+    } else if (!first) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+    first = false;
+    pos = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string NotUpgradedReason(const RepairOutcome& outcome) {
@@ -83,7 +117,7 @@ bool NotUpgradedList::Add(std::string_view path, const RepairOutcome& outcome) {
     entries_ += path;
     entries_ += "（" + reason + "）";
     const std::string detail = EngineDetail(outcome);
-    if (!detail.empty()) entries_ += "\n    " + detail;
+    if (!detail.empty()) entries_ += IndentedDetail(detail);
   }
   ++count_;
   return true;

@@ -140,9 +140,9 @@ void PaintCheck(HWND hwnd, Painter& p, UINT type, const ButtonData& d, bool focu
   const PlainLabel plain = StripMnemonic(AnsiToCells(w->text));
   const int y = (p.height() - m.line_height) / 2;
   const int room = std::max(0, p.width() - m.check_size - m.check_gap);
-  // The focus shows on the label (on the box when there is no room for a label): a surface of
-  // pixels draws the dotted rectangle around it, a surface of cells marks its characters (a
-  // rectangle of a line centred between two rows would mark both).
+  // The focus shows on the label: a surface of pixels draws the dotted rectangle around it, a
+  // surface of cells marks its characters (a rectangle of a line centred between two rows
+  // would mark both); with no room for a label, cells mark the box.
   const bool on_label = focused && ((w->style & BS_LEFTTEXT) || room > 0);
   CellAttr label = face;
   CellAttr box = face;
@@ -160,8 +160,13 @@ void PaintCheck(HWND hwnd, Painter& p, UINT type, const ButtonData& d, bool focu
     const int end = s.DrawText(x, y, TextRun{plain.text, label, plain.mnemonic}, room);
     focus_rect = PixelRect{x, y, std::min(end, x + room), y + m.line_height};
   } else {
-    focus_rect = BoxRect(m, 0, p.height());
-    s.DrawFrameControl(focus_rect, kind, state, box);
+    // No room for the label: the focus rectangle stays where the button's text goes, clipped
+    // to the button, in what is left of it beside the box; none when the box fills it. The
+    // box itself never gets it (a surface of cells marks the box: it has no such strip).
+    s.DrawFrameControl(BoxRect(m, 0, p.height()), kind, state, box);
+    if (p.width() > m.check_size + 1) {
+      focus_rect = PixelRect{m.check_size + 1, y, p.width(), y + m.line_height};
+    }
   }
   if (focused && !m.cells && !focus_rect.empty()) s.DrawFocusRect(focus_rect);
 }
@@ -294,7 +299,14 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (message == WM_KILLFOCUS) Data(hwnd)->pressed = false;
+      // The focus cue is drawn at once, as Windows' buttons draw it: a click that starts a long
+      // run without messages (name's "确定") must not leave the cue on the button it came from.
+      // A window that is to be drawn whole anyway (just shown, minimised) is left to that.
       InvalidateRect(hwnd, nullptr, TRUE);
+      if (Window* w = W(hwnd)) {
+        Window* top = Core::Get().TopLevelOf(w);
+        if (top && !top->needs_paint && !IsIconic(top->handle)) UpdateWindow(hwnd);
+      }
       if (GetWindowLongA(hwnd, GWL_STYLE) & BS_NOTIFY) {
         NotifyParentCommand(hwnd, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       }

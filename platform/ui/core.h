@@ -106,6 +106,10 @@ struct Window {
   std::unique_ptr<DialogState> dialog;
   // Top-levels: what they are drawn on, frame included.
   std::unique_ptr<DrawingSurface> surface;
+  // Top-level windows: where the caret of the focused edit field was last drawn, in the
+  // surface's pixels (for an input method's candidate window), and that field; null when none.
+  HWND caret_owner = nullptr;
+  PixelRect caret;
   int screen_col = 0;
   int screen_row = 0;
 };

@@ -230,6 +230,10 @@ void Paint(HWND hwnd) {
     if (focused && !m.cells) {
       const int x = left + before_caret;
       s.FillBlock(PixelRect{x, y, x + 1, y + m.line_height}, CellAttr{CellRole::kFrame, 0});
+      Window* top = Core::Get().TopLevelOf(w);
+      const POINT o = p.origin();
+      top->caret_owner = hwnd;
+      top->caret = PixelRect{o.x + x, o.y + y, o.x + x + 1, o.y + y + m.line_height};
     }
   }
   EndPaint(hwnd, &ps);
@@ -374,6 +378,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+      if (Window* w = W(hwnd); w && message == WM_KILLFOCUS) {
+        Window* top = Core::Get().TopLevelOf(w);
+        if (top->caret_owner == hwnd) top->caret_owner = nullptr;
+      }
       InvalidateRect(hwnd, nullptr, TRUE);
       NotifyParentCommand(hwnd, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
       return 0;

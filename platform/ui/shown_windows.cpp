@@ -58,6 +58,11 @@ std::vector<ShownWindow> DescribeShownWindows() {
     s.foreground = core.foreground();
     s.enabled = !(t->style & WS_DISABLED);
     s.iconic = t->iconic;
+    if (t->caret_owner && core.Find(t->caret_owner) && HasFocus(t->caret_owner)) {
+      s.caret_x = t->caret.left;
+      s.caret_y = t->caret.top;
+      s.caret_height = t->caret.height();
+    }
     const NonClient nc = core.NonClientOf(t);
     s.framed = nc.left > 0;
     s.captioned = nc.top > 0 && (t->style & WS_CAPTION) == WS_CAPTION;

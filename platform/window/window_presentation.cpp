@@ -77,6 +77,9 @@ struct XWin {
   cairo_surface_t* target = nullptr;  // the X window
   cairo_surface_t* image = nullptr;   // what it shows, painted when the cells change
   XIC ic = nullptr;
+  bool ic_spot = false;  // the input context takes a spot (over-the-spot preedit)
+  int spot_x = -1;       // the spot last set, in the window's pixels
+  int spot_y = -1;
   int x = 0;  // on the root window
   int y = 0;
   bool dirty = true;
@@ -174,6 +177,11 @@ class WindowPresentation final : public Presentation {
   // (TTFREFIT_WINDOW_TEXTS=1, the tests).
   bool publish_texts_ = false;
   XIM im_ = nullptr;
+  // The input method offers over-the-spot preedit (XIMPreeditPosition): its candidates are
+  // shown at the spot, which follows the caret. Such a context is given a font set.
+  bool im_spot_ = false;
+  XFontSet im_fonts_ = nullptr;
+  void UpdateSpot(XWin& w, const ShownWindow& s);
   Cursor busy_cursor_ = 0;
   bool busy_ = false;
   std::map<std::uintptr_t, std::unique_ptr<XWin>> windows_;
@@ -203,7 +211,7 @@ class WindowPresentation final : public Presentation {
   GridSize last_screen_{};
   struct {
     Atom protocols, delete_window, motif_hints, net_wm_name, utf8, net_wm_icon, moveresize,
-        supported, window_type, type_dialog, pid, frames, texts;
+        supported, window_type, type_dialog, pid, frames, texts, spot;
   } atoms_{};
 };
 
@@ -253,12 +261,20 @@ bool WindowPresentation::Start(std::string* error) {
   atoms_.pid = atom("_NET_WM_PID");
   atoms_.frames = atom("_TTFREFIT_FRAMES");
   atoms_.texts = atom("_TTFREFIT_TEXTS");
+  atoms_.spot = atom("_TTFREFIT_SPOT");
   if (XSupportsLocale()) {
     XSetLocaleModifiers("");
     im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
     if (!im_) {
       XSetLocaleModifiers("@im=none");
       im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    }
+    XIMStyles* styles = nullptr;
+    if (im_ && !XGetIMValues(im_, XNQueryInputStyle, &styles, nullptr) && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i) {
+        if (styles->supported_styles[i] == (XIMPreeditPosition | XIMStatusNothing)) im_spot_ = true;
+      }
+      XFree(styles);
     }
   }
   busy_cursor_ = XCreateFontCursor(dpy_, XC_watch);
@@ -316,6 +332,7 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
                                              dynamic_cast<const window::PixelSurface*>(s.surface));
     if (pixels) {
       ShowPixels(w, s, *pixels);
+      UpdateSpot(w, s);
     } else if (s.cells) {
       ShowCells(w, s);
     }
@@ -414,6 +431,29 @@ void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
     Render(w, rows);
     w.dirty = true;
   }
+}
+
+// The input method's spot follows the caret of the focused field: the start of its baseline,
+// in the window's pixels. With TTFREFIT_WINDOW_TEXTS the spot the input context took is
+// published ("x y"), for the tests; it is not read back from the context, as that asks the
+// input method, and IBus does not answer for the spot.
+void WindowPresentation::UpdateSpot(XWin& w, const ShownWindow& s) {
+  if (!w.ic || !w.ic_spot || s.caret_height <= 0) return;
+  const int x = Px(s.caret_x);
+  const int y = Px(s.caret_y + s.caret_height);
+  if (x == w.spot_x && y == w.spot_y) return;
+  XPoint spot{static_cast<short>(x), static_cast<short>(y)};
+  XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+  const char* failed = XSetICValues(w.ic, XNPreeditAttributes, preedit, nullptr);
+  XFree(preedit);
+  if (failed) return;
+  w.spot_x = x;
+  w.spot_y = y;
+  if (!publish_texts_) return;
+  const std::string text = std::to_string(x) + " " + std::to_string(y);
+  XChangeProperty(dpy_, w.xid, atoms_.spot, atoms_.utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
 }
 
 void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface) {
@@ -530,7 +570,25 @@ void WindowPresentation::Create(XWin& w) {
   XSetWMNormalHints(dpy_, w.xid, hints);
   XFree(hints);
   SetIcon(w);
-  if (im_) {
+  if (im_ && im_spot_ && !im_fonts_) {
+    char** missing = nullptr;
+    int missing_count = 0;
+    char* fallback = nullptr;
+    im_fonts_ =
+        XCreateFontSet(dpy_, "-*-*-*-r-*--*-*-*-*-*-*-*-*,*", &missing, &missing_count, &fallback);
+    if (missing) XFreeStringList(missing);
+    if (!im_fonts_) im_spot_ = false;
+  }
+  if (im_ && im_spot_) {
+    XPoint spot{0, 0};
+    XVaNestedList preedit =
+        XVaCreateNestedList(0, XNSpotLocation, &spot, XNFontSet, im_fonts_, nullptr);
+    w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditPosition | XIMStatusNothing, XNClientWindow,
+                     w.xid, XNFocusWindow, w.xid, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    w.ic_spot = w.ic != nullptr;
+  }
+  if (im_ && !w.ic) {
     w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid,
                      XNFocusWindow, w.xid, nullptr);
     if (w.ic) {
@@ -1276,6 +1334,8 @@ void WindowPresentation::Shutdown() {
   if (!dpy_) return;
   for (auto& [id, w] : windows_) Destroy(*w);
   windows_.clear();
+  if (im_fonts_) XFreeFontSet(dpy_, im_fonts_);
+  im_fonts_ = nullptr;
   if (im_) XCloseIM(im_);
   XFreeCursor(dpy_, busy_cursor_);
   XCloseDisplay(dpy_);

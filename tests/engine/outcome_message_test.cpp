@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace refit::outcome_message {
 namespace {
@@ -116,6 +117,45 @@ TEST(OutcomeMessageList, ListsPathsReasonsAndDetailsAndCountsBeyondTheLimit) {
   list.Clear();
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.Text(), "");
+}
+
+// A long detail comes as lines that each fit the message box's width with their indent, so
+// that no line of it wraps back to the left margin; read together they are the detail. A word
+// too long for a line stays whole on a line of its own.
+TEST(OutcomeMessageList, ALongDetailIsIndentedOnEveryLine) {
+  const std::string long_word(70, 'x');
+  const std::vector<std::string> details = {
+      "the naming table's string storage starts past the end of the table, 4096 bytes beyond "
+      "it, so its records cannot be rewritten in place without losing strings",
+      "cannot open C:\\字库\\很长的文件夹名字\\雁丘字库文件 for update: the file is locked "
+      "by another program",
+      "short " + long_word + " end"};
+  for (const std::string& detail : details) {
+    NotUpgradedList list;
+    ASSERT_TRUE(list.Add("C:\\fonts\\a.ttf", Failed(FailureKind::kDamaged, detail)));
+    const std::string text = list.Text();
+    const std::string head = "C:\\fonts\\a.ttf（文件已损坏，本程序不能安全地修改）\n";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string joined;
+    std::size_t lines = 0;
+    std::size_t pos = at + head.size();
+    while (pos <= text.size()) {
+      std::size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(pos, end - pos);
+      ++lines;
+      EXPECT_EQ(line.rfind("    ", 0), 0u) << line;
+      EXPECT_NE(line[4], ' ') << line;
+      if (line.find(long_word) == std::string::npos) {
+        EXPECT_LE(line.size(), 60u) << line;
+      }
+      joined += (joined.empty() ? "" : " ") + line.substr(4);
+      pos = end + 1;
+    }
+    EXPECT_GT(lines, 1u) << text;
+    EXPECT_EQ(joined, detail);
+  }
 }
 
 }  // namespace

@@ -34,6 +34,20 @@ std::string FolderScript(std::string_view folder) {
   return script;
 }
 
+// The warning's lines with the engine's words, which come broken over indented lines that fit
+// the box, joined back into one line each.
+std::vector<std::string> EntryLines(std::string_view warning) {
+  std::vector<std::string> out;
+  for (const std::string& l : Lines(warning)) {
+    if (!out.empty() && l.rfind("    ", 0) == 0 && out.back().rfind("    ", 0) == 0) {
+      out.back() += " " + l.substr(4);
+    } else {
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
 int CountLines(std::string_view text, std::string_view line) {
   int count = 0;
   for (const std::string& l : Lines(text)) count += l == line ? 1 : 0;
@@ -198,7 +212,7 @@ TEST(RefitFolderPass, ListsFilesThatCouldNotBeOpenedOrRepairedBeforeTheCount) {
   EXPECT_EQ(messages[0][1], kStyleWarning);
   EXPECT_EQ(messages[0][2], kResultCaption);
   const std::string& warning = messages[0][3];
-  std::vector<std::string> lines = Lines(warning);
+  std::vector<std::string> lines = EntryLines(warning);
   ASSERT_EQ(lines.size(), 8u) << warning;
   EXPECT_EQ(lines[0], "以下 3 个文件未能升级，文件保持原样：");
   // In the order the pass met them, each with the reason in Chinese from the engine's kind of
@@ -234,7 +248,7 @@ TEST(RefitFolderPass, ManyFailuresAreCountedBeyondTheListedOnes) {
   std::vector<TranscriptLine> messages = run.Messages();
   ASSERT_EQ(messages.size(), 2u) << run.Text();
   EXPECT_EQ(messages[0][1], kStyleWarning);
-  std::vector<std::string> lines = Lines(messages[0][3]);
+  std::vector<std::string> lines = EntryLines(messages[0][3]);
   ASSERT_EQ(lines.size(), 2u + 2 * 20 + 2) << messages[0][3];
   EXPECT_EQ(lines[0], "以下 23 个文件未能升级，文件保持原样：");
   EXPECT_EQ(lines[2], "C:\\f\\broken100.ttf（文件不是 TrueType 字库）");
@@ -329,7 +343,7 @@ TEST(RefitFolderPass, ALinkSwappedInAfterTheSearchIsNotFollowed) {
   std::vector<TranscriptLine> messages = run.Messages();
   ASSERT_EQ(messages.size(), 2u) << run.Text();
   EXPECT_EQ(messages[0][1], kStyleWarning);
-  const std::vector<std::string> lines = Lines(messages[0][3]);
+  const std::vector<std::string> lines = EntryLines(messages[0][3]);
   ASSERT_EQ(lines.size(), 4u) << messages[0][3];
   EXPECT_EQ(lines[2].rfind("C:\\shared\\zz.ttf（", 0), 0u) << lines[2];
   EXPECT_EQ(lines[2], "C:\\shared\\zz.ttf（升级时文件被别的程序改动了，请再试一次）");

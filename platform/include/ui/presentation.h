@@ -223,7 +223,12 @@ struct ShownWindow {
   bool menu_picture = true;   // the system-menu box shows a picture (not a modal frame's)
   bool close_greyed = false;  // the close box is greyed (a Yes/No message box)
   bool iconic = false;        // minimised: a tile
-  int icon_size = 0;          // the window's small icon: icon_size x icon_size ARGB pixels
+  // The caret of the focused edit field: its top in the surface's pixels and its height, 0
+  // when there is none.
+  int caret_x = 0;
+  int caret_y = 0;
+  int caret_height = 0;
+  int icon_size = 0;  // the window's small icon: icon_size x icon_size ARGB pixels
   std::vector<std::uint32_t> icon_argb;
   // The window's big icon at 32 x 32 and 48 x 48 ARGB pixels (empty without one), for a
   // window manager's task list and switcher.

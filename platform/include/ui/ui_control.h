@@ -144,6 +144,8 @@ class Painter {
 
   // The top-level's cells, null on a surface of pixels.
   const CellGrid* cells() const;
+  // The client area's top-left corner in the top-level surface's pixels.
+  POINT origin() const { return POINT{origin_x_, origin_y_}; }
 
  private:
   void Apply();

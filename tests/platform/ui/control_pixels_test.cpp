@@ -488,6 +488,75 @@ TEST(UiControlPixels, ButtonsLayTheirPartsOutByTheMetrics) {
       });
 }
 
+// A radio button too narrow for its text (the box and a separate static beside it, as in
+// ttfrefit's main dialog) keeps its focus rectangle where its text goes, clipped to the button:
+// the strip beside the round box, never around the box; none when the box fills the button.
+TEST(UiControlPixels, ARadioButtonWithoutRoomForItsTextShowsTheFocusBesideItsBox) {
+  struct Case {
+    int cx;            // dialog units
+    std::string rect;  // the focus rectangle, empty for none
+  };
+  // 11 units: 17 pixels; 10: 15; 8: 12, narrower than the box of 13.
+  const std::vector<Case> cases = {{11, "14,0,17,12"}, {10, "14,0,15,12"}, {8, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cx);
+    const res::DialogTemplate t = Template(
+        1950, "Radios", 120, 40,
+        {Item(1951, "Button", "Radio1", 4, 4, c.cx, 8, kShown | BS_AUTORADIOBUTTON | WS_TABSTOP),
+         Item(1952, "Static", "选择", 20, 4, 60, 8, WS_VISIBLE | SS_LEFT),
+         Item(IDCANCEL, "Button", "Cancel", 70, 20, 40, 14, kShown | BS_PUSHBUTTON)});
+    RunOnPixels(
+        t, [](CPixelDlg& dlg) { dlg.GotoDlgCtrl(dlg.GetDlgItem(1951)); },
+        [&] {
+          HWND dlg = ActiveDialog();
+          const std::vector<Op> ops = Repaint(dlg, 1951);
+          const std::vector<Op> frames = OfKind(ops, "frame");
+          ASSERT_EQ(frames.size(), 1u);
+          EXPECT_EQ(frames[0].detail / 256, static_cast<int>(FrameKind::kRadioButton));
+          const std::vector<Op> focus = OfKind(ops, "focus");
+          if (c.rect.empty()) {
+            EXPECT_TRUE(focus.empty());
+          } else {
+            ASSERT_EQ(focus.size(), 1u);
+            EXPECT_EQ(Rect(focus[0].rect), c.rect);
+            EXPECT_GE(focus[0].rect.left, frames[0].rect.right) << "not over the box";
+          }
+          // The static beside it draws no focus of its own.
+          EXPECT_TRUE(OfKind(Repaint(dlg, 1952), "focus").empty());
+          SetFocus(GetDlgItem(dlg, IDCANCEL));
+          EXPECT_TRUE(OfKind(Repaint(dlg, 1951), "focus").empty());
+        });
+  }
+}
+
+// A button's focus cue moves with the focus at once, before any message is dispatched: a click
+// whose handler runs long without messages (name's run) shows the cue on the clicked button,
+// none on the one it came from.
+TEST(UiControlPixels, AButtonsFocusCueFollowsTheFocusAtOnce) {
+  const res::DialogTemplate t =
+      Template(1960, "Run", 120, 40,
+               {Item(1961, "Button", "Browse", 4, 4, 40, 14, kShown | BS_PUSHBUTTON | WS_TABSTOP),
+                Item(IDOK, "Button", "OK", 50, 4, 40, 14, kShown | BS_DEFPUSHBUTTON | WS_TABSTOP)});
+  RunOnPixels(
+      t, [](CPixelDlg& dlg) { dlg.GotoDlgCtrl(dlg.GetDlgItem(1961)); },
+      [&] {
+        HWND dlg = ActiveDialog();
+        ASSERT_EQ(OfKind(Repaint(dlg, 1961), "focus").size(), 1u);
+        RecordingSurface* s = RecordingSurface::Last();
+        ASSERT_NE(s, nullptr);
+        s->ops.clear();
+        // As a click gives it, and nothing dispatched after it.
+        SetFocus(GetDlgItem(dlg, IDOK));
+        const std::vector<Op> focus = OfKind(s->ops, "focus");
+        ASSERT_EQ(focus.size(), 1u) << "only the clicked button shows the focus";
+        const std::vector<Op> frames = OfKind(s->ops, "frame");
+        ASSERT_EQ(frames.size(), 2u) << "both buttons drawn again";
+        int focused_frames = 0;
+        for (const Op& f : frames) focused_frames += (f.detail & kFrameFocused) ? 1 : 0;
+        EXPECT_EQ(focused_frames, 1);
+      });
+}
+
 TEST(UiControlPixels, EditAndProgressBarInsideTheirEdges) {
   const res::DialogTemplate t =
       Template(2000, "Fields", 160, 80,

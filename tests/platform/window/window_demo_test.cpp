@@ -695,6 +695,96 @@ TEST_F(WindowDemo, InputMethodCommitsChineseInEveryLocale) {
   }
 }
 
+// The input method's spot as the program's input context took it, published on
+// the window ("x y", TTFREFIT_WINDOW_TEXTS); false when there is none yet.
+bool SpotOf(Display* dpy, ::Window w, int* x, int* y) {
+  const Atom spot = XInternAtom(dpy, "_TTFREFIT_SPOT", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, w, spot, 0, 64, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) != Success ||
+      !data) {
+    return false;
+  }
+  std::istringstream in(std::string(reinterpret_cast<char*>(data), count));
+  XFree(data);
+  return static_cast<bool>(in >> *x >> *y);
+}
+
+// The input method's spot (over-the-spot, where its candidates show) follows the caret of the
+// focused field: at the field's start after Home, after the committed character once it is in,
+// on the text's line.
+TEST_F(WindowDemo, InputMethodSpotFollowsTheCaret) {
+  std::string why;
+  ASSERT_TRUE(x_.StartInputMethod(&why)) << why;
+  const ::Window w = StartDemo({"XMODIFIERS=@im=ibus"});
+  ASSERT_NE(w, 0u);
+  x_.Key("d", false, false, true);
+  const ::Window nested = x_.WaitForWindow("详细", 5000);
+  ASSERT_NE(nested, 0u) << Transcript();
+  x_.WaitIdle(nested);
+  int x0 = -1;
+  int y0 = -1;
+  for (int waited = 0; waited < 10000 && !SpotOf(x_.dpy(), nested, &x0, &y0); waited += 20) {
+    usleep(20 * 1000);
+  }
+  ASSERT_GE(x0, 0) << "no spot was set";
+  // The field starts with its text selected and the caret at its end; Home takes the caret,
+  // and the spot, to the start.
+  const int at_end = x0;
+  x_.Key("Home");
+  for (int waited = 0; waited < 5000; waited += 20) {
+    if (SpotOf(x_.dpy(), nested, &x0, &y0) && x0 < at_end) break;
+    usleep(20 * 1000);
+  }
+  ASSERT_LT(x0, at_end) << "the spot did not follow the caret home";
+  bool committed = false;
+  for (int attempt = 0; attempt < 12 && !committed; ++attempt) {
+    x_.Type("a");
+    x_.WaitIdle(nested);
+    x_.Key("space");
+    committed = WaitText(nested, "日", 2000);
+    if (!committed) {
+      for (int i = 0; i < 4; ++i) x_.Key("BackSpace");
+      x_.WaitIdle(nested);
+    }
+  }
+  ASSERT_TRUE(committed) << "the committed text did not reach the field";
+  x_.WaitIdle(nested);
+  const XRect text = x_.FindText(nested, "日");
+  ASSERT_GT(text.width, 0);
+  int x1 = -1;
+  int y1 = -1;
+  for (int waited = 0; waited < 5000; waited += 20) {
+    if (SpotOf(x_.dpy(), nested, &x1, &y1) && x1 > x0) break;
+    usleep(20 * 1000);
+  }
+  // Before: at the field's start, where the character now is; after: past it, a wide
+  // character further on, before the text that was there.
+  EXPECT_NEAR(x0, text.x, 3);
+  EXPECT_GT(x1, x0 + text.height / 2);
+  EXPECT_LT(x1, text.x + text.width - text.height / 2);
+  EXPECT_EQ(y1, y0);
+  EXPECT_GE(y1, text.y + text.height / 2);
+  EXPECT_LE(y1, text.y + text.height + 4);
+  // End: at the end of the text.
+  x_.Key("End");
+  int x2 = -1;
+  int y2 = -1;
+  for (int waited = 0; waited < 5000; waited += 20) {
+    if (SpotOf(x_.dpy(), nested, &x2, &y2) && x2 > x1) break;
+    usleep(20 * 1000);
+  }
+  EXPECT_NEAR(x2, text.x + text.width, 3);
+  EXPECT_EQ(y2, y0);
+  x_.Key("Escape");
+  x_.Key("Escape");
+  EXPECT_EQ(Finish(), 0);
+}
+
 // Pixels of the highlight colour (COLOR_HIGHLIGHT) in a rectangle of a window's image.
 int HighlightIn(cairo_surface_t* image, const XRect& r) {
   int n = 0;
