@@ -320,7 +320,14 @@ void RequireOutcomeSaysWhatHappened(const RepairOutcome& outcome) {
   Require(!outcome.ok ? listed : !(listed && outcome.name_rewritten),
           "the dialog programs list a font wrongly");
   if (listed) {
-    Require(list.Text().find(refit::outcome_message::EngineDetail(outcome)) != std::string::npos,
+    // The engine's words are broken at blanks into indented lines: each break stands for one
+    // blank.
+    std::string joined = list.Text();
+    for (std::size_t at = 0; (at = joined.find("\n    ", at)) != std::string::npos;) {
+      joined.replace(at, 5, " ");
+      ++at;
+    }
+    Require(joined.find(refit::outcome_message::EngineDetail(outcome)) != std::string::npos,
             "the list of fonts not upgraded leaves out the engine's words");
   }
 }
