@@ -3,7 +3,8 @@
 
     coverage_report.py BUILD_DIR SOURCE_DIR TITLE [--missing]
 
-One line per engine/*.cpp (lines run, lines, percent) and the total; with --missing, the numbers
+One line per source file of the engine (engine/*.cpp and the platform's engine/posix/*.cpp or
+engine/win32/*.cpp that the build compiled: lines run, lines, percent) and the total; with --missing, the numbers
 of the lines that did not run as well. A line counts once, run
 when any instance of it (a template's modes, an inlined copy) ran."""
 import json
@@ -29,7 +30,7 @@ def engine_lines(build, source):
                     continue
                 for entry in json.loads(document)["files"]:
                     path = os.path.normpath(os.path.join(root, entry["file"]))
-                    if os.path.dirname(path) + os.sep != engine or not path.endswith(".cpp"):
+                    if not path.startswith(engine) or not path.endswith(".cpp"):
                         continue
                     file_lines = lines.setdefault(os.path.relpath(path, source), {})
                     for line in entry["lines"]:
