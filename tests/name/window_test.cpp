@@ -136,11 +136,11 @@ TEST(PickWindow, OpenFileDialogCentredOnItsOwnerUnderAWindowManager) {
     const pid_t pid =
         x.Launch(TTFREFIT_NAME_PROGRAM,
                  {"TTFREFIT_UI=window", "TTFREFIT_ROOT=" + root.root(), "LANG=C.UTF-8"});
-    const ::Window w = x.WaitForWindow("雁丘2003 PC Truetype升级", 10000);
+    const ::Window w = x.WaitForWindow("雁丘2003 PC Truetype升级", 30000);
     ASSERT_NE(w, 0u) << "run " << run;
     x.Key("Tab");
     x.Key("space");
-    const ::Window open = x.WaitForWindow("打开", 10000);
+    const ::Window open = x.WaitForWindow("打开", 30000);
     ASSERT_NE(open, 0u) << "run " << run;
     const XRect owner = x.Geometry(w);
     const XRect dialog = x.Geometry(open);

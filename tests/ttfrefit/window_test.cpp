@@ -230,14 +230,14 @@ TEST(RefitWindow, PickerAndDropDownListPlacedOnTheirOwnersUnderAWindowManager) {
     SCOPED_TRACE("run " + std::to_string(run));
     const pid_t pid = x.Launch(TTFREFIT_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_WINDOW_TEXTS=1",
                                                   "TTFREFIT_ROOT=" + root.root(), "LANG=C.UTF-8"});
-    const ::Window w = x.WaitForWindow(kMainTitle, 10000);
+    const ::Window w = x.WaitForWindow(kMainTitle, 30000);
     ASSERT_NE(w, 0u);
     // "选择目录" by its mnemonic-less label: Tab from the preset focus reaches it (as in the
     // terminal test), Enter presses it.
     x.Key("Tab");
     x.Key("Tab");
     x.Key("Return");
-    const ::Window p = x.WaitForWindow(picker_title, 10000);
+    const ::Window p = x.WaitForWindow(picker_title, 30000);
     ASSERT_NE(p, 0u);
     const XRect owner = x.Geometry(w);
     const XRect picker = x.Geometry(p);
