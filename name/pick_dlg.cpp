@@ -1,7 +1,7 @@
 #include "name/pick_dlg.h"
 
+#include "afx_program.h"
 #include "name/about_dlg.h"
-#include "standin_system.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ bool AlreadyRight(const CString& strPath, const refit::engine::RepairOutcome& ou
 }  // namespace
 
 CPickDlg::CPickDlg(CWnd* pParent) : CDialog(CPickDlg::IDD, pParent) {
-  m_engine.SetFileOpener(refit::standin::OpenStandInFile);
+  m_engine.SetFileOpener(refit::afx::ProgramFileOpener());
   m_engine.SetConsole(refit::engine::WriteToStandardOutput);
-  m_engine.SetDurable(refit::standin::CurrentSettings().sync_repairs);
+  m_engine.SetDurable(refit::afx::ProgramRepairsDurable());
   m_hAppIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "about_dlg.h"
+#include "afx_program.h"
 #include "folder_dlg.h"
-#include "standin_system.h"
 
 namespace {
 
@@ -111,9 +111,9 @@ CString WindowsDirectory() {
 }  // namespace
 
 CRefitDlg::CRefitDlg(CWnd* pParent) : CDialog(CRefitDlg::IDD, pParent) {
-  m_engine.SetFileOpener(refit::standin::OpenStandInFile);
+  m_engine.SetFileOpener(refit::afx::ProgramFileOpener());
   m_engine.SetConsole(refit::engine::WriteToStandardOutput);
-  m_engine.SetDurable(refit::standin::CurrentSettings().sync_repairs);
+  m_engine.SetDurable(refit::afx::ProgramRepairsDurable());
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -253,9 +253,10 @@ void CRefitDlg::UpgradeInstalledFonts() {
   OSVERSIONINFOEXA version;
   std::memset(&version, 0, sizeof(version));
   version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXA);
-  if (!GetVersionExA(&version)) {
+  LPOSVERSIONINFOA plain = reinterpret_cast<LPOSVERSIONINFOA>(&version);
+  if (!GetVersionExA(plain)) {
     version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    if (!GetVersionExA(&version)) {
+    if (!GetVersionExA(plain)) {
       // Without the platform the font list key is unknown: the pass does nothing more, and the
       // user is told at the end of the run.
       m_arrNotes.Add(kVersionUnreadable);

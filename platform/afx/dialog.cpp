@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "afx_host.h"
 #include "afx_win.h"
-#include "standin_system.h"
-#include "ui_control.h"
 
 // ---- CDataExchange and DDX ----
 
@@ -56,7 +55,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     char* end = nullptr;
     const long v = std::strtol(buffer, &end, 10);
     if (end == buffer || *end != '\0') {
-      AfxMessageBox(refit::standin::Utf8ToAnsi("请输入一个整数。").c_str(), MB_ICONEXCLAMATION);
+      AfxMessageBox(refit::afx::host::AnsiText("请输入一个整数。").c_str(), MB_ICONEXCLAMATION);
       pDX->Fail();
       return;
     }
@@ -114,15 +113,6 @@ CDialog::CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd)
 CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DoModal() {
-  namespace res = refit::platform::res;
-  const res::DialogTemplate* t = m_lpszTemplateName
-                                     ? res::FindDialogTemplate(std::string_view(m_lpszTemplateName))
-                                     : res::FindDialogTemplate(static_cast<int>(m_nIDTemplate));
-  if (!t) {
-    std::fprintf(stderr, "%s: no dialog template %s\n", AfxGetAppName(),
-                 m_lpszTemplateName ? m_lpszTemplateName : std::to_string(m_nIDTemplate).c_str());
-    return -1;
-  }
   if (m_hWnd) return -1;
   // Without a parent the owner is the application's main window, or what it shows on top.
   HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
@@ -132,8 +122,13 @@ INT_PTR CDialog::DoModal() {
       owner = ::GetLastActivePopup(::GetAncestor(main->m_hWnd, GA_ROOT));
     }
   }
-  return refit::platform::ui::RunDialog(*t, owner, nullptr, 0,
-                                        [this](HWND h) { AttachWindowAtCreation(h); });
+  if (!refit::afx::host::HasDialogTemplate(m_nIDTemplate, m_lpszTemplateName)) {
+    std::fprintf(stderr, "%s: no dialog template %s\n", AfxGetAppName(),
+                 m_lpszTemplateName ? m_lpszTemplateName : std::to_string(m_nIDTemplate).c_str());
+    return -1;
+  }
+  return refit::afx::host::RunModalDialog(m_nIDTemplate, m_lpszTemplateName, owner,
+                                          [this](HWND h) { AttachWindowAtCreation(h); });
 }
 
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {

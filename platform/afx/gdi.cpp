@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "afx_host.h"
 #include "afx_win.h"
-#include "ui_control.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ CDC* CDC::FromHandle(HDC hDC) {
   if (temps.size() > 64) {
     // Wrappers of contexts that were released since.
     for (auto it = temps.begin(); it != temps.end();) {
-      if (!refit::platform::ui::IsDeviceContext(it->first)) {
+      if (!refit::afx::host::IsDeviceContext(it->first)) {
         it->second->m_hDC = nullptr;
         it = temps.erase(it);
       } else {
@@ -165,11 +165,11 @@ HDC CDC::Detach() {
 }
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
-  if (lpRect) refit::platform::ui::FillRectColor(m_hDC, *lpRect, clr);
+  if (lpRect) refit::afx::host::FillRectColor(m_hDC, *lpRect, clr);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
-  refit::platform::ui::FillRectColor(m_hDC, RECT{x, y, x + cx, y + cy}, clr);
+  refit::afx::host::FillRectColor(m_hDC, RECT{x, y, x + cx, y + cy}, clr);
 }
 
 CFont* CDC::SelectObject(CFont* pFont) {

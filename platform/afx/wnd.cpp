@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "afx_host.h"
 #include "afx_win.h"
-#include "ui_control.h"
 
 namespace refit::afx {
 
@@ -52,7 +52,7 @@ void ForgetWindow(HWND hwnd) {
     it->second->m_hWnd = nullptr;
     temps.erase(it);
   }
-  if (auto* w = static_cast<CWnd*>(platform::ui::GetWindowObject(hwnd))) {
+  if (auto* w = host::WindowObject(hwnd)) {
     // A window destroyed without its last messages reaching the object.
     w->m_hWnd = nullptr;
   }
@@ -60,7 +60,7 @@ void ForgetWindow(HWND hwnd) {
 
 void EnsureHook() {
   static bool installed = [] {
-    platform::ui::AddWindowDestroyedHook(&ForgetWindow);
+    host::AddWindowDestroyedHook(&ForgetWindow);
     return true;
   }();
   (void)installed;
@@ -115,7 +115,7 @@ CWnd::CWnd() {
 }
 
 CWnd::~CWnd() {
-  if (m_hWnd && refit::platform::ui::GetWindowObject(m_hWnd) == this) {
+  if (m_hWnd && refit::afx::host::WindowObject(m_hWnd) == this) {
     // The window outlives nothing of this object: messages stop reaching it first.
     HWND h = m_hWnd;
     UnsubclassWindow();
@@ -124,7 +124,7 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-  return static_cast<CWnd*>(refit::platform::ui::GetWindowObject(hWnd));
+  return refit::afx::host::WindowObject(hWnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
@@ -143,13 +143,13 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
 BOOL CWnd::Attach(HWND hWndNew) {
   if (m_hWnd || !::IsWindow(hWndNew) || FromHandlePermanent(hWndNew)) return FALSE;
   m_hWnd = hWndNew;
-  refit::platform::ui::SetWindowObject(hWndNew, this);
+  refit::afx::host::SetWindowObject(hWndNew, this);
   return TRUE;
 }
 
 HWND CWnd::Detach() {
   HWND h = m_hWnd;
-  if (h && FromHandlePermanent(h) == this) refit::platform::ui::SetWindowObject(h, nullptr);
+  if (h && FromHandlePermanent(h) == this) refit::afx::host::SetWindowObject(h, nullptr);
   m_hWnd = nullptr;
   return h;
 }
@@ -178,7 +178,7 @@ HWND CWnd::UnsubclassWindow() {
 
 void CWnd::AttachWindowAtCreation(HWND hWnd) {
   m_hWnd = hWnd;
-  refit::platform::ui::SetWindowObject(hWnd, this);
+  refit::afx::host::SetWindowObject(hWnd, this);
   WNDPROC old = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::AfxWndProc)));
   if (old != &CWnd::AfxWndProc) m_pfnSuper = old;
@@ -195,12 +195,12 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
   if (m_hWnd) return FALSE;
-  refit::platform::ui::HookNextWindowCreate([this](HWND h) { AttachWindowAtCreation(h); });
+  refit::afx::host::AttachNextWindow([this](HWND h) { AttachWindowAtCreation(h); });
   HWND h = ::CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
                              rect.right - rect.left, rect.bottom - rect.top,
                              pParentWnd ? pParentWnd->m_hWnd : nullptr,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), nullptr, lpParam);
-  refit::platform::ui::HookNextWindowCreate(nullptr);
+  refit::afx::host::AttachNextWindow(nullptr);
   return h ? TRUE : FALSE;
 }
 
@@ -399,7 +399,7 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
   return FALSE;
 }
 
-LRESULT CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   CWnd* wnd = FromHandlePermanent(hWnd);
   if (!wnd) return ::DefWindowProcA(hWnd, message, wParam, lParam);
   auto& frames = refit::afx::Frames();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_path.h"
 #include "win32_types.h"
 
 namespace refit::platform::commdlg {
@@ -22,17 +23,6 @@ struct FileType {
 // The description/patterns pairs of an OPENFILENAMEA filter (NUL-separated, ending with an
 // empty text). Patterns are split at ';' and blanks. No filter: one type, "*.*".
 std::vector<FileType> ParseFilter(const char* filter);
-
-// The folder joined with a name: one backslash between them, none added after a root ("C:\").
-std::string JoinPath(std::string_view folder, std::string_view name);
-// The last path component and the folder before it ("C:\a\b.ttf" -> "C:\a", "b.ttf";
-// "C:\b.ttf" -> "C:\", "b.ttf").
-std::string FolderOf(std::string_view path);
-std::string NameOf(std::string_view path);
-// The characters of text are walked as the code page spells them, so a double-byte character
-// whose second byte is 0x5C is not taken for a backslash.
-bool HasPathSeparator(std::string_view name);
-bool HasWildcard(std::string_view name);
 
 // One folder of the stand-in system as the dialog shows it.
 class FolderView {

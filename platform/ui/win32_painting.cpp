@@ -137,7 +137,7 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL RedrawWindow(HWND hwnd, const RECT*, void*, UINT flags) {
+BOOL RedrawWindow(HWND hwnd, const RECT*, HRGN, UINT flags) {
   if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, nullptr, (flags & RDW_ERASE) ? TRUE : FALSE);
   if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
   return TRUE;

@@ -21,7 +21,9 @@
 
 #define afx_msg
 #define AFXAPI
+#ifndef PASCAL
 #define PASCAL
+#endif
 #define AFX_DATA
 #define DECLARE_DYNAMIC(class_name)
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name)
@@ -32,8 +34,12 @@
 #define ASSERT_VALID(p) ((void)0)
 #define VERIFY(f) ((void)(f))
 #define TRACE(...) ((void)0)
+#ifndef _T
 #define _T(x) x
+#endif
+#ifndef TEXT
 #define TEXT(x) x
+#endif
 
 using TCHAR = char;
 using LPTSTR = char*;
@@ -537,7 +543,7 @@ class CWnd : public CCmdTarget {
   void SetRedraw(BOOL bRedraw = TRUE) { ::SendMessageA(m_hWnd, WM_SETREDRAW, bRedraw, 0); }
   BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, void* prgnUpdate = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_ERASE) {
-    return ::RedrawWindow(m_hWnd, lpRectUpdate, prgnUpdate, flags);
+    return ::RedrawWindow(m_hWnd, lpRectUpdate, static_cast<HRGN>(prgnUpdate), flags);
   }
 
   CFont* GetFont() const;
@@ -597,7 +603,7 @@ class CWnd : public CCmdTarget {
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
 
   // The window procedure of windows attached to class-library objects.
-  static LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   // Our own: attaches this object to a window that is being created, before its first
   // message (used by DoModal and CreateEx).
   void AttachWindowAtCreation(HWND hWnd);

@@ -14,6 +14,8 @@
 
 struct HBRUSH__;
 using HBRUSH = HBRUSH__*;
+struct HRGN__;
+using HRGN = HRGN__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 struct HPEN__;
@@ -812,7 +814,7 @@ HWND GetLastActivePopup(HWND hwnd);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL UpdateWindow(HWND hwnd);
-BOOL RedrawWindow(HWND hwnd, const RECT* update, void* region, UINT flags);
+BOOL RedrawWindow(HWND hwnd, const RECT* update, HRGN region, UINT flags);
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 HDC GetDC(HWND hwnd);
