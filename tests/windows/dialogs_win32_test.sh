@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# ttfrefit.exe and name.exe as a user runs them, under Wine in an Xvfb display of this test's
+# own, driven by dialog_driver.exe (tests/windows/dialog_driver.cpp): ttfrefit's installed-font
+# pass over brand fonts registered in Wine's registry and copied into C:\windows\Fonts, its
+# folder pass through the picker over a folder with a Chinese name, and name over several files
+# chosen in the open-file dialog. The repaired bytes must equal the Linux fontrefit's in the
+# same mode, the fonts it must leave alone must be untouched, and the registry's font list must
+# read the same before and after (the programs only read it). Runs in the Wine prefix of
+# scripts/test-windows.sh (WINEPREFIX).
+#
+#   dialogs_win32_test.sh DRIVER TTFREFIT NAME LINUX_REFERENCE SAMPLES SCRATCH
+set -euo pipefail
+driver=$1 ttfrefit=$2 name=$3 reference=$4 samples=$5 scratch=$6
+: "${WINEPREFIX:?run under scripts/test-windows.sh}"
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# A display of our own among :91-:99.
+display=
+for n in 91 92 93 94 95 96 97 98 99; do
+  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+  Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+  if [ -e /tmp/.X11-unix/X$n ]; then display=:$n; break; fi
+  kill $xvfb 2>/dev/null || true
+done
+[ -n "$display" ] || { echo "no free X display among :91-:99"; exit 1; }
+export DISPLAY=$display
+fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+fonts_dir=$WINEPREFIX/drive_c/windows/Fonts
+picked_dir=$WINEPREFIX/drive_c/字库
+cleanup() {
+  for v in '雁丘宋体 (TrueType)' '雁丘黑体 (TrueType)' 'Plain Sans (TrueType)'; do
+    wine reg delete "$fonts_key" /v "$v" /f >/dev/null 2>&1 || true
+  done
+  rm -f "$fonts_dir"/yanqiu-song-needs-repair.ttf "$fonts_dir"/yanqiu-hei-needs-repair.ttf \
+    "$fonts_dir"/plain-sans.ttf
+  rm -rf "$picked_dir"
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+rm -rf "$scratch" && mkdir -p "$scratch"
+
+run_driver() {
+  echo "== dialog_driver $1"
+  # The driver prints in code page 936.
+  if ! wine "$driver" "$@" 2>/dev/null | iconv -f GBK -t UTF-8 | tee "$scratch/driver.log" |
+    grep -v '^ok '; then :; fi
+  grep -q '^FAIL' "$scratch/driver.log" && fail "dialog_driver $1"
+  grep -q '^ok the program ends' "$scratch/driver.log" || fail "dialog_driver $1 did not finish"
+}
+same_as() {  # FILE REFERENCE
+  cmp -s "$1" "$2" && echo "ok $(basename "$1") is the Linux program's repair" ||
+    fail "$1 differs from $2"
+}
+
+# ---- ttfrefit, installed fonts: two brand fonts (by file name and by full path) and one
+# other registered font, which is not touched.
+mkdir -p "$fonts_dir"
+cp "$samples"/yanqiu-song-needs-repair.ttf "$samples"/yanqiu-hei-needs-repair.ttf \
+  "$samples"/plain-sans.ttf "$fonts_dir"/
+wine reg add "$fonts_key" /v '雁丘宋体 (TrueType)' /d yanqiu-song-needs-repair.ttf /f >/dev/null
+wine reg add "$fonts_key" /v '雁丘黑体 (TrueType)' \
+  /d 'C:\windows\Fonts\yanqiu-hei-needs-repair.ttf' /f >/dev/null
+wine reg add "$fonts_key" /v 'Plain Sans (TrueType)' /d plain-sans.ttf /f >/dev/null
+wine reg query "$fonts_key" >"$scratch/fonts-before.txt"
+run_driver ttfrefit-installed "$(winpath "$ttfrefit")"
+wine reg query "$fonts_key" >"$scratch/fonts-after.txt"
+cmp -s "$scratch/fonts-before.txt" "$scratch/fonts-after.txt" &&
+  echo "ok the registry's font list is as it was" || fail "the font list changed"
+same_as "$fonts_dir/yanqiu-song-needs-repair.ttf" "$reference/rebase/yanqiu-song-needs-repair.ttf"
+same_as "$fonts_dir/yanqiu-hei-needs-repair.ttf" "$reference/rebase/yanqiu-hei-needs-repair.ttf"
+cmp -s "$fonts_dir/plain-sans.ttf" "$samples/plain-sans.ttf" &&
+  echo "ok the other registered font is untouched" || fail "plain-sans.ttf was changed"
+
+# ---- ttfrefit, a folder through the picker: C:\字库 with two brand fonts.
+mkdir -p "$picked_dir"
+cp "$samples"/yanqiu-kai-needs-repair.ttf "$samples"/yanqiu-yuan-wrong-offset.ttf "$picked_dir"/
+chmod a-w "$picked_dir"/yanqiu-kai-needs-repair.ttf  # read-only, as copied from a CD
+run_driver ttfrefit-folder "$(winpath "$ttfrefit")" 'C:\字库' 2
+same_as "$picked_dir/yanqiu-kai-needs-repair.ttf" "$reference/rebase/yanqiu-kai-needs-repair.ttf"
+same_as "$picked_dir/yanqiu-yuan-wrong-offset.ttf" "$reference/rebase/yanqiu-yuan-wrong-offset.ttf"
+
+# ---- name, several files chosen in the open-file dialog.
+mkdir -p "$scratch/name"
+for i in 1 2 3; do cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$scratch/name/yanqiu-yuan-$i.ttf"; done
+run_driver name-files "$(winpath "$name")" "$(winpath "$scratch/name")" \
+  yanqiu-yuan-1.ttf yanqiu-yuan-2.ttf yanqiu-yuan-3.ttf
+for i in 1 2 3; do
+  same_as "$scratch/name/yanqiu-yuan-$i.ttf" "$reference/repack/yanqiu-yuan-wrong-offset.ttf"
+done
+
+[ "$failures" -eq 0 ] && echo "all passed" || { echo "$failures failed"; exit 1; }
