@@ -5,13 +5,13 @@
 # folder pass through the picker over a folder with a Chinese name, and name over several files
 # chosen in the open-file dialog. The repaired bytes must equal the Linux fontrefit's in the
 # same mode, the fonts it must leave alone must be untouched, and the registry's font list must
-# read the same before and after (the programs only read it). Runs in the Wine prefix of
-# scripts/test-windows.sh (WINEPREFIX).
+# read the same before and after (the programs only read it). Makes a Wine prefix of its own
+# with this display (a prefix booted without one keeps its desktop off the screen), reporting
+# Windows 2000 as scripts/test-windows.sh's does.
 #
 #   dialogs_win32_test.sh DRIVER TTFREFIT NAME LINUX_REFERENCE SAMPLES SCRATCH
 set -euo pipefail
 driver=$1 ttfrefit=$2 name=$3 reference=$4 samples=$5 scratch=$6
-: "${WINEPREFIX:?run under scripts/test-windows.sh}"
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -28,6 +28,11 @@ for n in 91 92 93 94 95 96 97 98 99; do
 done
 [ -n "$display" ] || { echo "no free X display among :91-:99"; exit 1; }
 export DISPLAY=$display
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+rm -rf "$scratch" && mkdir -p "$scratch"
+export WINEPREFIX=$scratch/prefix
+wineboot -i >/dev/null 2>&1 && wineserver -w
+wine reg add 'HKCU\Software\Wine' /v Version /d win2k /f >/dev/null
 fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
 fonts_dir=$WINEPREFIX/drive_c/windows/Fonts
 picked_dir=$WINEPREFIX/drive_c/字库
@@ -38,10 +43,11 @@ cleanup() {
   rm -f "$fonts_dir"/yanqiu-song-needs-repair.ttf "$fonts_dir"/yanqiu-hei-needs-repair.ttf \
     "$fonts_dir"/plain-sans.ttf
   rm -rf "$picked_dir"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-rm -rf "$scratch" && mkdir -p "$scratch"
 
 run_driver() {
   echo "== dialog_driver $1"
