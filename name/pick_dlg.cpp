@@ -20,7 +20,7 @@ bool AlreadyRight(const CString& strPath, const refit::engine::RepairOutcome& ou
     return false;
   }
   refit::engine::RebaseEngine check;
-  check.SetFileOpener(refit::standin::OpenStandInFile);
+  check.SetFileOpener(refit::afx::ProgramFileOpener());
   const refit::engine::RepairOutcome checked = check.CheckFont(strPath.str());
   return checked.ok && !checked.bytes_changed &&
          checked.name_action == refit::engine::NameAction::kAlreadyStandard;
