@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/in_place_commit_plan.h"
 #include "engine/record_trust.h"
 #include "engine/repair_fields.h"
 
@@ -895,13 +896,6 @@ bool ForgetRecord(const FontHold& hold, std::string& text, std::string& error) {
 
 // ---- InPlaceCommit ----
 
-namespace {
-// The commit's writes do not cross a page of this size: a write within one page of the page
-// cache is made whole or not at all when the process is killed, so at every run the file holds
-// either the old or the new bytes.
-constexpr std::uint64_t kWritePage = 4096;
-}  // namespace
-
 bool InPlaceCommit::Step() {
   const unsigned step = step_++;
   if (probe_ != nullptr && *probe_ && !(*probe_)(step)) {
@@ -916,7 +910,7 @@ bool InPlaceCommit::PlanSpans(CommitReport& report) {
   for (std::size_t i = 0; i < runs_.size();) {
     // The runs from i that end in the page where run i starts.
     const std::uint64_t start = runs_[i].position;
-    const std::uint64_t page_end = (start / kWritePage + 1) * kWritePage;
+    const std::uint64_t page_end = (start / kCommitPage + 1) * kCommitPage;
     std::size_t last = i;
     while (last + 1 < runs_.size() &&
            runs_[last + 1].position + runs_[last + 1].before.size() <= page_end) {
@@ -1147,7 +1141,9 @@ bool InPlaceCommit::Write(std::vector<ByteRun> runs, CommitReport& report) {
   runs_ = std::move(runs);
   touched_ = 0;
   if (!PlanSpans(report)) return false;
-  if (!MakeRecord(runs_, report.error)) return false;
+  // One page-bounded write without durability needs no record (engine/in_place_commit_plan.h).
+  recorded_ = CommitTakesRecord(runs_, durable_);
+  if (recorded_ && !MakeRecord(runs_, report.error)) return false;
   std::string failed;
   for (const Span& span : spans_) {
     std::size_t written = 0;
@@ -1180,6 +1176,18 @@ void InPlaceCommit::Undo(const std::string& why, CommitReport& report) {
   std::string error;
   if (!PutBack(touched_, error)) {
     report.file_changed = true;
+    if (!recorded_) {
+      // The write of a commit without a record reached the file in part, and putting the old
+      // bytes back failed: the record is made now, so that the next repair puts them back.
+      std::string record_error;
+      if (MakeRecord(runs_, record_error)) {
+        recorded_ = true;
+      } else {
+        report.error = why + "; undoing the writes failed too (" + error +
+                       "), and no record of them could be made: the file is half-written";
+        return;
+      }
+    }
     if (kind_ == RecordKind::kThreadFile) t_record_file.GiveUp();  // it stays for the next repair
     report.error = why + "; undoing the writes failed too (" + error +
                    "): the file is half-written, and its record " + record_path_ +
@@ -1187,7 +1195,7 @@ void InPlaceCommit::Undo(const std::string& why, CommitReport& report) {
     return;
   }
   report.file_changed = false;
-  if (!RemoveRecord(error)) {
+  if (recorded_ && !RemoveRecord(error)) {
     report.error = why + "; the writes were undone, so the file is as it was, but its record " +
                    record_path_ + " could not be removed (" + error + ")";
     return;
@@ -1197,7 +1205,7 @@ void InPlaceCommit::Undo(const std::string& why, CommitReport& report) {
 
 void InPlaceCommit::End(CommitReport& report) {
   std::string error;
-  if (!RemoveRecord(error)) {
+  if (recorded_ && !RemoveRecord(error)) {
     report.ok = false;
     report.file_changed = true;
     report.error = "the repair was written, but its record " + record_path_ +

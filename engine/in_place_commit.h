@@ -8,7 +8,9 @@
 //   - `InPlaceCommit` writes the record, then the bytes that change (the changed runs that lie in
 //     one 4 KiB page of the file in one positioned write, with the bytes between them as they
 //     are), and removes the record; a failed write, flush or close undoes the writes from the
-//     record. With durability on, the record and the font are flushed to the device.
+//     old bytes it holds. With durability on, the record and the font are flushed to the device.
+//     A commit that is one write within a page takes no record without durability (see
+//     engine/in_place_commit_plan.h).
 // See docs/engine.md, "Crash-safe writes".
 #ifndef TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 #define TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
@@ -179,6 +181,7 @@ class InPlaceCommit {
   std::vector<Span> spans_;
   std::size_t touched_ = 0;       // spans written to, wholly or partly
   std::size_t last_written_ = 0;  // bytes of the last of them that reached the file
+  bool recorded_ = false;         // the commit writes a record (engine/in_place_commit_plan.h)
   RecordKind kind_ = RecordKind::kNone;
   bool named_ = false;                // the font's attribute names the record
   bool thread_file_checked_ = false;  // the thread's record file was found in place just now

@@ -1,6 +1,6 @@
 // fontrefit --sync, seen from the system calls it makes (strace): the record, the font's
 // attribute that names it and the font are flushed to the device before the repair is reported;
-// without it nothing is flushed.
+// without it nothing is flushed, and a repair that is one write within a page takes no record.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,12 +45,14 @@ TEST(FontrefitSync, SyncFlushesTheRecordAndTheFont) {
     // once set and once removed.
     EXPECT_EQ(Calls(calls, "fdatasync"), sync ? 2 : 0) << calls;
     EXPECT_EQ(Calls(calls, "fsync"), sync ? 3 : 0) << calls;
-    // One write of the record, then one positioned write for the changed bytes of the font's
-    // one page; the attribute names the record file while the font is written.
-    EXPECT_EQ(Calls(calls, "pwrite64"), 2) << calls;
-    EXPECT_EQ(Calls(calls, "fsetxattr"), 1) << calls;
-    EXPECT_EQ(Calls(calls, "fremovexattr"), 1) << calls;
-    EXPECT_NE(calls.find("\"user.ttfrefit\", \".ttfrefit-records-"), std::string::npos) << calls;
+    // With --sync, one write of the record, then one positioned write for the changed bytes of
+    // the font's one page; the attribute names the record file while the font is written.
+    // Without it, the one page-bounded write alone: no record, no attribute.
+    EXPECT_EQ(Calls(calls, "pwrite64"), sync ? 2 : 1) << calls;
+    EXPECT_EQ(Calls(calls, "fsetxattr"), sync ? 1 : 0) << calls;
+    EXPECT_EQ(Calls(calls, "fremovexattr"), sync ? 1 : 0) << calls;
+    EXPECT_EQ(calls.find("\"user.ttfrefit\", \".ttfrefit-records-") != std::string::npos, sync)
+        << calls;
     EXPECT_NE(ReadFileBytes(dir.File("font.ttf")), bytes);
     // The record file goes when the program ends.
     const CommandResult left = RunCommand("ls -A " + ShellQuote(dir.path()));

@@ -25,6 +25,7 @@
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
 #include "platform/present/terminal_restore.h"
+#include "tests/engine/commit_subjects.h"
 #include "tests/support/brand_copy.h"
 #include "tests/support/coverage_flush.h"
 #include "tests/support/font_builder.h"
@@ -183,8 +184,11 @@ struct Subject {
   std::string label;
   NameOffsetMode mode;
   std::string bytes;
+  bool one_page = false;  // the repair's changes all lie in one page: one write, no record
 };
 
+// The first subjects' repairs are several positioned writes (a record with every commit); the
+// last two are small fonts whose repair is one write within a page.
 std::vector<Subject> Subjects() {
   std::vector<Subject> subjects;
   FontOptions gap;  // strings after a 4-byte gap: Rebase moves the start and every offset
@@ -192,16 +196,28 @@ std::vector<Subject> Subjects() {
   gap.checksums = Checksums::kWrong;
   gap.maxp_num_glyphs = 1;
   gap.is_fixed_pitch = 1;
-  subjects.push_back({"builder_rebase", NameOffsetMode::Rebase, BuildFont(gap).bytes});
+  subjects.push_back({"builder_rebase", NameOffsetMode::Rebase, BuildFont(AcrossPages(gap)).bytes});
   FontOptions repack;  // stringOffset past strings stored back to back: Repack moves the start
   repack.checksums = Checksums::kZero;
+  FontOptions repack_across = AcrossPages(repack);
   repack.string_offset = static_cast<std::uint16_t>(BuildFont(repack).storage_start + 4);
-  subjects.push_back({"builder_repack", NameOffsetMode::Repack, BuildFont(repack).bytes});
+  repack_across.string_offset =
+      static_cast<std::uint16_t>(BuildFont(repack_across).storage_start + 4);
+  subjects.push_back({"builder_repack", NameOffsetMode::Repack, BuildFont(repack_across).bytes});
   if (FileExists(kRealFont)) {
     subjects.push_back({"BabelStoneHan_brand_copy", NameOffsetMode::Rebase,
                         MakeBrandCopy(ReadFileBytes(kRealFont))});
   }
+  subjects.push_back(
+      {"builder_rebase_one_page", NameOffsetMode::Rebase, BuildFont(gap).bytes, true});
+  subjects.push_back(
+      {"builder_repack_one_page", NameOffsetMode::Repack, BuildFont(repack).bytes, true});
   return subjects;
+}
+
+// Whether the commit of the subject's repair writes a record first.
+bool TakesRecord(const Subject& subject, bool durable) {
+  return durable || !subject.one_page;
 }
 
 // The font as an uninterrupted repair leaves it, and the number of steps of its commit.
@@ -267,21 +283,25 @@ TEST_F(CommitSafety, TheCommitWritesTheChangedBytesOfAPageInOneWrite) {
       ASSERT_FALSE(subject.bytes.empty()) << subject.label;
       SCOPED_TRACE(subject.label + ", " + place.label);
       const std::string path = place.folder + "font.ttf";
+      const bool recorded = TakesRecord(subject, /*durable=*/false);
       const Reference reference =
-          Uninterrupted(subject, path, /*durable=*/false, place.own_record_file);
+          Uninterrupted(subject, path, /*durable=*/false, place.own_record_file && recorded);
       const std::size_t writes = PageWrites(subject.bytes, reference.repaired);
       EXPECT_LT(writes, DifferingRuns(subject.bytes, reference.repaired));
+      EXPECT_EQ(writes == 1, subject.one_page);
       // The record's write, the attribute that names it, one write per page of changed bytes,
       // and the attribute's removal (without attributes: the record file's removal);
       // checkSumAdjustment is written once, with its final value. A font's own record file
-      // comes after the failed write of the reused one.
+      // comes after the failed write of the reused one. A single write takes no record.
       const unsigned fixed = place.attributes ? 3 : 2;
-      EXPECT_EQ(reference.steps, fixed + writes + (place.own_record_file ? 1 : 0));
+      const unsigned recorded_steps =
+          fixed + static_cast<unsigned>(writes) + (place.own_record_file ? 1 : 0);
+      EXPECT_EQ(reference.steps, recorded ? recorded_steps : 1u);
       // With durability: the record's flush, the attribute's (or the record folder's), the
       // font's flush and the removal's; a record file of the font's own also has its folder
       // flushed.
       EXPECT_EQ(Uninterrupted(subject, path, /*durable=*/true, place.own_record_file).steps,
-                reference.steps + (place.own_record_file ? 5 : 4));
+                recorded_steps + (place.own_record_file ? 5 : 4));
       EXPECT_EQ(ReadFileBytes(path), reference.repaired);
     }
   }
@@ -291,6 +311,8 @@ TEST_F(CommitSafety, KilledAtAnyStepTheNextRepairEndsAsAnUninterruptedOne) {
   for (const Place& place : Places()) {
     for (const Subject& subject : Subjects()) {
       for (bool durable : {false, true}) {
+        // Without a record a record file of the font's own is not made either.
+        if (place.own_record_file && !TakesRecord(subject, durable)) continue;
         SCOPED_TRACE(subject.label + ", " + place.label + (durable ? ", durable" : ""));
         const std::string path = place.folder + "font.ttf";
         const Reference reference = Uninterrupted(subject, path, durable, place.own_record_file);
@@ -349,7 +371,12 @@ TEST_F(CommitSafety, KilledAtAnyStepTheNextRepairEndsAsAnUninterruptedOne) {
             EXPECT_FALSE(FileExists(named)) << named;
           }
         }
-        EXPECT_GT(recovered, 0u);
+        // A kill before the single write of a commit without a record leaves no record.
+        if (TakesRecord(subject, durable)) {
+          EXPECT_GT(recovered, 0u);
+        } else {
+          EXPECT_EQ(recovered, 0u);
+        }
       }
     }
   }
@@ -361,6 +388,7 @@ TEST_F(CommitSafety, AFailedWriteOrFlushIsUndoneAndReportedAsItIs) {
       for (bool durable : {false, true}) {
         // Only step k fails, or every step from k on (so undoing fails too).
         for (bool from_k_on : {false, true}) {
+          if (place.own_record_file && !TakesRecord(subject, durable)) continue;
           SCOPED_TRACE(subject.label + ", " + place.label + (durable ? ", durable" : "") +
                        (from_k_on ? ", from k" : ""));
           const std::string path = place.folder + "font.ttf";
@@ -416,6 +444,122 @@ std::vector<std::string> RecordFilesIn(const std::string& folder) {
     if (name.rfind(engine::kRecordFilePrefix, 0) == 0) names.push_back(name);
   }
   return names;
+}
+
+// Which commits take a record: one of more than one positioned write, and every one with
+// durability. A repair that is one write within a page, without durability, sets no attribute,
+// makes no record file and writes the font once; it still first puts back what an interrupted
+// earlier repair of the font left.
+TEST_F(CommitSafety, OnlyCommitsOfSeveralWritesOrWithDurabilityTakeARecord) {
+  for (const Place& place : Places()) {
+    if (place.own_record_file) continue;
+    for (const Subject& subject : Subjects()) {
+      for (bool durable : {false, true}) {
+        SCOPED_TRACE(subject.label + ", " + place.label + (durable ? ", durable" : ""));
+        const std::string path = place.folder + "font.ttf";
+        const Reference reference = Uninterrupted(subject, path, durable);
+        WriteFontFile(path, subject.bytes);
+        bool record_seen = false;
+        Settings settings;
+        settings.durable = durable;
+        settings.probe = [&](unsigned) {
+          record_seen = record_seen || RecordExists(path);
+          return true;
+        };
+        const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
+        ASSERT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_EQ(record_seen, TakesRecord(subject, durable));
+        EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+        EXPECT_FALSE(RecordExists(path));
+      }
+      if (!subject.one_page) continue;
+      // A thread that repairs only such fonts makes no record file in their folder (the one
+      // there is this thread's, from the repairs above).
+      const std::vector<std::string> files_before = RecordFilesIn(place.folder);
+      std::thread worker([&] {
+        for (const char* name : {"a.ttf", "b.ttf"}) {
+          const std::string path = place.folder + name;
+          WriteFontFile(path, subject.bytes);
+          EXPECT_TRUE(RunEngine(subject.mode, path).ok);
+          EXPECT_EQ(RecordFilesIn(place.folder), files_before) << name;
+          std::filesystem::remove(path);
+        }
+      });
+      worker.join();
+      // An interrupted durable repair left a record (and written bytes): a repair without
+      // durability puts them back first, then writes its one page.
+      const std::string path = place.folder + "font.ttf";
+      const Reference durable_reference = Uninterrupted(subject, path, /*durable=*/true);
+      unsigned recovered = 0;
+      for (unsigned k = 0; k < durable_reference.steps; ++k) {
+        WriteFontFile(path, subject.bytes);
+        InChild([&] {
+          Settings settings;
+          settings.durable = true;
+          settings.probe = [k](unsigned step) {
+            if (step == k) FlushAndKill();
+            return true;
+          };
+          RunEngine(subject.mode, path, settings);
+        });
+        if (!RecordExists(path) || ReadFileBytes(path) == subject.bytes) continue;
+        const RepairOutcome next = RunEngine(subject.mode, path);
+        ASSERT_TRUE(next.ok) << "step " << k << ": " << next.error;
+        EXPECT_TRUE(next.recovered) << "step " << k;
+        EXPECT_TRUE(ReadFileBytes(path) == durable_reference.repaired) << "step " << k;
+        EXPECT_FALSE(RecordExists(path)) << "step " << k;
+        ++recovered;
+      }
+      EXPECT_GT(recovered, 0u);
+    }
+  }
+}
+
+// A commit without a record relies on the kernel: a write within one page is made whole or not
+// at all when the process is killed. Processes repairing such fonts one after another are
+// killed at random moments; every font is then the original or the repaired one.
+TEST_F(CommitSafety, KilledAtRandomMomentsSinglePageRepairsLeaveNoFontHalfWritten) {
+  for (const Subject& subject : Subjects()) {
+    if (!subject.one_page) continue;
+    SCOPED_TRACE(subject.label);
+    const Reference reference = Uninterrupted(subject, dir_.File("reference.ttf"), false);
+    constexpr int kFonts = 40;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFonts; ++i) paths.push_back(dir_.File("f" + std::to_string(i) + ".ttf"));
+    // How long the repairs take uninterrupted: the kills fall within that time.
+    for (const std::string& path : paths) WriteFontFile(path, subject.bytes);
+    const auto start = std::chrono::steady_clock::now();
+    InChild([&] {
+      for (const std::string& path : paths) RunEngine(subject.mode, path);
+    });
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    std::srand(7);
+    int repaired = 0, original = 0;
+    for (int round = 0; round < 60; ++round) {
+      for (const std::string& path : paths) WriteFontFile(path, subject.bytes);
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        for (const std::string& path : paths) RunEngine(subject.mode, path);
+        FlushAndExit(0);
+      }
+      ::usleep(static_cast<useconds_t>(std::rand() % std::max<long long>(span, 1)));
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      for (const std::string& path : paths) {
+        const std::string left = ReadFileBytes(path);
+        ASSERT_TRUE(left == subject.bytes || left == reference.repaired)
+            << path << " in round " << round;
+        EXPECT_FALSE(RecordExists(path));
+        (left == subject.bytes ? original : repaired) += 1;
+      }
+    }
+    // The kills fell between the first repair and the last.
+    EXPECT_GT(repaired, 0);
+    EXPECT_GT(original, 0);
+  }
 }
 
 // A thread makes one record file in the folder of the fonts it repairs and writes every record
@@ -1236,11 +1380,14 @@ TEST_F(CommitSafety, RecoveredFontsAreFontsTheRealToolsRead) {
     const std::string path = dir_.File("font.ttf");
     const std::string original = dir_.File("original.ttf");
     WriteFontFile(original, subject.bytes);
-    const Reference reference = Uninterrupted(subject, path, false);
+    // A single-page repair takes a record only with durability.
+    const bool durable = !TakesRecord(subject, false);
+    const Reference reference = Uninterrupted(subject, path, durable);
     // Killed half-way, then recovered and repaired.
     WriteFontFile(path, subject.bytes);
     InChild([&] {
       Settings settings;
+      settings.durable = durable;
       settings.probe = [&](unsigned step) {
         if (step == reference.steps / 2) FlushAndKill();
         return true;

@@ -32,6 +32,7 @@
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
+#include "tests/engine/commit_subjects.h"
 #include "tests/support/brand_copy.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/test_files.h"
@@ -273,6 +274,9 @@ struct Subject {
   std::string bytes;
 };
 
+// Fonts whose repair is more than one positioned write: their commits take a record also
+// without durability (one of a single page takes one only with durability, and is then modelled
+// as these are).
 std::vector<Subject> Subjects() {
   std::vector<Subject> subjects;
   FontOptions gap;  // strings after a 4-byte gap: Rebase moves the start and every offset
@@ -280,9 +284,10 @@ std::vector<Subject> Subjects() {
   gap.checksums = Checksums::kWrong;
   gap.maxp_num_glyphs = 1;
   gap.is_fixed_pitch = 1;
-  subjects.push_back({"builder_rebase", NameOffsetMode::Rebase, BuildFont(gap).bytes});
+  subjects.push_back({"builder_rebase", NameOffsetMode::Rebase, BuildFont(AcrossPages(gap)).bytes});
   FontOptions repack;  // stringOffset past strings stored back to back: Repack moves the start
   repack.checksums = Checksums::kZero;
+  repack = AcrossPages(repack);
   repack.string_offset = static_cast<std::uint16_t>(BuildFont(repack).storage_start + 4);
   subjects.push_back({"builder_repack", NameOffsetMode::Repack, BuildFont(repack).bytes});
   if (FileExists(kLargeFont)) {

@@ -31,6 +31,7 @@
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
+#include "tests/engine/commit_subjects.h"
 #include "tests/support/coverage_flush.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/sfnt_reader.h"
@@ -113,14 +114,15 @@ engine::FileIdentity IdentityOf(const std::string& path) {
           static_cast<std::uint64_t>(status.st_size)};
 }
 
-// A font that needs the repair, its sums right (so that it is whole as it stands) or wrong.
+// A font that needs the repair, its sums right (so that it is whole as it stands) or wrong. Its
+// repair is more than one positioned write, so that its commit takes a record.
 std::string FontNeedingRepair(Checksums checksums = Checksums::kWrong) {
   FontOptions options;
   options.storage_gap = 4;
   options.checksums = checksums;
   options.maxp_num_glyphs = 1;
   options.is_fixed_pitch = 1;
-  return BuildFont(options).bytes;
+  return BuildFont(AcrossPages(options)).bytes;
 }
 
 // The font as an uninterrupted repair leaves it.
