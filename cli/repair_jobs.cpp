@@ -209,7 +209,39 @@ bool RepairPipeline::Finished() const {
   return stop_ ? next_report_ == next_take_ : listing_done_ && next_report_ == listed_;
 }
 
+void RepairPipeline::RunInline(const Produce& produce, const Report& report, const Idle& idle) {
+  bool reporting = true;
+  std::size_t index = 0;
+  auto add = [&](FontItem&& item) {
+    if (stop_) return false;
+    FileResult result = RepairOne(item, settings_);
+    item.folder.reset();  // the folder's descriptor closes with its last item
+    if (format_) format_(result);
+    {
+      std::lock_guard lock(mutex_);
+      listed_ = ++index;
+    }
+    if (!report(index - 1, std::move(result))) {
+      reporting = false;
+      Stop();
+      return false;
+    }
+    return !stop_;
+  };
+  // The listing may wait (for input) after a publish: what is batched goes out first.
+  produce(add, [&] {
+    if (reporting) idle();
+  });
+  if (reporting) idle();
+}
+
 void RepairPipeline::Run(const Produce& produce, const Report& report, const Idle& idle) {
+  // Output to a terminal (a report batch of 1) keeps the listing thread: the progress bar then
+  // knows how much is listed ahead of the repairs.
+  if (jobs_ == 1 && report_batch_ > 1) {
+    RunInline(produce, report, idle);
+    return;
+  }
   std::thread listing([this, &produce] {
     produce([this](FontItem&& item) { return Add(std::move(item)); }, [this] { Publish(); });
     Publish();

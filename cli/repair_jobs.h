@@ -28,6 +28,10 @@ namespace refit::cli {
 // as items arrive, so a short list starts few threads. Items with the same key are repaired one
 // after another, in list order.
 //
+// With one job and output that is not to a terminal (a report batch above 1) the calling thread
+// does it all: it lists, repairs each item as it is listed and reports it, with no thread of the
+// pipeline's own.
+//
 // Stop() may be called from any thread (a signal handler thread, or `report`): no more items
 // are listed or started, the repairs in flight finish, and the results of every item started are
 // still reported (in order) unless `report` has returned false.
@@ -76,6 +80,8 @@ class RepairPipeline {
   static constexpr std::size_t kTakeAtFirst = 4;
   static constexpr std::chrono::microseconds kChunkTime{500};
 
+  // Run with one job, on the calling thread.
+  void RunInline(const Produce& produce, const Report& report, const Idle& idle);
   bool Add(FontItem&& item);
   bool Publish();
   void Work();
