@@ -110,6 +110,22 @@ class ReadBufferLease {
 // size does not grow with the file; where it cannot be taken, the pass's buffer is used.
 constexpr std::size_t kLargeReadBlock = 256 * 1024;
 
+// With the default allocator the block is taken once per thread and kept for its next fonts:
+// taken anew per font from a worker's heap, it grew and shrank that heap (mprotect calls, under
+// the process's memory-map lock) for every large font.
+class ThreadReadBlock {
+ public:
+  ~ThreadReadBlock() { std::free(data_); }
+  unsigned char* Get() {
+    if (data_ == nullptr) data_ = static_cast<unsigned char*>(std::malloc(kLargeReadBlock));
+    return data_;
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+};
+thread_local ThreadReadBlock t_read_block;
+
 class SumBlock {
  public:
   SumBlock(BufferAllocator allocate, unsigned char* pass_buffer, std::uint64_t file_size)
@@ -117,6 +133,13 @@ class SumBlock {
     if (file_size <= kReadBufferSize) return;
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(kLargeReadBlock, (file_size + 3) & ~std::uint64_t{3}));
+    if (allocate == &AllocateReadBuffer) {
+      if (unsigned char* kept = t_read_block.Get()) {
+        data_ = kept;
+        size_ = want;
+      }
+      return;
+    }
     if (void* block = allocate(want)) {
       own_ = static_cast<unsigned char*>(block);
       data_ = own_;
