@@ -32,6 +32,7 @@
 
 #include "bench/brand_copy.h"
 #include "bench/read_floor.h"
+#include "bench/sample_digest.h"
 #include "engine/font_repair.h"
 #include "engine/word_sum.h"
 
@@ -325,6 +326,42 @@ void StartUp(benchmark::State& state) {
   ReportRatio(state, floor, started);
   std::filesystem::remove(path);
 }
+
+// fontrefit repairing one 1 KB font (samples/fonts/yanqiu-song-needs-repair.ttf, written afresh
+// before each run, the timer paused) against the floor program reading it: a whole process for
+// one small font. Its bytes after each repair must be the reference build's.
+void SmallFont(benchmark::State& state) {
+  std::ifstream in(TTFREFIT_SAMPLE_FONT, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string path = ScratchPath(kFonts[0], "small");
+  auto write = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; };
+  Times floor, repaired;
+  for (auto _ : state) {
+    state.PauseTiming();
+    write();
+    state.ResumeTiming();
+    const double f = RunProgram({TTFREFIT_READ_FLOOR, path});
+    const double r = RunProgram({TTFREFIT_FONTREFIT, path});
+    if (f < 0 || r < 0) {
+      state.SkipWithError("cannot run fontrefit or read_floor");
+      break;
+    }
+    state.PauseTiming();
+    std::ifstream result(path, std::ios::binary);
+    const bool right = refit::bench::Digest(std::string((std::istreambuf_iterator<char>(result)),
+                                                        std::istreambuf_iterator<char>())) ==
+                       refit::bench::kRepairedSampleDigest;
+    state.ResumeTiming();
+    if (!right) {
+      state.SkipWithError("the repaired font differs from the reference build's repair");
+      break;
+    }
+    floor.Add(f);
+    repaired.Add(r);
+  }
+  ReportRatio(state, floor, repaired);
+  std::filesystem::remove(path);
+}
 #endif
 
 long StatusKib(const char* field) {
@@ -435,6 +472,10 @@ int main(int argc, char** argv) {
   }
 #if defined(TTFREFIT_FONTREFIT) && defined(TTFREFIT_READ_FLOOR)
   benchmark::RegisterBenchmark("StartUp/empty_file", StartUp)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
+  benchmark::RegisterBenchmark("SmallFont/1KB", SmallFont)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);

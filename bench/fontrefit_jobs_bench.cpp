@@ -36,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/brand_copy.h"
 #include "bench/read_floor.h"
 #include "bench/sample_digest.h"
 
@@ -95,14 +96,26 @@ Folder& Fonts() {
   return folder;
 }
 
-// The largest resident set of a fontrefit process run so far, in KiB (from wait4).
+// The largest resident set of a fontrefit process run so far, in KiB.
 long peak_rss_kib = 0;
 
-int RunFontrefit(const std::vector<std::string>& arguments) {
+// Runs fontrefit with `arguments`. With `measure`, it runs under /usr/bin/time, which forks it
+// from its own small process, and its peak resident set goes to peak_rss_kib: the kernel
+// carries a process's peak across exec from the memory it had before, so a fontrefit started
+// from this (large) process would report this process's peak.
+int RunFontrefit(const std::vector<std::string>& arguments, bool measure = false) {
   std::vector<char*> argv;
   // FONTREFIT_BENCH_PROGRAM: another build's fontrefit, to compare.
   const char* other = std::getenv("FONTREFIT_BENCH_PROGRAM");
   std::string program = other != nullptr && *other != '\0' ? other : TTFREFIT_FONTREFIT;
+  char time_program[] = "/usr/bin/time";
+  char time_format[] = "-f%M";
+  char time_output_flag[] = "-o";
+  std::string time_output = std::filesystem::temp_directory_path() / "fontrefit-bench-rss";
+  if (measure) {
+    for (char* a : {time_program, time_format, time_output_flag}) argv.push_back(a);
+    argv.push_back(time_output.data());
+  }
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -114,12 +127,15 @@ int RunFontrefit(const std::vector<std::string>& arguments) {
   pid_t pid = 0;
   int status = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) == pid) {
-      peak_rss_kib = std::max(peak_rss_kib, usage.ru_maxrss);
-    }
+    ::waitpid(pid, &status, 0);
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (measure) {
+    long kib = 0;
+    std::ifstream(time_output) >> kib;
+    peak_rss_kib = std::max(peak_rss_kib, kib);
+    std::filesystem::remove(time_output);
+  }
   return status;
 }
 
@@ -134,6 +150,7 @@ void JobsCheck(benchmark::State& state) {
       break;
     }
   }
+  RunFontrefit({"--jobs", jobs, "--dry-run", fonts.path()}, /*measure=*/true);
   if (!fonts.AllAre(fonts.original())) state.SkipWithError("a check changed a font");
   state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib);
   state.counters["files_per_s"] =
@@ -161,6 +178,8 @@ void JobsRepair(benchmark::State& state) {
       break;
     }
   }
+  fonts.Fill();
+  RunFontrefit({"--jobs", jobs, fonts.path()}, /*measure=*/true);
   state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib);
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(kFonts) * static_cast<double>(state.iterations()),
@@ -279,6 +298,155 @@ void CeilingProcesses(benchmark::State& state) {
   }
   std::filesystem::remove_all(top);
 }
+
+// ---- Fonts of real sizes ----
+
+// 200 brand copies of the Debian fonts the tests install (/usr/share/fonts/truetype), taken in
+// turn, each needing the repair; put back as they were before each repair.
+class RealFolder {
+ public:
+  RealFolder() {
+    char name[] = "/tmp/fontrefit-real-bench-XXXXXX";
+    path_ = ::mkdtemp(name);
+    std::vector<std::string> sources;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator("/usr/share/fonts/truetype")) {
+      if (entry.is_regular_file() && entry.path().extension() == ".ttf") {
+        sources.push_back(entry.path().string());
+      }
+    }
+    std::sort(sources.begin(), sources.end());
+    for (std::size_t i = 0; !sources.empty() && files_.size() < kRealFonts; ++i) {
+      const std::string file = path_ + "/r" + std::to_string(1000 + i) + ".ttf";
+      std::string error;
+      refit::bench::Spoilt spoilt =
+          refit::bench::MakeBrandCopy(sources[i % sources.size()], file, error);
+      if (spoilt.ranges.empty()) {
+        std::filesystem::remove(file);
+        if (i > 4 * kRealFonts) break;
+        continue;
+      }
+      files_.push_back(file);
+      spoilt_.push_back(std::move(spoilt));
+      bytes_ += std::filesystem::file_size(file);
+    }
+  }
+  ~RealFolder() { std::filesystem::remove_all(path_); }
+  bool Restore() const {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (!refit::bench::Restore(files_[i], spoilt_[i])) return false;
+    }
+    return true;
+  }
+  // The digest of every file's bytes together.
+  std::uint64_t Digests() const {
+    std::uint64_t all = 0;
+    for (const std::string& file : files_)
+      all = all * 1099511628211ull ^ refit::bench::FileDigest(file);
+    return all;
+  }
+  const std::string& path() const { return path_; }
+  const std::vector<std::string>& files() const { return files_; }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  static constexpr std::size_t kRealFonts = 200;
+  std::string path_;
+  std::vector<std::string> files_;
+  std::vector<refit::bench::Spoilt> spoilt_;
+  std::uint64_t bytes_ = 0;
+};
+
+RealFolder& RealFonts() {
+  static RealFolder folder;
+  return folder;
+}
+
+// Real/Repair/<N>: `fontrefit --jobs N DIR` over the real-size folder (N = 0: no --jobs, the
+// default); every run's fonts must end with the same bytes as the first run's.
+void RealRepair(benchmark::State& state) {
+  RealFolder& fonts = RealFonts();
+  if (fonts.files().empty()) {
+    state.SkipWithError("no fonts under /usr/share/fonts/truetype");
+    return;
+  }
+  peak_rss_kib = 0;
+  const long jobs = state.range(0);
+  std::vector<std::string> arguments;
+  if (jobs > 0) arguments = {"--jobs", std::to_string(jobs)};
+  arguments.push_back(fonts.path());
+  static std::uint64_t reference = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!fonts.Restore()) state.SkipWithError("cannot put the fonts back");
+    state.ResumeTiming();
+    if (RunFontrefit(arguments) != 0) {
+      state.SkipWithError("fontrefit failed");
+      break;
+    }
+    state.PauseTiming();
+    const std::uint64_t digest = fonts.Digests();
+    if (reference == 0) reference = digest;
+    state.ResumeTiming();
+    if (digest != reference) {
+      state.SkipWithError("the repaired fonts differ from the first run's");
+      break;
+    }
+  }
+  fonts.Restore();
+  RunFontrefit(arguments, /*measure=*/true);
+  state.counters["peak_rss_KiB"] = static_cast<double>(peak_rss_kib);
+  state.counters["MB"] = static_cast<double>(fonts.bytes()) / 1e6;
+  state.counters["digest_low"] = static_cast<double>(reference & 0xFFFFFF);
+}
+
+// Real/Ceiling/<N>: N threads each reading and summing once (the floor) their share of the
+// real-size fonts, the shares as even in bytes as whole files allow (largest first, each to the
+// share with the fewest bytes): the speed-up the machine gives N at once on this folder.
+void RealCeiling(benchmark::State& state) {
+  RealFolder& fonts = RealFonts();
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::string> by_size = fonts.files();
+  std::sort(by_size.begin(), by_size.end(), [](const std::string& a, const std::string& b) {
+    return std::filesystem::file_size(a) > std::filesystem::file_size(b);
+  });
+  std::vector<std::vector<std::string>> shares(static_cast<std::size_t>(count));
+  std::vector<std::uint64_t> share_bytes(shares.size(), 0);
+  for (const std::string& file : by_size) {
+    const std::size_t least = static_cast<std::size_t>(
+        std::min_element(share_bytes.begin(), share_bytes.end()) - share_bytes.begin());
+    shares[least].push_back(file);
+    share_bytes[least] += std::filesystem::file_size(file);
+  }
+  for (auto _ : state) {
+    OnThreads(count, [&](int k) {
+      static thread_local unsigned char block[READ_FLOOR_BLOCK];
+      std::uint32_t sums = 0;
+      for (const std::string& file : shares[static_cast<std::size_t>(k)]) {
+        int ok = 0;
+        sums += ReadFloorWordSum(file.c_str(), block, sizeof block, &ok);
+        if (!ok) std::abort();
+      }
+      benchmark::DoNotOptimize(sums);
+    });
+  }
+}
+
+void RealJobCounts(benchmark::internal::Benchmark* bench) {
+  bench->Arg(0);
+  JobCounts(bench);
+}
+
+BENCHMARK(RealRepair)
+    ->Name("Real/Repair")
+    ->Apply(RealJobCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(RealCeiling)
+    ->Name("Real/Ceiling")
+    ->Apply(JobCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(FloorRatio)->Name("Floor/3000")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JobsCheck)

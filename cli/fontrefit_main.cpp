@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   // Before any thread starts, so every thread has the signals blocked.
   SignalWatch::BlockSignals();
   unsigned jobs = line.jobs;
-  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  if (jobs == 0) jobs = DefaultJobs(line.paths, list_fd >= 0);
   RepairSettings settings;
   settings.mode = line.mode;
   settings.dry_run = line.dry_run;

@@ -1,6 +1,7 @@
 #include "cli/repair_jobs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,15 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
   result.brand_only = settings.brand_only;
   result.outcome.dry_run = settings.dry_run;
   return result;
+}
+
+unsigned DefaultJobs(const std::vector<std::string>& paths, bool reads_list) {
+  struct stat status;
+  if (!reads_list && paths.size() == 1 && paths[0] != "-" &&
+      ::stat(paths[0].c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    return 1;
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 RepairPipeline::RepairPipeline(RepairSettings settings, unsigned jobs)

@@ -22,6 +22,11 @@
 
 namespace refit::cli {
 
+// The job count when none is given, from the work: one for a single regular file named on the
+// command line (and no list of files to read), so that it is repaired on the calling thread;
+// otherwise one per core.
+unsigned DefaultJobs(const std::vector<std::string>& paths, bool reads_list);
+
 // The pipeline: one thread lists (the `produce` function, which calls `add` for each item and
 // stops when it returns false), up to `jobs` workers repair items in list order as they come,
 // and the calling thread gets each result through `report` in list order. Workers are started
