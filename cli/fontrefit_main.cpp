@@ -186,13 +186,20 @@ int main(int argc, char** argv) {
   settings.output_dir = line.output_dir;
   settings.stdin_font = line.stdin_font;
   RepairPipeline pipeline(settings, jobs);
-  SignalWatch signals([&pipeline](int) { pipeline.Stop(); });
 
   const bool same_stream = SameStream();
   const bool show_bar = !line.quiet && !font_to_stdout && ::isatty(STDERR_FILENO);
   const bool interactive = show_bar || (!font_to_stdout && ::isatty(STDOUT_FILENO));
   OutputStream out(STDOUT_FILENO);
   if (interactive) pipeline.SetReportBatch(1);
+  // A run on the calling thread that never waits for input takes its signals between fonts.
+  const bool own_thread = !pipeline.runs_inline() || list_fd >= 0 || line.stdin_font;
+  SignalWatch signals([&pipeline](int) { pipeline.Stop(); }, own_thread);
+  if (!own_thread) {
+    pipeline.SetBetweenItems([&signals, items = 0u]() mutable {
+      if (++items % 16 == 0) signals.Poll();
+    });
+  }
   ProgressBar bar(stderr, show_bar, 0);
 
   // Notes from the listing (empty folders, skipped links), written by the reporting thread.

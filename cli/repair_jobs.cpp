@@ -1,6 +1,7 @@
 #include "cli/repair_jobs.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,11 @@ unsigned DefaultJobs(const std::vector<std::string>& paths, bool reads_list) {
   if (!reads_list && paths.size() == 1 && paths[0] != "-" &&
       ::stat(paths[0].c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
     return 1;
+  }
+  // The cores this process may run on (taskset, a container's CPU set), not all the machine's.
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
   }
   return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -223,6 +229,7 @@ void RepairPipeline::RunInline(const Produce& produce, const Report& report, con
   bool reporting = true;
   std::size_t index = 0;
   auto add = [&](FontItem&& item) {
+    if (between_) between_();
     if (stop_) return false;
     FileResult result = RepairOne(item, settings_);
     item.folder.reset();  // the folder's descriptor closes with its last item
@@ -248,7 +255,7 @@ void RepairPipeline::RunInline(const Produce& produce, const Report& report, con
 void RepairPipeline::Run(const Produce& produce, const Report& report, const Idle& idle) {
   // Output to a terminal (a report batch of 1) keeps the listing thread: the progress bar then
   // knows how much is listed ahead of the repairs.
-  if (jobs_ == 1 && report_batch_ > 1) {
+  if (runs_inline()) {
     RunInline(produce, report, idle);
     return;
   }

@@ -24,7 +24,7 @@ namespace refit::cli {
 
 // The job count when none is given, from the work: one for a single regular file named on the
 // command line (and no list of files to read), so that it is repaired on the calling thread;
-// otherwise one per core.
+// otherwise one per core this process may run on.
 unsigned DefaultJobs(const std::vector<std::string>& paths, bool reads_list);
 
 // The pipeline: one thread lists (the `produce` function, which calls `add` for each item and
@@ -63,6 +63,11 @@ class RepairPipeline {
   // How many results the reporter lets gather before it is woken (default 64; 1 for a
   // terminal, where each line should show at once). It is also woken every few milliseconds.
   void SetReportBatch(std::size_t batch) { report_batch_ = batch == 0 ? 1 : batch; }
+  // Called between items when the run is on the calling thread (see above), e.g. to take a
+  // signal that has come.
+  void SetBetweenItems(std::function<void()> between) { between_ = std::move(between); }
+  // True when Run does it all on the calling thread.
+  bool runs_inline() const { return jobs_ == 1 && report_batch_ > 1; }
   void Stop();
   bool stopped() const { return stop_.load(); }
   // Readable once Stop() has been called: a producer blocked in a read can poll it.
@@ -99,6 +104,7 @@ class RepairPipeline {
   RepairSettings settings_;
   unsigned jobs_;
   std::function<void(FileResult&)> format_;
+  std::function<void()> between_;
   std::atomic<bool> stop_{false};
   int stop_pipe_[2] = {-1, -1};
 

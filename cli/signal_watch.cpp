@@ -32,7 +32,24 @@ void SignalWatch::BlockSignals() {
   pthread_sigmask(SIG_BLOCK, &WatchedSignals(), nullptr);
 }
 
-SignalWatch::SignalWatch(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
+void SignalWatch::Received(int received) const {
+  int none = 0;
+  if (signal_.compare_exchange_strong(none, received) && on_signal_) on_signal_(received);
+}
+
+void SignalWatch::Poll() const {
+  const sigset_t& set = WatchedSignals();
+  const struct timespec now {};
+  for (;;) {
+    const int received = sigtimedwait(&set, nullptr, &now);
+    if (received < 0) return;
+    if (received != kWakeSignal) Received(received);
+  }
+}
+
+SignalWatch::SignalWatch(std::function<void(int)> on_signal, bool thread)
+    : on_signal_(std::move(on_signal)) {
+  if (!thread) return;
   thread_ = std::thread([this] {
     const sigset_t& set = WatchedSignals();
     for (;;) {
@@ -40,13 +57,13 @@ SignalWatch::SignalWatch(std::function<void(int)> on_signal) : on_signal_(std::m
       if (sigwait(&set, &received) != 0) continue;
       if (ending_.load()) return;
       if (received == kWakeSignal) continue;
-      int none = 0;
-      if (signal_.compare_exchange_strong(none, received) && on_signal_) on_signal_(received);
+      Received(received);
     }
   });
 }
 
 SignalWatch::~SignalWatch() {
+  if (!thread_.joinable()) return;
   // Wakes the thread with one of its own signals, sent to it alone.
   ending_.store(true);
   pthread_kill(thread_.native_handle(), kWakeSignal);

@@ -18,19 +18,30 @@ class SignalWatch {
   static void BlockSignals();
 
   // Starts the thread that waits for the signals; `on_signal` runs on it for the first one.
-  explicit SignalWatch(std::function<void(int signal)> on_signal);
+  // Without `thread` no thread is started: Poll() takes a signal that has come, on the calling
+  // thread (a run that never waits for input, on one thread).
+  explicit SignalWatch(std::function<void(int signal)> on_signal, bool thread = true);
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
-  int signal() const { return signal_.load(); }  // 0 while none has come
+  // 0 while none has come (without the thread, polled first).
+  int signal() const {
+    if (!thread_.joinable()) Poll();
+    return signal_.load();
+  }
+
+  // Without the thread: takes a watched signal that is pending, if any, as the thread would.
+  void Poll() const;
 
   // "SIGTERM", ...
   static const char* Name(int signal);
 
  private:
+  void Received(int signal) const;
+
   std::function<void(int)> on_signal_;
-  std::atomic<int> signal_{0};
+  mutable std::atomic<int> signal_{0};
   std::atomic<bool> ending_{false};
   std::thread thread_;
 };
