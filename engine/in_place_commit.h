@@ -11,12 +11,11 @@
 #ifndef TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 #define TTFREFIT_ENGINE_IN_PLACE_COMMIT_H_
 
-#include <signal.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/host_types.h"
 #include "engine/in_place_commit_hold.h"
 #include "engine/in_place_commit_recovery.h"
 #include "engine/repair_options.h"

@@ -6,13 +6,13 @@
 #define TTFREFIT_ENGINE_IN_PLACE_COMMIT_HOLD_H_
 
 #include <sys/stat.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "engine/commit_journal.h"
+#include "engine/host_types.h"
 #include "engine/repair_outcome.h"
 
 namespace refit::engine {

@@ -767,6 +767,50 @@ TEST_F(CommitSafety, AWritePastTheFileSizeLimitIsUndoneAndTheProcessGoesOn) {
   EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
 }
 
+// A commit without a record whose one write reached the file in part (past the file size limit)
+// and whose undoing fails too makes the record then: the next repair puts the bytes back. Where
+// no record can be made either, the report says the file is half-written.
+TEST_F(CommitSafety, AHalfMadeSinglePageWriteThatCannotBeUndoneGetsItsRecordAfterwards) {
+  const Subject subject = Subjects()[Subjects().size() - 2];
+  ASSERT_TRUE(subject.one_page);
+  const std::string path = dir_.File("font.ttf");
+  const Reference reference = Uninterrupted(subject, path, false);
+  const SfntView view = ReadSfnt(subject.bytes);
+  const std::size_t limit = view.Find("post")->offset + 12;  // isFixedPitch (1 -> 0) past it
+  for (bool record_fails : {false, true}) {
+    SCOPED_TRACE(record_fails ? "no record either" : "record made");
+    WriteFontFile(path, subject.bytes);
+    const int status = InChild([&] {
+      if (!LimitFileSize(limit)) FlushAndExit(4);
+      Settings settings;
+      // Step 0 is the write, step 1 the undoing; then the record's write.
+      settings.probe = [record_fails](unsigned step) {
+        return step != 1 && !(record_fails && step > 1);
+      };
+      const RepairOutcome outcome = RunEngine(subject.mode, path, settings);
+      const bool as_reported =
+          !outcome.ok && outcome.bytes_changed && outcome.failure == FailureKind::kWriteError &&
+          outcome.error.find("half-written") != std::string::npos &&
+          outcome.error.find(record_fails
+                                 ? "no record of them could be made"
+                                 : "lets the next repair put it back") != std::string::npos;
+      FlushAndExit(as_reported ? 0 : 5);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string half = ReadFileBytes(path);
+    EXPECT_NE(half, subject.bytes);
+    EXPECT_NE(half, reference.repaired);
+    EXPECT_EQ(RecordExists(path), !record_fails);
+    if (record_fails) continue;
+    const RepairOutcome next = RunEngine(subject.mode, path);
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_TRUE(next.recovered);
+    EXPECT_TRUE(ReadFileBytes(path) == reference.repaired);
+    EXPECT_FALSE(RecordExists(path));
+  }
+}
+
 // A SIGXFSZ that was blocked and pending before the commit is not the commit's to take back: it
 // is still pending after it.
 TEST_F(CommitSafety, ASignalPendingBeforeTheCommitStaysPending) {
