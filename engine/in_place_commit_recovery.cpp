@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "engine/in_place_commit.h"
@@ -20,6 +22,15 @@ using detail::RemoveUnusedRecordFile;
 using detail::WriteAt;
 
 namespace {
+
+// The pieces of a message one after another, joined out of line: short pieces that the compiler
+// copies in line become immediate operands in the code, where lintian's look for misspelt words
+// in the programs reads them as words (" names " stored as " nam" and "mes ").
+[[gnu::noinline]] std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
 
 // One look for, and action on, the record an interrupted repair of the held font left: found
 // by the font's attribute (Named) or, without attributes, by its name (Own); then dropped when
@@ -185,8 +196,8 @@ RecoveryReport Recovery::DropLost() {
   if (!FontSumsAreWhole(file_, why_not)) {
     return FailUntouched(
         FailureKind::kChangedDuringRepair,
-        "the record of an interrupted repair, " + record_path_ + ", that the file's attribute " +
-            kRecordAttribute + " names " + lost_ +
+        Joined({"the record of an interrupted repair, ", record_path_,
+                ", that the file's attribute ", kRecordAttribute, " names ", lost_}) +
             ", and the font's own sums do not show it whole (" + why_not +
             "): it may be as it was before that repair, or hold part of the repair's writes, "
             "left by a power loss; the file was left alone (put back a copy of the font, or, "
