@@ -110,9 +110,12 @@ class ReadBufferLease {
 // size does not grow with the file; where it cannot be taken, the pass's buffer is used.
 constexpr std::size_t kLargeReadBlock = 256 * 1024;
 
+#ifndef _WIN32
 // With the default allocator the block is taken once per thread and kept for its next fonts:
 // taken anew per font from a worker's heap, it grew and shrank that heap (mprotect calls, under
-// the process's memory-map lock) for every large font.
+// the process's memory-map lock) for every large font. (Not on Windows: there a thread-local
+// object with a destructor needs GetModuleHandleExW, which Windows 2000 lacks; the block is
+// taken per font.)
 class ThreadReadBlock {
  public:
   ~ThreadReadBlock() { std::free(data_); }
@@ -125,6 +128,16 @@ class ThreadReadBlock {
   unsigned char* data_ = nullptr;
 };
 thread_local ThreadReadBlock t_read_block;
+#endif
+
+// The thread's kept block of kLargeReadBlock bytes, for the default allocator; null where none
+// is kept.
+unsigned char* KeptReadBlock([[maybe_unused]] BufferAllocator allocate) {
+#ifndef _WIN32
+  if (allocate == &AllocateReadBuffer) return t_read_block.Get();
+#endif
+  return nullptr;
+}
 
 class SumBlock {
  public:
@@ -133,11 +146,9 @@ class SumBlock {
     if (file_size <= kReadBufferSize) return;
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(kLargeReadBlock, (file_size + 3) & ~std::uint64_t{3}));
-    if (allocate == &AllocateReadBuffer) {
-      if (unsigned char* kept = t_read_block.Get()) {
-        data_ = kept;
-        size_ = want;
-      }
+    if (unsigned char* kept = KeptReadBlock(allocate)) {
+      data_ = kept;
+      size_ = want;
       return;
     }
     if (void* block = allocate(want)) {
