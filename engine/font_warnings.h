@@ -8,13 +8,10 @@
 #ifndef TTFREFIT_ENGINE_FONT_WARNINGS_H_
 #define TTFREFIT_ENGINE_FONT_WARNINGS_H_
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <vector>
 
 #include "engine/repair_outcome.h"
+#include "engine/table_record.h"
 
 namespace refit::engine {
 
@@ -23,19 +20,14 @@ inline constexpr char kWarnPostGlyphCount[] = "post-glyph-count";
 inline constexpr char kWarnHmtxMetricsCount[] = "hmtx-metrics-count";
 inline constexpr char kWarnPanoseMonospaced[] = "panose-monospaced";
 
-// Reads up to `size` bytes of the font at `position`; returns how many it read.
-using FontByteReader =
-    std::function<std::size_t(std::uint64_t position, unsigned char* buffer, std::size_t size)>;
+class FontBytes;  // engine/font_bytes.h
 
 // The warnings for a font whose checks have passed, from the font's bytes as they are before the
-// writes and from what the outcome says the repair writes. A field that does not lie wholly
-// inside its table, or cannot be read, gives no warning.
-std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome,
-                                              const FontByteReader& read);
-
-// The same on an open stream (read with positioned reads; the stream's position is not used).
-// Sets outcome.warnings.
-void AddRepairWarnings(std::FILE* file, RepairOutcome& outcome);
+// writes (its fields read through `bytes`, each table found in `directory` as the repair finds
+// it) and from what the outcome says the repair writes. A field that does not lie wholly inside
+// its table, or cannot be read, gives no warning.
+std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome, FontBytes& bytes,
+                                              const TableDirectory& directory);
 
 }  // namespace refit::engine
 

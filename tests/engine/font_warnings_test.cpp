@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/font_bytes.h"
 #include "engine/font_repair.h"
 #include "tests/engine/repair_fixture.h"
 #include "tests/support/font_builder.h"
@@ -177,7 +178,8 @@ TEST(EngineWarnings, TextsNameTheNumbers) {
             "checkers reject 'hmtx' then");
 }
 
-// Fields read past the end of what the reader gives are not read: no warning and no fault.
+// Fields that the file does not give whole (it ends before them) are not read: no warning and
+// no fault.
 TEST(EngineWarnings, ShortReadsGiveNoWarnings) {
   FontOptions options;
   options.checksums = Checksums::kWrong;
@@ -189,16 +191,19 @@ TEST(EngineWarnings, ShortReadsGiveNoWarnings) {
   const std::string font = BuildFont(options).bytes;
   RepairRun full = RunEngine<engine::NameOffsetMode::Rebase>(font, /*dry_run=*/true);
   ASSERT_EQ(full.outcome.warnings.size(), 4u);
+  TempStream whole = StreamWith(font);
+  engine::FontBytes whole_bytes(whole.get());
+  engine::TableDirectory directory;
+  std::string error;
+  ASSERT_TRUE(engine::ReadTableDirectory(whole_bytes, directory, error)) << error;
   for (std::size_t cut :
        {std::size_t{0}, std::size_t{11}, std::size_t{40}, font.size() / 2, font.size()}) {
-    const engine::FontByteReader read = [&](std::uint64_t position, unsigned char* buffer,
-                                            std::size_t size) -> std::size_t {
-      if (position >= cut) return 0;
-      const std::size_t got = std::min<std::size_t>(size, cut - position);
-      std::memcpy(buffer, font.data() + position, got);
-      return got;
-    };
-    const std::vector<engine::RepairWarning> warnings = FindRepairWarnings(full.outcome, read);
+    // The file cut short under a reader that still takes it for the whole font.
+    TempStream file = StreamWith(font.substr(0, cut));
+    engine::FontBytes bytes(file.get());
+    bytes.SetSize(font.size());
+    const std::vector<engine::RepairWarning> warnings =
+        FindRepairWarnings(full.outcome, bytes, directory);
     if (cut < 12) {
       EXPECT_TRUE(warnings.empty()) << cut;
     } else if (cut == font.size()) {
