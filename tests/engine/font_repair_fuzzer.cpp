@@ -52,7 +52,7 @@
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
-#include "engine/outcome_message.h"
+#include "failure_texts/failure_texts.h"
 #include "engine/repair_options.h"
 #include "engine/word_sum.h"
 
@@ -312,9 +312,9 @@ void RequireOutcomeSaysWhatHappened(const RepairOutcome& outcome) {
           "an outcome without stable words");
   // The dialog programs list every font that failed, with its reason, and never one they
   // rewrote.
-  refit::outcome_message::NotUpgradedList list;
+  refit::failure_texts::NotUpgradedList list;
   const bool listed = list.Add("font.ttf", outcome);
-  Require(listed == !refit::outcome_message::NotUpgradedReason(outcome).empty() &&
+  Require(listed == !refit::failure_texts::NotUpgradedReason(outcome).empty() &&
               listed == !list.Text().empty(),
           "the list of fonts not upgraded does not match their reasons");
   Require(!outcome.ok ? listed : !(listed && outcome.name_rewritten),
@@ -327,7 +327,7 @@ void RequireOutcomeSaysWhatHappened(const RepairOutcome& outcome) {
       joined.replace(at, 5, " ");
       ++at;
     }
-    Require(joined.find(refit::outcome_message::EngineDetail(outcome)) != std::string::npos,
+    Require(joined.find(refit::failure_texts::EngineDetail(outcome)) != std::string::npos,
             "the list of fonts not upgraded leaves out the engine's words");
   }
 }
