@@ -1,10 +1,7 @@
 // Where the repair's writes leave other parts of a font disagreeing with them. The repair writes
 // only its own fields; these warnings tell the people who check fonts with other tools what now
-// needs their attention:
-// - "dsig-invalidated": a 'DSIG' table with at least one signature, and the repair changes bytes;
-// - "post-glyph-count": 'post' format 2 counts other glyphs than the numGlyphs written;
-// - "hmtx-metrics-count": hhea.numberOfHMetrics is larger than the numGlyphs written;
-// - "panose-monospaced": isFixedPitch is cleared while OS/2 panose bProportion says monospaced (9).
+// needs their attention. The codes below are the one list of them: fontrefit prints and writes
+// them as they are, and docs/fontrefit.md's table of them is checked against kWarningCodes.
 #ifndef TTFREFIT_ENGINE_FONT_WARNINGS_H_
 #define TTFREFIT_ENGINE_FONT_WARNINGS_H_
 
@@ -15,10 +12,18 @@
 
 namespace refit::engine {
 
+// A 'DSIG' table counts at least one signature, and the repair changes bytes.
 inline constexpr char kWarnDsigInvalidated[] = "dsig-invalidated";
+// 'post' format 2 counts other glyphs than the numGlyphs written.
 inline constexpr char kWarnPostGlyphCount[] = "post-glyph-count";
+// hhea.numberOfHMetrics is larger than the numGlyphs written.
 inline constexpr char kWarnHmtxMetricsCount[] = "hmtx-metrics-count";
+// isFixedPitch is cleared while OS/2 panose bProportion says monospaced (9).
 inline constexpr char kWarnPanoseMonospaced[] = "panose-monospaced";
+
+// Every code, in the order the warnings are listed.
+inline constexpr const char* kWarningCodes[] = {kWarnDsigInvalidated, kWarnPostGlyphCount,
+                                                kWarnHmtxMetricsCount, kWarnPanoseMonospaced};
 
 class FontBytes;  // engine/font_bytes.h
 

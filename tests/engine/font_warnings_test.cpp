@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,12 @@ std::vector<WarningCase> WarningCases() {
       [](FontOptions& o) {
         o.extra_tables = {{"DSIG", DsigTable(1)}};
       },
-      {"dsig-invalidated"});
+      {engine::kWarnDsigInvalidated});
   add("two signatures",
       [](FontOptions& o) {
         o.extra_tables = {{"DSIG", DsigTable(2)}};
       },
-      {"dsig-invalidated"});
+      {engine::kWarnDsigInvalidated});
   add("placeholder DSIG without signatures",
       [](FontOptions& o) {
         o.extra_tables = {{"DSIG", DsigTable(0)}};
@@ -86,9 +87,9 @@ std::vector<WarningCase> WarningCases() {
       },
       {});
   add("post format 2 naming more glyphs", [](FontOptions& o) { o.post_format2_glyphs = 5; },
-      {"post-glyph-count"});
+      {engine::kWarnPostGlyphCount});
   add("post format 2 naming fewer glyphs", [](FontOptions& o) { o.post_format2_glyphs = 3; },
-      {"post-glyph-count"});
+      {engine::kWarnPostGlyphCount});
   add("post format 2 naming as many glyphs", [](FontOptions& o) { o.post_format2_glyphs = 4; }, {});
   add("post format 2 agreeing with 'loca', not with the old maxp",
       [](FontOptions& o) {
@@ -97,7 +98,7 @@ std::vector<WarningCase> WarningCases() {
       },
       {});
   add("numberOfHMetrics larger than numGlyphs", [](FontOptions& o) { o.hhea_metrics_count = 5; },
-      {"hmtx-metrics-count"});
+      {engine::kWarnHmtxMetricsCount});
   add("numberOfHMetrics smaller than numGlyphs", [](FontOptions& o) { o.hhea_metrics_count = 2; },
       {});
   add("fixed pitch cleared, panose monospaced",
@@ -105,7 +106,7 @@ std::vector<WarningCase> WarningCases() {
         o.is_fixed_pitch = 1;
         o.panose_proportion = 9;
       },
-      {"panose-monospaced"});
+      {engine::kWarnPanoseMonospaced});
   add("panose monospaced, fixed pitch already clear",
       [](FontOptions& o) { o.panose_proportion = 9; }, {});
   add("fixed pitch cleared, panose proportional",
@@ -122,7 +123,8 @@ std::vector<WarningCase> WarningCases() {
         o.is_fixed_pitch = 0x00010000;
         o.panose_proportion = 9;
       },
-      {"dsig-invalidated", "post-glyph-count", "hmtx-metrics-count", "panose-monospaced"});
+      {engine::kWarnDsigInvalidated, engine::kWarnPostGlyphCount, engine::kWarnHmtxMetricsCount,
+       engine::kWarnPanoseMonospaced});
   return cases;
 }
 
@@ -157,7 +159,8 @@ TEST(EngineWarnings, RepairedBytesAreTheRepairsOwn) {
     EXPECT_FALSE(again.outcome.bytes_changed) << c.label;
     std::vector<std::string> still;
     for (const std::string& code : c.codes) {
-      if (code != "dsig-invalidated" && code != "panose-monospaced") still.push_back(code);
+      if (code != engine::kWarnDsigInvalidated && code != engine::kWarnPanoseMonospaced)
+        still.push_back(code);
     }
     EXPECT_EQ(Codes(again.outcome), still) << c.label;
   }
@@ -256,7 +259,7 @@ TEST(EngineWarnings, RealFontWithDsig) {
   ASSERT_TRUE(outcome.ok) << path << ": " << outcome.error;
   const bool expected = signatures > 0 && outcome.bytes_changed;
   std::vector<std::string> codes = Codes(outcome);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), "dsig-invalidated"), expected ? 1 : 0)
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), engine::kWarnDsigInvalidated), expected ? 1 : 0)
       << path << ": " << signatures << " signatures";
 
   // Count one signature and make one byte stale: now the repair invalidates it.
@@ -267,7 +270,29 @@ TEST(EngineWarnings, RealFontWithDsig) {
   ASSERT_TRUE(outcome.ok) << outcome.error;
   ASSERT_TRUE(outcome.bytes_changed) << "the changed signature count makes the 'DSIG' sum stale";
   codes = Codes(outcome);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), "dsig-invalidated"), 1) << path;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), engine::kWarnDsigInvalidated), 1) << path;
+}
+
+// The codes are written once, in the engine; fontrefit's documentation lists them (with when each
+// is given) in its table of warnings, which must be that list, in that order.
+TEST(EngineWarnings, TheCodesAreTheDocumentedOnes) {
+  std::ifstream doc(std::string(TTFREFIT_DOCS_DIR) + "/fontrefit.md");
+  ASSERT_TRUE(doc) << "cannot read fontrefit.md";
+  std::vector<std::string> documented;
+  bool in_section = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0)
+      in_section = line == "### Warnings";
+    // A row of the table: "| `code` | when |".
+    if (in_section && line.rfind("| `", 0) == 0) {
+      const std::size_t end = line.find('`', 3);
+      ASSERT_NE(end, std::string::npos) << line;
+      documented.push_back(line.substr(3, end - 3));
+    }
+  }
+  const std::vector<std::string> codes(std::begin(engine::kWarningCodes),
+                                       std::end(engine::kWarningCodes));
+  EXPECT_EQ(documented, codes);
 }
 
 }  // namespace
