@@ -13,9 +13,7 @@ namespace refit::engine::detail {
 struct EngineState {
   StagedWrites staged;
   TableDirectory directory;  // read once per repair, by RepairFont
-  bool have_directory = false;
-  bool short_read = false;  // a read of the file ended before the bytes it asked for
-  std::string read_error;   // why RewriteNameRecords could not read a record
+  std::string read_error;    // why a name record could not be read
 };
 
 }  // namespace refit::engine::detail
