@@ -9,7 +9,10 @@
 
 namespace refit::engine {
 namespace {
+// Why a read gave fewer bytes than it asked for.
 constexpr char kReadError[] = "read error";
+constexpr char kEndsBefore[] = "the file ends before it";
+constexpr char kSeekFailed[] = "the seek failed";
 }  // namespace
 
 FontBytes::FontBytes(std::FILE* file) : file_(file), descriptor_(::fileno(file)) {}
@@ -29,18 +32,17 @@ bool FontBytes::LoadWhole(std::size_t limit) {
   std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
   const char* why = nullptr;
   if (!bytes || ReadFile(0, bytes.get(), size, why) != size) return false;
-  copy_ = std::move(bytes);
-  capacity_ = size;
-  copy_at_ = 0;
-  copy_size_ = size;
-  whole_ = true;
+  whole_ = std::move(bytes);
+  held_ = whole_.get();
+  held_at_ = 0;
+  held_size_ = size;
   return true;
 }
 
 std::size_t FontBytes::ReadFile(std::uint64_t position, unsigned char* out, std::size_t n,
                                 const char*& why) {
   if (position >= size_) {
-    why = "the file ends before it";
+    why = kEndsBefore;
     return 0;
   }
   n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - position));
@@ -48,7 +50,7 @@ std::size_t FontBytes::ReadFile(std::uint64_t position, unsigned char* out, std:
   if (descriptor_ >= 0) {
     got = ReadDescriptorAt(descriptor_, out, n, position);
   } else if (std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
-    why = "the seek failed";
+    why = kSeekFailed;
     return 0;
   } else {
     got = std::fread(out, 1, n, file_);
@@ -57,36 +59,32 @@ std::size_t FontBytes::ReadFile(std::uint64_t position, unsigned char* out, std:
       return got;
     }
   }
-  if (got < n) why = "the file ends before it";
+  if (got < n) why = kEndsBefore;
   return got;
 }
 
 std::size_t FontBytes::Fetch(std::uint64_t position, unsigned char* out, std::size_t n,
                              const char*& why) {
-  const bool in_copy = position >= copy_at_ && position - copy_at_ <= copy_size_;
-  const std::size_t from = in_copy ? static_cast<std::size_t>(position - copy_at_) : 0;
-  if (in_copy && (whole_ || n <= copy_size_ - from)) {
-    const std::size_t got = std::min(n, copy_size_ - from);
-    std::memcpy(out, copy_.get() + from, got);
-    if (got < n) why = "the file ends before it";
+  const bool held = position >= held_at_ && position - held_at_ <= held_size_;
+  const std::size_t from = held ? static_cast<std::size_t>(position - held_at_) : 0;
+  if (held && (whole_ || n <= held_size_ - from)) {
+    const std::size_t got = std::min(n, held_size_ - from);
+    std::memcpy(out, held_ + from, got);
+    if (got < n) why = kEndsBefore;
     return got;
   }
   if (whole_) {
-    why = "the file ends before it";
+    why = kEndsBefore;
     return 0;
   }
   // A read as large as the window goes straight into the caller's buffer; a smaller one fills
   // the window from `position` first, so that the fields after it come from memory.
   if (n >= kWindow) return ReadFile(position, out, n, why);
-  if (!copy_) {
-    copy_.reset(new unsigned char[kWindow]);
-    capacity_ = kWindow;
-  }
-  copy_at_ = position;
-  copy_size_ = ReadFile(position, copy_.get(), capacity_, why);
-  const std::size_t got = std::min(n, copy_size_);
-  std::memcpy(out, copy_.get(), got);
-  if (got < n && why == nullptr) why = "the file ends before it";
+  held_at_ = position;
+  held_size_ = ReadFile(position, window_, kWindow, why);
+  const std::size_t got = std::min(n, held_size_);
+  std::memcpy(out, window_, got);
+  if (got < n && why == nullptr) why = kEndsBefore;
   return got;
 }
 
@@ -113,7 +111,7 @@ std::size_t FontBytes::ReadAsked(std::uint64_t position, unsigned char* out, std
 bool TableView::Bytes(std::uint64_t at, unsigned char* out, std::size_t n) {
   const char* why = "outside the table";
   if (Holds(at, n) && bytes_.ReadExactly(offset_ + at, out, n, why)) return true;
-  if (why == nullptr) why = "the file ends before it";
+  if (why == nullptr) why = kEndsBefore;
   error_ = "cannot read " + name_ + " at offset " + std::to_string(at) + " (" + std::to_string(n) +
            " bytes): " + why;
   return false;

@@ -69,11 +69,11 @@ class FontBytes {
   int descriptor_;
   std::uint64_t size_ = kUnknown;
   bool read_error_ = false;
-  std::unique_ptr<unsigned char[]> copy_;  // the whole file, or the window
-  std::size_t capacity_ = 0;               // bytes copy_ can hold
-  std::uint64_t copy_at_ = 0;              // file position of copy_[0]
-  std::size_t copy_size_ = 0;              // bytes held
-  bool whole_ = false;                     // copy_ holds the whole file
+  std::unique_ptr<unsigned char[]> whole_;  // the whole file, once loaded
+  unsigned char window_[kWindow];
+  const unsigned char* held_ = window_;  // what is held: whole_ or window_
+  std::uint64_t held_at_ = 0;            // file position of held_[0]
+  std::size_t held_size_ = 0;            // bytes held
 };
 
 // One table of a font (or any span of it, such as the name records), read through its FontBytes.
