@@ -203,11 +203,9 @@ struct SurfaceMetrics;
 // A shown top-level window, for presentations that give each one a window of its own (the
 // window presentation) rather than showing the composed screen. Listed bottom to top.
 struct ShownWindow {
-  std::uintptr_t id = 0;            // stable while the window lives
-  std::uintptr_t owner = 0;         // the owner's id, 0 when none
-  const CellGrid* cells = nullptr;  // its own cells: frame, caption row and client area
-  // What the window is drawn on (the surface NewSurface made); `cells` is its grid when it is
-  // a surface of cells.
+  std::uintptr_t id = 0;     // stable while the window lives
+  std::uintptr_t owner = 0;  // the owner's id, 0 when none
+  // What the window is drawn on (the surface NewSurface made).
   const DrawingSurface* surface = nullptr;
   int col = 0;  // where the core placed it on the screen grid
   int row = 0;
@@ -234,17 +232,6 @@ struct ShownWindow {
   // window manager's task list and switcher.
   std::vector<std::uint32_t> icon32_argb;
   std::vector<std::uint32_t> icon48_argb;
-  // Icons drawn in the window, in their own pixels, over the cells that stand for them.
-  struct Picture {
-    int col = 0;  // its cells in the window's grid
-    int row = 0;
-    int cols = 0;
-    int rows = 0;
-    int size = 0;  // size x size ARGB pixels
-    std::vector<std::uint32_t> argb;
-    friend bool operator==(const Picture&, const Picture&) = default;
-  };
-  std::vector<Picture> pictures;
 };
 
 class Presentation {
