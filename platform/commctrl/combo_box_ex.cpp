@@ -8,8 +8,6 @@
 //
 // This file holds the entries, the window procedure and the script actions; the field's
 // painting and the drop-down list are in combo_box_ex_list.cpp.
-#include "combo_box_ex.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

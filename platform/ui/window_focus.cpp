@@ -10,7 +10,6 @@
 #include "edit_control.h"
 #include "list_box.h"
 #include "menus.h"
-#include "progress_bar.h"
 #include "standin_system.h"
 #include "static_control.h"
 #include "win32_system.h"

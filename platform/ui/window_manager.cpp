@@ -12,7 +12,6 @@
 #include "edit_control.h"
 #include "list_box.h"
 #include "menus.h"
-#include "progress_bar.h"
 #include "standin_system.h"
 #include "static_control.h"
 #include "win32_system.h"
@@ -59,7 +58,6 @@ void Core::RegisterBuiltinClasses() {
   AddClass({"Static", StaticProc, 0, nullptr});
   AddClass({"ListBox", ListBoxProc, CS_DBLCLKS, ListBoxAction});
   AddClass({"Edit", EditProc, CS_DBLCLKS, EditAction});
-  AddClass({"msctls_progress32", ProgressProc, 0, ProgressAction});
   AddClass({kMenuClass, MenuPopupProc, 0, nullptr});
 }
 

@@ -1,9 +1,10 @@
 // What a control class needs from the user-interface core: registration by class name (so a
-// dialog template can name it), per-window data, drawing into the window's cells, notifying
-// the parent, taking part in the action script, and running a nested input loop (drop-down
-// lists, menus). The built-in classes (Button, Static, ListBox, Edit, msctls_progress32) are
-// written on this header; further classes (SysTreeView32, ComboBoxEx32, ...) are new files in
-// the same way, registered by a call from the program entry (InitCommonControls). See
+// dialog template can name it), per-window data, drawing through the top-level window's drawing
+// surface (in its pixels, laid out by its metrics), notifying the parent, taking part in the
+// action script, and running a nested input loop (drop-down lists, menus). The core's built-in
+// classes (Button, Static, ListBox, Edit) are written on this header; the common controls
+// (msctls_progress32, SysTreeView32, ComboBoxEx32, in platform/commctrl/) are files of their
+// own in the same way, registered by a call from the program entry (InitCommonControls). See
 // docs/platform.md, "Adding a control class".
 #ifndef TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_
 #define TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_

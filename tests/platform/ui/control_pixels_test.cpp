@@ -18,6 +18,7 @@
 #include "headless_presentation.h"
 #include "ui_control.h"
 #include "ui_test_util.h"
+#include "win32_commctrl.h"
 
 namespace refit::platform::test {
 namespace {
@@ -558,6 +559,7 @@ TEST(UiControlPixels, AButtonsFocusCueFollowsTheFocusAtOnce) {
 }
 
 TEST(UiControlPixels, EditAndProgressBarInsideTheirEdges) {
+  InitCommonControls();  // the progress bar is a common control
   const res::DialogTemplate t =
       Template(2000, "Fields", 160, 80,
                {Item(2001, "Edit", "text", 4, 4, 60, 12, kShown | WS_BORDER | ES_AUTOHSCROLL),
