@@ -133,7 +133,6 @@ class TerminalPresentation final : public Presentation {
   }
   GridSize VisibleSize() override { return {cols_, rows_}; }
   void SetLayout(const ScreenLayout& layout) override { layout_ = layout; }
-  void DrawCell(int col, int row, const Cell& cell) override;
   void DrawRun(int col, int row, const Cell* cells, int count) override;
   void Flush() override;
   InputEvent NextEvent() override;
@@ -487,10 +486,6 @@ void TerminalPresentation::Repaint() {
   repaint_ = false;
   wnoutrefresh(stdscr);
   doupdate();
-}
-
-void TerminalPresentation::DrawCell(int col, int row, const Cell& cell) {
-  DrawRun(col, row, &cell, 1);
 }
 
 void TerminalPresentation::DrawRun(int col, int row, const Cell* cells, int count) {

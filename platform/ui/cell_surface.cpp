@@ -406,8 +406,17 @@ void CellSurface::DrawSeparator(const PixelRect& rect, CellAttr attr) {
   if (s.col1 - s.col0 >= 2) PutSurface(s.col1 - 1, s.row0, U'┤', attr);
 }
 
-std::unique_ptr<DrawingSurface> Presentation::NewSurface() {
-  return std::make_unique<CellSurface>();
+Presentation::Presentation() = default;
+Presentation::~Presentation() = default;
+
+DrawingSurface* Presentation::NewSurface() {
+  surfaces_.push_back(std::make_unique<CellSurface>());
+  return surfaces_.back().get();
+}
+
+void Presentation::DropSurface(DrawingSurface* surface) {
+  std::erase_if(surfaces_,
+                [&](const std::unique_ptr<DrawingSurface>& s) { return s.get() == surface; });
 }
 
 SurfaceMetrics Presentation::Metrics() {

@@ -188,9 +188,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const int icon_id = IconIdOf(type);
   // The box is laid out in pixels of the surfaces the presentation draws on, by their metrics
   // and text measured on one of them: on cells every size is whole cells.
-  refit::platform::Presentation* presentation = core.presentation();
-  const std::unique_ptr<refit::platform::DrawingSurface> measure =
-      presentation ? presentation->NewSurface() : std::make_unique<refit::platform::CellSurface>();
+  const refit::platform::ui::ScratchSurface measure(core.NewSurface());
   const refit::platform::SurfaceMetrics& m = core.metrics();
   const int cw = m.char_width;
   const int lh = m.line_height;
@@ -213,7 +211,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   // A text taller than the screen shows can be read: it goes into a list that scrolls, with
   // the box as tall as the screen (caption, margin, text, gap, buttons, bottom border).
   refit::platform::GridSize visible = screen;
-  if (presentation) visible = presentation->VisibleSize();
+  if (refit::platform::Presentation* presentation = core.presentation()) {
+    visible = presentation->VisibleSize();
+  }
   const int max_text_rows = std::max(3, visible.rows - 5);
   const bool scrolling = text_rows > max_text_rows;
   if (scrolling) {

@@ -74,7 +74,7 @@ Painter::Painter(HDC hdc) {
   if (!w) return;
   Window* top = core.TopLevelOf(w);
   if (!top->surface) return;
-  surface_ = top->surface.get();
+  surface_ = top->surface;
   cell_surface_ = CellSurfaceOf(top);
   client_offset_ = ClientOffsetInTop(w);
   if (cell_surface_) {

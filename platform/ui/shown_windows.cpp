@@ -47,7 +47,7 @@ std::vector<ShownWindow> DescribeShownWindows() {
     if (Window* o = t->owner ? core.Find(t->owner) : nullptr) {
       s.owner = reinterpret_cast<std::uintptr_t>(core.TopLevelOf(o)->handle);
     }
-    s.surface = t->surface.get();
+    s.surface = t->surface;
     s.col = t->screen_col;
     s.row = t->screen_row;
     s.x = t->rect.left;

@@ -109,8 +109,7 @@ Window* Core::Create(const WindowClassEntry* cls, DWORD ex_style, DWORD style, s
   if (parent) {
     parent->children.push_back(raw);
   } else {
-    Presentation* presentation = presentation_.get();
-    raw->surface = presentation ? presentation->NewSurface() : std::make_unique<CellSurface>();
+    raw->surface = NewSurface();
     z_order_.push_back(raw->handle);
   }
   if (create_hook_) {
@@ -298,8 +297,51 @@ ScriptVerbHandler Core::FindVerb(std::string_view verb) const {
   return it == verbs_.end() ? nullptr : it->second;
 }
 
+void SurfaceDropper::operator()(DrawingSurface* surface) const {
+  Core::Get().DropSurface(surface);
+}
+
+Window::~Window() {
+  Core::Get().DropSurface(surface);
+}
+
+DrawingSurface* Core::NewSurface() {
+  if (presentation_) return presentation_->NewSurface();
+  own_surfaces_.push_back(std::make_unique<CellSurface>());
+  return own_surfaces_.back().get();
+}
+
+void Core::DropSurface(DrawingSurface* surface) {
+  if (!surface) return;
+  const auto own = std::find_if(own_surfaces_.begin(), own_surfaces_.end(),
+                                [&](const auto& s) { return s.get() == surface; });
+  if (own != own_surfaces_.end()) {
+    own_surfaces_.erase(own);
+  } else if (presentation_) {
+    presentation_->DropSurface(surface);
+  }
+}
+
 void Core::set_presentation(std::unique_ptr<Presentation> p) {
+  // The old presentation's surfaces go with it: every top-level window is drawn anew on one
+  // of the new presentation's.
+  std::vector<Window*> tops;
+  for (auto& [handle, w] : windows_) {
+    if (w->surface) {
+      DropSurface(w->surface);
+      w->surface = nullptr;
+      tops.push_back(w.get());
+    }
+  }
+  for (auto& w : g_graveyard) {
+    DropSurface(w->surface);
+    w->surface = nullptr;
+  }
   presentation_ = std::move(p);
+  for (Window* w : tops) {
+    w->surface = NewSurface();
+    Invalidate(w, true);
+  }
   metrics_ = presentation_ ? presentation_->Metrics() : CellMetrics();
   shown_valid_ = false;
   RefreshScreenSize();

@@ -97,7 +97,6 @@ class WindowPresentation final : public Presentation {
 
   std::string_view Name() const override { return "window"; }
   GridSize ScreenSize() override;
-  void DrawCell(int, int, const Cell&) override {}
   void DrawRun(int, int, const Cell*, int) override {}
   void Flush() override;
   InputEvent NextEvent() override;
@@ -105,7 +104,8 @@ class WindowPresentation final : public Presentation {
   void Shutdown() override;
   bool WantsWindows() const override { return true; }
   void ShowWindows(const std::vector<ShownWindow>& windows) override;
-  std::unique_ptr<DrawingSurface> NewSurface() override;
+  DrawingSurface* NewSurface() override;
+  void DropSurface(DrawingSurface* surface) override;
   SurfaceMetrics Metrics() override;
 
  private:
@@ -170,6 +170,8 @@ class WindowPresentation final : public Presentation {
   void UpdateSpot(XWin& w, const ShownWindow& s);
   Cursor busy_cursor_ = 0;
   bool busy_ = false;
+  // The surfaces made for the core's windows, until it gives them back.
+  std::map<const DrawingSurface*, std::unique_ptr<window::PixelSurface>> surfaces_;
   std::map<std::uintptr_t, std::unique_ptr<XWin>> windows_;
   std::vector<std::uintptr_t> order_;  // bottom to top
   std::uintptr_t active_ = 0;
@@ -292,10 +294,16 @@ XWin* WindowPresentation::Find(std::uintptr_t id) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<DrawingSurface> WindowPresentation::NewSurface() {
+DrawingSurface* WindowPresentation::NewSurface() {
   auto surface = std::make_unique<window::PixelSurface>(scale_);
   surface->KeepTexts(publish_texts_);
-  return surface;
+  window::PixelSurface* made = surface.get();
+  surfaces_[made] = std::move(surface);
+  return made;
+}
+
+void WindowPresentation::DropSurface(DrawingSurface* surface) {
+  surfaces_.erase(surface);
 }
 
 SurfaceMetrics WindowPresentation::Metrics() {
@@ -309,9 +317,9 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     auto& slot = windows_[s.id];
     if (!slot) slot = std::make_unique<XWin>();
     XWin& w = *slot;
-    if (auto* pixels = const_cast<window::PixelSurface*>(
-            dynamic_cast<const window::PixelSurface*>(s.surface))) {
-      ShowPixels(w, s, *pixels);
+    // The surface is one this presentation made, and drew nothing else on.
+    if (auto made = surfaces_.find(s.surface); made != surfaces_.end()) {
+      ShowPixels(w, s, *made->second);
       UpdateSpot(w, s);
     }
   }

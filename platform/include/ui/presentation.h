@@ -1,11 +1,13 @@
 // The presentation seam of the user-interface core: what a presentation implements and what it
-// is given. The core lays the windows out on a screen of character cells, each top-level window
-// drawing itself on a drawing surface the presentation makes (cells by default, see
-// drawing_surface.h); a presentation only shows what it is given and hands back input. It is given
-// the layout of the screen and cells (one at a time or in runs), flushes, reports the screen size
-// and waits for the next input event (a key, a click at a cell, a resize, a scripted action, or the
-// end of all input). The headless presentation takes its input from an action script; the terminal
-// presentation shows the cells on a tty. The core's own side (the cell grid, installing a
+// is given. The core lays the windows out and has each top-level window draw itself on a
+// drawing surface the presentation makes and owns (cells by default, see drawing_surface.h);
+// the core borrows it for as long as the window lives. A presentation then shows what it is
+// given in one of two ways: the composed screen of cells (runs of cells, with the screen's
+// layout before each update: headless and terminal), or each shown top-level window on its own
+// (ShowWindows with a ShownWindow each, when WantsWindows: the window presentation, which
+// draws on surfaces of pixels). Either way it flushes, reports the screen size and waits for the
+// next input event (a key, a press at a cell or at a pixel of a window, a resize, a scripted
+// action, or the end of all input). The core's own side (the cell grid, installing a
 // presentation, the transcript, failing a script) is in cell_grid.h and ui_core.h.
 //
 // A character of East Asian width Wide or Fullwidth takes two cells: a lead cell (width 2) and a
@@ -236,7 +238,10 @@ struct ShownWindow {
 
 class Presentation {
  public:
-  virtual ~Presentation() = default;
+  Presentation();
+  virtual ~Presentation();
+  Presentation(const Presentation&) = delete;
+  Presentation& operator=(const Presentation&) = delete;
 
   virtual std::string_view Name() const = 0;
   virtual GridSize ScreenSize() = 0;
@@ -245,11 +250,8 @@ class Presentation {
   virtual GridSize VisibleSize() { return ScreenSize(); }
   // The layout of what the core is about to draw; called before the cells of each update.
   virtual void SetLayout(const ScreenLayout& layout) { (void)layout; }
-  virtual void DrawCell(int col, int row, const Cell& cell) = 0;
   // A run of cells of one row, left to right (wide characters as lead and trail cells).
-  virtual void DrawRun(int col, int row, const Cell* cells, int count) {
-    for (int i = 0; i < count; ++i) DrawCell(col + i, row, cells[i]);
-  }
+  virtual void DrawRun(int col, int row, const Cell* cells, int count) = 0;
   // Makes everything drawn so far visible.
   virtual void Flush() = 0;
   // Blocks until there is input. Never returns kEnd and then input again.
@@ -257,8 +259,6 @@ class Presentation {
   // Input that was given but not used when the program ends, described for the user (e.g.
   // the first unread line of a script); empty when there is none.
   virtual std::string UnusedInput() { return {}; }
-  // The cells the presentation shows, when it keeps them (the headless one does).
-  virtual const CellGrid* Shown() const { return nullptr; }
   // The user interface shows or hides its busy (wait) cursor.
   virtual void SetBusy(bool busy) { (void)busy; }
   // Called once before the process ends, to give the screen back.
@@ -267,12 +267,20 @@ class Presentation {
   // shown windows, with their own cells, before each Flush.
   virtual bool WantsWindows() const { return false; }
   virtual void ShowWindows(const std::vector<ShownWindow>& windows) { (void)windows; }
-  // What a top-level window is drawn on; the core asks for one surface per top-level window.
-  // The default is a surface of character cells.
-  virtual std::unique_ptr<DrawingSurface> NewSurface();
+  // What a top-level window is drawn on, one surface per top-level window. The presentation
+  // makes it and owns it; the core draws on it until it hands it back with DropSurface (when
+  // the window is gone, or before the presentation is replaced). The default is a surface of
+  // character cells.
+  virtual DrawingSurface* NewSurface();
+  // Frees a surface NewSurface made; one it did not make is left alone.
+  virtual void DropSurface(DrawingSurface* surface);
   // The sizes the core lays windows out by: those of the surfaces NewSurface makes (the cell
   // metrics by default).
   virtual SurfaceMetrics Metrics();
+
+ private:
+  // The surfaces the default NewSurface made.
+  std::vector<std::unique_ptr<DrawingSurface>> surfaces_;
 };
 
 // What main() hands a presentation factory.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx_win.h"
+#include "headless_presentation.h"
 #include "ui_test_util.h"
 #include "win32_commctrl.h"
 
@@ -62,7 +63,7 @@ class CBusyDlg : public CDialog {
     for (int i = 1; i <= 4; ++i) {
       bar.SetPos(i);
       filled_on_screen.push_back(Count(ScreenGrid()));
-      filled_on_presentation.push_back(Count(*CurrentPresentation()->Shown()));
+      filled_on_presentation.push_back(Count(*HeadlessShown(CurrentPresentation())));
     }
     bar.Detach();
   }
