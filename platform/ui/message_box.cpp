@@ -4,7 +4,6 @@
 // and when it closes. The text wraps at 64 average characters, the width changed only to keep a
 // short last line from standing alone.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -372,8 +371,4 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   TranscriptAnsi({"message-closed", std::to_string(result)});
   return static_cast<int>(result);
-}
-
-BOOL MessageBeep(UINT) {
-  return TRUE;
 }

@@ -1,11 +1,8 @@
 // Drawing into a window: the geometry of windows in cells and the Painter of ui_control.h, the
 // drawing context that hands out the top-level's surface with its viewport on one window.
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "core.h"
-#include "standin_system.h"
 
 namespace refit::platform::ui {
 

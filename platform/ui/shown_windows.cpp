@@ -2,8 +2,6 @@
 // where the core placed them, their caption and the state of their non-client area.
 #include "shown_windows.h"
 
-#include <algorithm>
-
 #include "core.h"
 #include "standin_system.h"
 #include "ui_control.h"

@@ -3,10 +3,8 @@
 // creation and destruction, window data), window_messages.cpp (messages, text, state) and
 // window_focus.cpp (focus and activation).
 #include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "afx_string.h"
 #include "button.h"
 #include "core.h"
 #include "edit_control.h"
@@ -14,7 +12,6 @@
 #include "menus.h"
 #include "standin_system.h"
 #include "static_control.h"
-#include "win32_system.h"
 
 namespace refit::platform::ui {
 

@@ -55,8 +55,6 @@ void RegisterScriptVerb(std::string_view verb, ScriptVerbHandler handler);
 std::string ActionTextAnsi(const ScriptAction& action);
 // The dialog that actions address: the topmost shown dialog that is not a message box.
 HWND ScriptTargetDialog();
-// Control `id` of the target dialog, or null with `error` describing what was found.
-HWND FindScriptControl(int id, std::string* error);
 
 // ---- Control classes ----
 
@@ -168,8 +166,6 @@ bool HasFocus(HWND hwnd);
 
 // ANSI text (the code page) as cells' code points, for drawing.
 std::u32string AnsiToCells(std::string_view ansi);
-// Columns the text takes.
-int TextColumns(std::u32string_view text);
 // A label without its "&" marks, and the index of its mnemonic character (-1 when none).
 struct PlainLabel {
   std::u32string text;
@@ -189,9 +185,6 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width,
 
 // An icon drawn from a resource picture; the core keeps one handle per resource.
 HICON IconFromResource(const res::IconResource* icon);
-// An icon drawn as up to two rows of symbols (for the shell's icons and the system icons);
-// destroyed with DestroyIcon.
-HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row = {});
 // An icon with pixels of its own (width x height ARGB, 0xAARRGGBB) that a surface of cells
 // shows as up to two rows of symbols; destroyed with DestroyIcon.
 HICON CreatePictureIcon(int width, int height, const std::uint32_t* argb,

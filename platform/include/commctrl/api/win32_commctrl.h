@@ -40,9 +40,6 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon);
 inline int ImageList_AddIcon(HIMAGELIST himl, HICON icon) {
   return ImageList_ReplaceIcon(himl, -1, icon);
 }
-// A new icon (destroyed with DestroyIcon) made from image `i`, or null.
-HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
-BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 // The previous background colour; CLR_NONE draws the icons transparently.
 COLORREF ImageList_SetBkColor(HIMAGELIST himl, COLORREF color);
 COLORREF ImageList_GetBkColor(HIMAGELIST himl);
