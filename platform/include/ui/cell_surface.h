@@ -2,8 +2,8 @@
 // is kCellWidth x kCellHeight pixels; pixel x lies in column x / kCellWidth and pixel y in row
 // y / kCellHeight (rounded down), and every shape is drawn in characters (a push button is
 // "[ label ]", an edge a box of line characters, a scroll arrow "▲").
-#ifndef TTFREFIT_PLATFORM_UI_CELL_SURFACE_H_
-#define TTFREFIT_PLATFORM_UI_CELL_SURFACE_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_CELL_SURFACE_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_CELL_SURFACE_H_
 
 #include <cstdint>
 #include <vector>
@@ -68,4 +68,4 @@ class CellSurface final : public DrawingSurface {
 
 }  // namespace refit::platform
 
-#endif  // TTFREFIT_PLATFORM_UI_CELL_SURFACE_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_CELL_SURFACE_H_

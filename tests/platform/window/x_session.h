@@ -2,7 +2,8 @@
 // (-displayfd), a fixed set of fonts (a fontconfig file naming only the suite's Song face and
 // BabelStone Han), programs started on it, synthetic input through XTest, and the pixels of a
 // window read back and compared with golden PNG files.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_WINDOW_X_SESSION_H_
+#define TTFREFIT_TESTS_PLATFORM_WINDOW_X_SESSION_H_
 
 #include <X11/Xlib.h>
 #include <cairo.h>
@@ -120,3 +121,5 @@ bool MatchesGolden(cairo_surface_t* image, const std::string& path, double share
                    std::string* detail);
 
 }  // namespace refit::test
+
+#endif  // TTFREFIT_TESTS_PLATFORM_WINDOW_X_SESSION_H_

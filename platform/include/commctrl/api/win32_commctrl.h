@@ -2,8 +2,8 @@
 // view ("SysTreeView32"), the extended combo box ("ComboBoxEx32") and image lists. Names,
 // structures and constant values follow the public Win32 documentation; the controls draw into
 // the character grid (see docs/folder-picker.md).
-#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
-#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_COMMCTRL_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_COMMCTRL_H_
 
 #include "win32_user.h"
 
@@ -261,4 +261,4 @@ using COMBOBOXEXITEM = COMBOBOXEXITEMA;
 using PCOMBOBOXEXITEM = COMBOBOXEXITEMA*;
 using PCCOMBOBOXEXITEM = const COMBOBOXEXITEMA*;
 
-#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_COMMCTRL_H_

@@ -3,8 +3,8 @@
 // the system font table and the calling thread's last error. Names, signatures and constant
 // values follow the public Win32 documentation; the behaviour is the stand-in system's, over the
 // host file system (see docs/standin-system.md).
-#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_WIN32_SYSTEM_H_
-#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_WIN32_SYSTEM_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_API_WIN32_SYSTEM_H_
+#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_API_WIN32_SYSTEM_H_
 
 #include "win32_types.h"
 
@@ -233,4 +233,4 @@ int AddFontResourceA(LPCSTR file_name);
 // Takes one load of the file out of the table: nonzero when the file was in it.
 BOOL RemoveFontResourceA(LPCSTR file_name);
 
-#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_WIN32_SYSTEM_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_API_WIN32_SYSTEM_H_
