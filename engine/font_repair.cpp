@@ -402,7 +402,9 @@ RepairOutcome FontRepairEngine<Mode>::ForgetRecord(std::string path) {
 template <NameOffsetMode Mode>
 bool FontRepairEngine<Mode>::RepairOpenFile(FontBytes& bytes, RepairOutcome& outcome) {
   // The directory is read once, here; the table pass and the warnings use it too.
+  state_.have_directory = false;
   if (!ReadTableDirectory(bytes, state_.directory, outcome.error, &outcome.failure)) return false;
+  state_.have_directory = true;
   outcome.table_count = static_cast<unsigned>(state_.directory.records.size());
   outcome.sfnt_version = state_.directory.sfnt_version;
   const bool named = RepairNameTable(bytes, state_.directory, outcome);
@@ -411,7 +413,8 @@ bool FontRepairEngine<Mode>::RepairOpenFile(FontBytes& bytes, RepairOutcome& out
   const bool left_alone = brand_only_ && outcome.brand_matches == 0;
   const bool done =
       named && (left_alone || (Mode == NameOffsetMode::Repack && !outcome.name_rewritten) ||
-                RepairTables(bytes, outcome));
+                PassOverTables(bytes, outcome));
+  state_.have_directory = false;
   if (!done) return false;
   if (bytes.read_error()) {
     outcome.error = "read error";
@@ -515,6 +518,18 @@ bool FontRepairEngine<Mode>::RepairNameTable(FontBytes& bytes, const TableDirect
 }
 
 template <NameOffsetMode Mode>
+void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t count) {
+  // The records from where the stream stands: count × 12 bytes, read through one bounded reader.
+  const long first = std::ftell(file);
+  if (first < 0) {
+    state_.read_error = "cannot find the name records in the stream";
+    return;
+  }
+  FontBytes bytes(file);
+  StageNameRecords(bytes, static_cast<std::uint64_t>(first), count);
+}
+
+template <NameOffsetMode Mode>
 void FontRepairEngine<Mode>::StageNameRecords(FontBytes& bytes, std::uint64_t first,
                                               std::uint16_t count) {
   TableView records(bytes, first, std::uint64_t{kNameRecordSize} * count, "the name records");
@@ -539,7 +554,13 @@ void FontRepairEngine<Mode>::StageNameRecords(FontBytes& bytes, std::uint64_t fi
 }
 
 template <NameOffsetMode Mode>
-bool FontRepairEngine<Mode>::RepairTables(FontBytes& bytes, RepairOutcome& outcome) {
+bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcome) {
+  FontBytes bytes(file);
+  return PassOverTables(bytes, outcome);
+}
+
+template <NameOffsetMode Mode>
+bool FontRepairEngine<Mode>::PassOverTables(FontBytes& bytes, RepairOutcome& outcome) {
   outcome.table_pass_run = true;
   m_pReadBuffer = static_cast<unsigned char*>(allocator_(kReadBufferSize));
   if (m_pReadBuffer == nullptr) {
@@ -550,7 +571,12 @@ bool FontRepairEngine<Mode>::RepairTables(FontBytes& bytes, RepairOutcome& outco
   }
   ReadBufferLease lease(m_pReadBuffer);
 
-  const TableDirectory& directory = state_.directory;  // as the repair read it
+  // The directory RepairFont read; a pass called on its own reads it here.
+  TableDirectory own;
+  if (!state_.have_directory && !ReadTableDirectory(bytes, own, outcome.error, &outcome.failure)) {
+    return false;
+  }
+  const TableDirectory& directory = state_.have_directory ? state_.directory : own;
   const TableRecord* loca = FindTable(directory, "loca");
   const TableRecord* maxp = FindTable(directory, "maxp");
   const TableRecord* post = FindTable(directory, "post");
@@ -647,8 +673,8 @@ bool FontRepairEngine<Mode>::RepairTables(FontBytes& bytes, RepairOutcome& outco
   }
 
   // One read through the file gives the word sum of every table and of the whole file as they
-  // stand; the staged writes are added to them, so the sums are those of the file as the writes
-  // will leave it: each table's checksum, and the whole file's for checkSumAdjustment.
+  // stand; the staged writes are added to them. The results are those of TableChecksum for
+  // each table and of FileChecksumAdjustment, at half the reading.
   std::vector<std::uint32_t> sums;
   std::uint32_t file_sum = 0;
   SumTablesAndFile(bytes, directory, sums, file_sum);
@@ -683,6 +709,33 @@ bool FontRepairEngine<Mode>::RepairTables(FontBytes& bytes, RepairOutcome& outco
     return false;
   }
   return true;
+}
+
+template <NameOffsetMode Mode>
+std::uint32_t FontRepairEngine<Mode>::SumFileRange(FontBytes& bytes, std::uint64_t offset,
+                                                   std::uint64_t length) {
+  // Outside a table pass there is no pass buffer; take one for this sum only.
+  std::unique_ptr<unsigned char[]> own;
+  unsigned char* buffer = m_pReadBuffer;
+  if (buffer == nullptr) {
+    own.reset(new unsigned char[kReadBufferSize]);
+    buffer = own.get();
+  }
+  std::uint32_t sum = 0;
+  // Blocks of kReadBufferSize bytes, a multiple of 4, so every block starts a word; bytes the
+  // file does not have count as zero.
+  for (std::uint64_t remaining = length; remaining > 0;) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize, remaining));
+    std::size_t got = bytes.Read(offset + (length - remaining), buffer, want);
+    sum += SumWordBytes(buffer, got, 0);
+    if (got < want) {
+      short_read_ = true;
+      break;
+    }
+    remaining -= got;
+  }
+  return sum;
 }
 
 template <NameOffsetMode Mode>
@@ -736,6 +789,26 @@ void FontRepairEngine<Mode>::SumTablesAndFile(FontBytes& bytes, const TableDirec
     if (got < want) break;
     at = end;
   }
+}
+
+template <NameOffsetMode Mode>
+std::uint32_t FontRepairEngine<Mode>::TableChecksum(std::FILE* file, std::uint32_t offset,
+                                                    std::uint32_t length) {
+  FontBytes bytes(file);
+  return SumFileRange(bytes, offset, length) + state_.staged.SumDelta(offset, length);
+}
+
+template <NameOffsetMode Mode>
+std::uint32_t FontRepairEngine<Mode>::FileChecksumAdjustment(std::FILE* file) {
+  std::uint64_t size = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long end = std::ftell(file);
+    if (end > 0) size = static_cast<std::uint64_t>(end);
+  }
+  FontBytes bytes(file);
+  bytes.SetSize(size);
+  const std::uint32_t sum = SumFileRange(bytes, 0, size) + state_.staged.SumDelta(0, size);
+  return kChecksumAdjustmentBase - sum;
 }
 
 template class FontRepairEngine<NameOffsetMode::Rebase>;

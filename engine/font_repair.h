@@ -112,6 +112,26 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome RepairFont(std::string path, const ListedEntry& entry);
   RepairOutcome CheckFont(std::string path, const ListedEntry& entry);
 
+  // The design's named steps on an open stream, for the library's callers; a repair runs the
+  // same code over its own reader (StageNameRecords, PassOverTables).
+  //
+  // The naming-table rewrite: with the stream on the first of `count` name records, stages each
+  // record's new offset. Rebase: old offset - m_nNameDelta; Repack: the sum of the lengths of the
+  // records before it. Both modulo 65536.
+  void RewriteNameRecords(std::FILE* file, std::uint16_t count);
+
+  // The table pass on the open stream: numGlyphs, isFixedPitch, every table checksum and
+  // head.checkSumAdjustment, staged. False, with outcome.error set, when the font fails a check.
+  bool RepairTables(std::FILE* file, RepairOutcome& outcome);
+
+  // The sum of the big-endian words of one table, its last partial word completed with zero
+  // bytes, as the table will be once the staged writes are made.
+  std::uint32_t TableChecksum(std::FILE* file, std::uint32_t offset, std::uint32_t length);
+
+  // 0xB1B0AFBA less the word sum of the whole file (the last partial word completed with zero
+  // bytes), as the file will be once the staged writes are made.
+  std::uint32_t FileChecksumAdjustment(std::FILE* file);
+
   // The read buffer of the table pass: kReadBufferSize bytes, taken at the start of each pass and
   // given back at its end; null between passes.
   unsigned char* m_pReadBuffer = nullptr;
@@ -120,13 +140,10 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome Run(std::string path, bool write, const ListedEntry* listed = nullptr);
   bool RepairOpenFile(FontBytes& bytes, RepairOutcome& outcome);
   bool RepairNameTable(FontBytes& bytes, const TableDirectory& directory, RepairOutcome& outcome);
-  // The naming-table rewrite: stages the new offset of each of the `count` name records from
-  // file position `first`. Rebase: old offset - m_nNameDelta; Repack: the sum of the lengths of
-  // the records before it. Both modulo 65536.
+  // RewriteNameRecords on the `count` records from file position `first`.
   void StageNameRecords(FontBytes& bytes, std::uint64_t first, std::uint16_t count);
-  // The table pass: numGlyphs, isFixedPitch, every table checksum and head.checkSumAdjustment,
-  // staged. False, with outcome.error set, when the font fails a check.
-  bool RepairTables(FontBytes& bytes, RepairOutcome& outcome);
+  bool PassOverTables(FontBytes& bytes, RepairOutcome& outcome);
+  std::uint32_t SumFileRange(FontBytes& bytes, std::uint64_t offset, std::uint64_t length);
   // The word sums of every table and of the whole file as they stand, in one read.
   void SumTablesAndFile(FontBytes& bytes, const TableDirectory& directory,
                         std::vector<std::uint32_t>& table_sums, std::uint32_t& file_sum);

@@ -13,7 +13,9 @@ namespace refit::engine::detail {
 struct EngineState {
   StagedWrites staged;
   TableDirectory directory;  // read once per repair, by RepairFont
-  std::string read_error;    // why a name record could not be read
+  bool have_directory = false;
+  bool short_read = false;  // a read of the file ended before the bytes it asked for
+  std::string read_error;   // why RewriteNameRecords could not read a record
 };
 
 }  // namespace refit::engine::detail

@@ -315,6 +315,48 @@ TEST(EngineNameTable, BrandSearchCountsEachWordOnceAcrossBlocks) {
   }
 }
 
+// The design's record rewrite on its own: from the stream's place on the first record it
+// stages each record's new offset and writes nothing; the checksums taken after it count the
+// staged offsets.
+TEST(EngineNameTable, RewriteNameRecordsStagesOffsetsThatTheChecksumsCount) {
+  FontOptions options = GapFont(4);
+  options.string_layout = StringLayout::kReversed;
+  const std::string bytes = BuildFont(options).bytes;
+  const SfntView view = ReadSfnt(bytes);
+  const DirectoryEntry* name = view.Find("name");
+  ASSERT_NE(name, nullptr);
+  for (bool rebase : {true, false}) {
+    SCOPED_TRACE(rebase ? "rebase" : "repack");
+    std::string expected = bytes;
+    std::uint32_t running = 0;
+    for (const NameRecordView& record : view.names) {
+      const std::uint32_t offset = rebase ? (record.offset + 4) & 0xFFFF : running;
+      running += record.length;
+      expected[record.record_at + 10] = static_cast<char>(offset >> 8);
+      expected[record.record_at + 11] = static_cast<char>(offset);
+    }
+    TempStream file = StreamWith(bytes);
+    ASSERT_EQ(std::fseek(file.get(), name->offset + 6, SEEK_SET), 0);
+    std::uint32_t sum = 0;
+    if (rebase) {
+      engine::RebaseEngine repair;
+      repair.m_nNameDelta = -4;
+      repair.RewriteNameRecords(file.get(), static_cast<std::uint16_t>(view.names.size()));
+      sum = repair.TableChecksum(file.get(), name->offset, name->length);
+    } else {
+      engine::RepackEngine repair;
+      repair.RewriteNameRecords(file.get(), static_cast<std::uint16_t>(view.names.size()));
+      sum = repair.TableChecksum(file.get(), name->offset, name->length);
+    }
+    ASSERT_NE(expected, bytes);
+    EXPECT_EQ(sum, WordSum(expected, name->offset, name->length));
+    std::rewind(file.get());
+    std::string left(bytes.size(), '\0');
+    ASSERT_EQ(std::fread(left.data(), 1, left.size(), file.get()), left.size());
+    EXPECT_EQ(left, bytes);
+  }
+}
+
 TEST(EngineNameTable, TheNamingTableIsFoundThroughTheDirectory) {
   // Two directories that would mislead a byte search for "name" through the file: a table whose
   // checksum spells "name" before the naming table's record, and a record ending in 'n' right

@@ -268,6 +268,33 @@ TEST(EngineStreamErrors, AFailedWriteOrCloseIsNeverReportedAsUntouched) {
   EXPECT_EQ(checked.bytes, font.bytes);
 }
 
+// The design's pieces called on their own, on streams that fail: RewriteNameRecords on a stream
+// that cannot tell its place, or whose records run past its end, stages nothing; the table pass
+// refuses a stream that is no font.
+TEST(EngineStreamErrors, ThePiecesOnTheirOwnTakeNothingFromAFailingStream) {
+  const BuiltFont font = NeedsRepair();
+  const std::uint32_t adjustment =
+      engine::kChecksumAdjustmentBase - WordSum(font.bytes, 0, font.bytes.size());
+  TempStream plain = StreamWith(font.bytes);
+  FaultyFont unseekable;
+  unseekable.bytes = font.bytes;
+  unseekable.seekable = false;
+  TempStream cannot_tell(OpenFaulty(unseekable, "rb"));
+  engine::RebaseEngine repair;
+  repair.m_nNameDelta = -4;
+  repair.RewriteNameRecords(cannot_tell.get(), 9);
+  EXPECT_EQ(repair.FileChecksumAdjustment(plain.get()), adjustment);
+  ASSERT_EQ(std::fseek(plain.get(), static_cast<long>(font.bytes.size() - 6), SEEK_SET), 0);
+  repair.RewriteNameRecords(plain.get(), 9);
+  EXPECT_EQ(repair.FileChecksumAdjustment(plain.get()), adjustment);
+
+  engine::RepairOutcome outcome;
+  TempStream not_a_font = StreamWith("not a font at all");
+  EXPECT_FALSE(repair.RepairTables(not_a_font.get(), outcome));
+  EXPECT_EQ(outcome.failure, FailureKind::kNotAFont) << outcome.error;
+  EXPECT_EQ(repair.m_pReadBuffer, nullptr);
+}
+
 // The one reader of a font's bytes, through a table: a field must lie wholly inside its table,
 // also where the offset and size would overflow; reads larger than its window and reads past
 // the end of the file are told apart.
