@@ -23,6 +23,7 @@
 #include "cli/font_item.h"
 #include "cli/repair_one.h"
 #include "engine/font_repair.h"
+#include "engine/host_file.h"
 
 namespace {
 
@@ -174,8 +175,11 @@ std::string KeyOf(const std::string& path) {
 
 class Lister {
  public:
-  Lister(bool follow, std::vector<FontItem>& items, std::vector<std::string>& notes)
-      : follow_(follow), items_(items), notes_(notes) {}
+  // `identify`: the fonts are keyed by the file they are, so that of two paths of one file the
+  // second is repaired after the first; with one worker they are done in list order anyway, and
+  // the file's identity, which costs Wine a call of another process, is not asked for.
+  Lister(bool follow, bool identify, std::vector<FontItem>& items, std::vector<std::string>& notes)
+      : follow_(follow), identify_(identify), items_(items), notes_(notes) {}
 
   void AddPath(const std::string& path) {
     const std::size_t name = NameStart(path);
@@ -185,7 +189,7 @@ class Lister {
       return AddFolder(path);
     }
     // Missing or not a file: the engine's open says why.
-    items_.push_back(PathItem(path, KeyOf(path)));
+    items_.push_back(PathItem(path, Key(path)));
   }
   std::size_t empty_folders() const { return empty_folders_; }
 
@@ -204,7 +208,7 @@ class Lister {
     for (const Entry& entry : found) {
       if (entry.link && !follow_) continue;
       const std::string path = folder + entry.name;
-      items_.push_back(PathItem(path, KeyOf(path)));
+      items_.push_back(PathItem(path, Key(path)));
       ++added;
     }
     if (added == 0) {
@@ -225,7 +229,7 @@ class Lister {
                          " (give --follow-symlinks to follow links in folders)");
         continue;
       }
-      items_.push_back(PathItem(path, KeyOf(path)));
+      items_.push_back(PathItem(path, Key(path)));
       ++added;
     }
     if (added == 0 &&
@@ -253,7 +257,12 @@ class Lister {
     return found;
   }
 
+  std::string Key(const std::string& path) const {
+    return identify_ ? KeyOf(path) : "path:" + path;
+  }
+
   bool follow_;
+  bool identify_;
   std::vector<FontItem>& items_;
   std::vector<std::string>& notes_;
   std::size_t empty_folders_ = 0;
@@ -479,7 +488,11 @@ int main(int argc, char** argv) {
   }
   std::vector<FontItem> items;
   std::vector<std::string> notes;
-  Lister lister(line.follow_symlinks, items, notes);
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const unsigned jobs =
+      line.jobs != 0 ? line.jobs : std::max<unsigned>(1, system.dwNumberOfProcessors);
+  Lister lister(line.follow_symlinks, jobs > 1, items, notes);
   for (const std::string& path : paths) lister.AddPath(path);
   if (!line.quiet) {
     for (const std::string& note : notes) Diagnostic(Separators(EscapeForText(ToUtf8(note))));
@@ -509,15 +522,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  unsigned workers =
-      line.jobs != 0 ? line.jobs : std::max<unsigned>(1, system.dwNumberOfProcessors);
-  workers = static_cast<unsigned>(
-      std::min<std::size_t>(workers, std::max<std::size_t>(1, run.jobs.size())));
+  const unsigned workers =
+      static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(1, run.jobs.size())));
   run.progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   g_workers_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  // The fonts of a folder share one listing of it (Wine reads a whole folder to answer for a
+  // name it does not hold).
+  refit::engine::ShareFolderListings(true);
   run.workers = static_cast<LONG>(workers);
   std::vector<HANDLE> threads;
   for (unsigned i = 0; i < workers; ++i) {
