@@ -209,6 +209,9 @@ TEST(EngineWarnings, ShortReadsGiveNoWarnings) {
   }
 }
 
+// Searches the Linux system's fonts (and std::filesystem imports calls that Windows 2000's
+// MSVCRT.DLL lacks): POSIX only.
+#ifndef _WIN32
 // A real font from the system that carries 'DSIG'. Placeholder signatures (none counted) give no
 // warning; the same font counting one signature does.
 std::string FindSystemFontWithDsig() {
@@ -264,6 +267,7 @@ TEST(EngineWarnings, RealFontWithDsig) {
   codes = Codes(outcome);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "dsig-invalidated"), 1) << path;
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace refit::test

@@ -282,6 +282,29 @@ TEST_F(EngineWin32, ARepairEndedAtAnyStepIsRecoveredByTheNext) {
   }
 }
 
+// A stream that an opener of the caller's gave has no path the Win32 layer can find (Windows
+// 2000 has no call for an open file's path), so no record can be made for it: a repair through
+// such an opener is refused before any write, and a check still reads the font.
+std::FILE* OpenAsGiven(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+TEST_F(EngineWin32, ARepairThroughAnOpenerOfItsOwnWritesNothing) {
+  const std::string before = NeedsRepair();
+  const std::string path = WriteFont("font.ttf", before);
+  RebaseEngine engine;
+  engine.SetFileOpener(OpenAsGiven);
+  const RepairOutcome check = engine.CheckFont(path);
+  EXPECT_TRUE(check.ok) << check.error;
+  EXPECT_TRUE(check.bytes_changed);
+  const RepairOutcome outcome = engine.RepairFont(path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
+  EXPECT_NE(outcome.error.find("the file's path is unknown"), std::string::npos) << outcome.error;
+  EXPECT_FALSE(outcome.bytes_changed);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
 // A run over a list shares one listing of each folder among its fonts (ShareFolderListings).
 // A record in the folder when it was listed is found and recovered from; one that an
 // interrupted repair of another process left after the listing stops the write (the record's
