@@ -112,6 +112,8 @@ run missing.ttf
 [ "$status" = 1 ] || fail "a missing file: status $status"
 [[ $out == *"missing.ttf: failed: cannot open the file for update: No such file or directory"* ]] ||
   fail "a missing file: $out"
+run --check missing.ttf
+[ "$status" = 2 ] || fail "--check with a failed file: status $status, not diff's 2 for trouble"
 
 # Ctrl+C in the middle of a run of 400 fonts on two threads: Wine turns the SIGINT a terminal
 # sends into the console's Ctrl+C event. The repairs under way finish, no other is started, the
