@@ -6,7 +6,7 @@
 // Compiled in code page 936, as the programs are: the texts below are the dialogs' bytes.
 //
 //   dialog_driver ttfrefit-installed <ttfrefit.exe>
-//   dialog_driver ttfrefit-folder <ttfrefit.exe> <folder on C:> <repaired count>
+//   dialog_driver ttfrefit-folder <ttfrefit.exe> <folder> <repaired count> <drive shown first>
 //   dialog_driver name-files <name.exe> <folder> <file>...
 //
 // Each check prints "ok ..." or "FAIL ..."; the exit status is the number of failures (0: all
@@ -413,7 +413,32 @@ bool PickFolder(HWND picker, const std::string& folder) {
   return false;
 }
 
-int RefitFolder(const std::string& exe, const std::string& folder, int count) {
+// The text of an extended combo box's item. CBEM_GETITEMA carries a pointer, which the system
+// does not carry between processes: the item and its text buffer are made in the program's own
+// memory and read back from there.
+std::string ComboExItemText(const Program& program, HWND combo, int index) {
+  if (index < 0) return {};
+  HANDLE process = program.process.hProcess;
+  constexpr SIZE_T kText = 260;
+  char* remote = static_cast<char*>(::VirtualAllocEx(
+      process, nullptr, sizeof(COMBOBOXEXITEMA) + kText, MEM_COMMIT, PAGE_READWRITE));
+  if (!remote) return {};
+  COMBOBOXEXITEMA item{};
+  item.mask = CBEIF_TEXT;
+  item.iItem = index;
+  item.pszText = remote + sizeof item;
+  item.cchTextMax = kText;
+  char text[kText] = {};
+  if (::WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+      ::SendMessageA(combo, CBEM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote))) {
+    ::ReadProcessMemory(process, remote + sizeof item, text, kText - 1, nullptr);
+  }
+  ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  return text;
+}
+
+int RefitFolder(const std::string& exe, const std::string& folder, int count,
+                const std::string& start_drive) {
   Program program = Start(exe);
   HWND main = CheckRefitMain(program);
   Click(::GetDlgItem(main, 1006));
@@ -440,6 +465,19 @@ int RefitFolder(const std::string& exe, const std::string& folder, int count) {
        {1009, "ComboBoxEx32", child | CBS_DROPDOWNLIST | WS_TABSTOP, 0, nullptr}});
   HWND combo = ::GetDlgItem(picker, 1009);
   Check(::SendMessageA(combo, CB_GETCOUNT, 0, 0) > 0, "the drive combo box lists drives");
+  // The list and the tree start on the same drive: the selected entry's (its text names the
+  // drive before its colon), the tree's single top item and the path label's.
+  const std::string entry =
+      ComboExItemText(program, combo, static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0)));
+  const std::size_t colon = entry.find(':');
+  const std::string listed =
+      colon != std::string::npos && colon > 0 ? entry.substr(colon - 1, 2) + "\\" : "";
+  const std::string start_label = TextOf(::GetDlgItem(picker, 1007));
+  Check(!listed.empty() && ::lstrcmpiA(start_label.c_str(), listed.c_str()) == 0,
+        "the picker starts on the listed drive \"" + entry + "\": the label reads \"" +
+            start_label + "\"");
+  Check(::lstrcmpiA(start_label.c_str(), (start_drive + "\\").c_str()) == 0,
+        "the picker starts on " + start_drive);
   Check(PickFolder(picker, folder), "the tree view reaches " + folder);
   Click(::GetDlgItem(picker, 1006));
   Check(WaitFor([&] { return !::IsWindow(picker); }), "the picker closes with 确定");
@@ -557,8 +595,8 @@ int NameFiles(const std::string& exe, const std::string& folder,
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "ttfrefit-installed" && argc == 3) return RefitInstalled(argv[2]);
-  if (command == "ttfrefit-folder" && argc == 5) {
-    return RefitFolder(argv[2], argv[3], std::atoi(argv[4]));
+  if (command == "ttfrefit-folder" && argc == 6) {
+    return RefitFolder(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
   }
   if (command == "name-files" && argc >= 5) {
     return NameFiles(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));

@@ -81,11 +81,30 @@ same_as "$fonts_dir/yanqiu-hei-needs-repair.ttf" "$reference/rebase/yanqiu-hei-n
 cmp -s "$fonts_dir/plain-sans.ttf" "$samples/plain-sans.ttf" &&
   echo "ok the other registered font is untouched" || fail "plain-sans.ttf was changed"
 
-# ---- ttfrefit, a folder through the picker: C:\字库 with two brand fonts.
+# ---- ttfrefit, a folder through the picker. The drive list never offers the first drive the
+# system names (the floppy drive A: on the machines the program was made for), and the picker
+# starts on the list's first entry. This prefix has no floppy drive at first: the system names
+# C: first, so the list and the tree start on the next drive, and a folder with a Chinese name
+# there is picked.
+drives=$(cd "$WINEPREFIX/dosdevices" && ls -d [a-y]: z: 2>/dev/null | tr a-z A-Z)
+first_listed=$(echo "$drives" | sed -n 2p)
+other_dir=$scratch/其他字库
+mkdir -p "$other_dir"
+cp "$samples"/yanqiu-song-needs-repair.ttf "$other_dir"/
+run_driver ttfrefit-folder "$(winpath "$ttfrefit")" "$(winpath "$other_dir")" 1 "$first_listed"
+same_as "$other_dir/yanqiu-song-needs-repair.ttf" "$reference/rebase/yanqiu-song-needs-repair.ttf"
+
+# With a floppy drive A: (no disk in it), as those machines have, C: is offered and shown
+# first: C:\字库 with two brand fonts, one read-only.
+mkdir -p "$scratch/floppy"
+ln -s "$scratch/floppy" "$WINEPREFIX/dosdevices/a:"
+wine reg add 'HKLM\Software\Wine\Drives' /v 'a:' /d floppy /f >/dev/null
+# Wine reads its drives when its server starts.
+wineserver -k && wineserver -w
 mkdir -p "$picked_dir"
 cp "$samples"/yanqiu-kai-needs-repair.ttf "$samples"/yanqiu-yuan-wrong-offset.ttf "$picked_dir"/
 chmod a-w "$picked_dir"/yanqiu-kai-needs-repair.ttf  # read-only, as copied from a CD
-run_driver ttfrefit-folder "$(winpath "$ttfrefit")" 'C:\字库' 2
+run_driver ttfrefit-folder "$(winpath "$ttfrefit")" 'C:\字库' 2 C:
 same_as "$picked_dir/yanqiu-kai-needs-repair.ttf" "$reference/rebase/yanqiu-kai-needs-repair.ttf"
 same_as "$picked_dir/yanqiu-yuan-wrong-offset.ttf" "$reference/rebase/yanqiu-yuan-wrong-offset.ttf"
 
