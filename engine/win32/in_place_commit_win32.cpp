@@ -98,6 +98,13 @@ std::uint64_t Fnv1a(std::string_view bytes) {
   return hash;
 }
 
+// The record beside the font that this thread's last recovery did not look for, since the
+// run's listing of the folder did not show it (by its path's hash; 0 for none): the commit on
+// the same thread refuses to write when it finds that name taken after all (a listing made
+// again since would show it). A plain number: a thread_local with a destructor would link in
+// the run-time's thread-exit support, which needs GetModuleHandleExW (Windows XP).
+thread_local std::uint64_t g_skipped_beside = 0;
+
 // The font's record file beside it: ".NAME.refit-journal", hidden.
 std::string RecordBesideFont(const std::string& host) {
   return win32::JoinPath(win32::FolderOfPath(host),
@@ -283,6 +290,7 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
     return report;
   };
   hold.set_takes_attributes(false);
+  g_skipped_beside = 0;
   std::string record_path;
   FoundRecord found;
   // A record file of its own, beside the font or in the record folder. A file there that is
@@ -298,6 +306,7 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
     if (&candidate == &candidates[0] &&
         win32::LookUp(win32::FolderOfPath(candidate), win32::BaseNameOfPath(candidate)) ==
             win32::Listed::kAbsent) {
+      g_skipped_beside = Fnv1a(candidate);
       continue;
     }
     if (!ReadRecordFile(candidate, hold.owner(), &candidate == &candidates[1], found)) {
@@ -587,9 +596,7 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
       // The listing the recovery trusted showed no record here; one there now came since (an
       // interrupted repair of another process, before this one's lock): the bytes read may be
       // that repair's half, so nothing is written.
-      if (candidate == beside &&
-          win32::LookUp(win32::FolderOfPath(beside), win32::BaseNameOfPath(beside)) ==
-              win32::Listed::kAbsent &&
+      if (candidate == beside && g_skipped_beside == Fnv1a(beside) &&
           (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS ||
            GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)) {
         g_record_appeared = true;
