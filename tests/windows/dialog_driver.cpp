@@ -9,6 +9,8 @@
 //   dialog_driver ttfrefit-folder <ttfrefit.exe> <folder> <repaired count> <drive shown first>
 //   dialog_driver name-files <name.exe> <folder> <file>[=shared|=readonly]...
 //     (=REASON: the file is left as it was and its warning box names it with that reason)
+//   dialog_driver start-time <program.exe>            (bench/dialogs_wine_bench.cpp)
+//   dialog_driver name-time <name.exe> <folder> <count>
 //
 // Each check prints "ok ..." or "FAIL ..."; the exit status is the number of failures (0: all
 // passed).
@@ -749,6 +751,94 @@ int NameFiles(const std::string& exe, const std::string& folder, const std::vect
   return g_failures;
 }
 
+// ---- Timings for bench/dialogs_wine_bench.cpp: each prints one line "time NAME MS ...".
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+BOOL CALLBACK FindShown(HWND hwnd, LPARAM data) {
+  auto* s = reinterpret_cast<Search*>(data);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == s->pid && ::IsWindowVisible(hwnd)) s->found.push_back(hwnd);
+  return TRUE;
+}
+
+// From the start of the program to its first visible top-level window (the main dialog of
+// ttfrefit.exe, the main window of Wine's notepad), which is then closed as its close button
+// closes it.
+int StartTime(const std::string& exe) {
+  const double start = Seconds();
+  Program program = Start(exe);
+  Search search{program.pid(), {}};
+  const bool shown = WaitFor([&] {
+    search.found.clear();
+    ::EnumWindows(&FindShown, reinterpret_cast<LPARAM>(&search));
+    return !search.found.empty();
+  });
+  const double shown_at = Seconds();
+  Check(shown, "a window of " + exe + " is shown");
+  if (shown) ::PostMessageA(search.found.front(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (::WaitForSingleObject(program.process.hProcess, 30000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(program.process.hProcess, 99);
+  }
+  ::CloseHandle(program.process.hProcess);
+  ::CloseHandle(program.process.hThread);
+  std::printf("time start %.3f\n", 1000 * (shown_at - start));
+  return g_failures;
+}
+
+// name.exe over `count` files of `folder` named f10000.ttf, f10001.ttf, ...: started, the files
+// chosen in the open-file dialog (the folder and the names set as the field's text at once,
+// since typing 14,000 characters would measure the typing), 确定 pressed, the completion box
+// answered, the program ended. Prints the whole run and the part from 确定 to the box.
+int NameTime(const std::string& exe, const std::string& folder, int count) {
+  const double start = Seconds();
+  Program program = Start(exe);
+  HWND main = WaitForDialog(program, "雁丘2003 PC Truetype升级");
+  if (!main) Fatal("no main dialog");
+  Click(::GetDlgItem(main, 1000));
+  HWND open = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : Dialogs(program)) {
+      if (hwnd != main && FileNameField(hwnd)) open = hwnd;
+    }
+    return open != nullptr;
+  });
+  if (!open) Fatal("no open-file dialog");
+  HWND field = FileNameField(open);
+  ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+  ::SendMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(open, IDOK)));
+  WaitFor([&] { return TextOf(field).empty(); }, 10000);
+  std::string names;
+  for (int i = 0; i < count; ++i) names += "\"f" + std::to_string(10000 + i) + ".ttf\" ";
+  ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
+  Click(::GetDlgItem(open, IDOK));
+  HWND list = ::GetDlgItem(main, 1002);
+  Check(WaitFor([&] { return ::SendMessageA(list, LB_GETCOUNT, 0, 0) == count; }),
+        "the list holds the " + std::to_string(count) + " files");
+  const double pressed = Seconds();
+  Click(::GetDlgItem(main, IDOK));
+  Box box = WaitForBox(program, main);
+  const double done = Seconds();
+  Check(box.text == "升级完毕，现在您可以在WIN2003上使用雁丘字库了！", "the completion box");
+  Check(::SendMessageA(::GetDlgItem(main, 1003), PBM_GETPOS, 0, 0) == count,
+        "the progress bar is full");
+  CloseBox(box);
+  WaitForExit(program, 0);
+  std::printf("time name %.3f repair %.3f\n", 1000 * (Seconds() - start), 1000 * (done - pressed));
+  return g_failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -759,6 +849,8 @@ int main(int argc, char** argv) {
   if (command == "ttfrefit-folder" && argc == 6) {
     return RefitFolder(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
   }
+  if (command == "start-time" && argc == 3) return StartTime(argv[2]);
+  if (command == "name-time" && argc == 5) return NameTime(argv[2], argv[3], std::atoi(argv[4]));
   if (command == "name-files" && argc >= 5) {
     std::vector<Chosen> files;
     for (int i = 4; i < argc; ++i) files.push_back(ParseChosen(argv[i]));
