@@ -12,9 +12,12 @@
 # The driver takes screenshots of both main dialogs, the picker and the result boxes in Wine's
 # virtual desktop (DOCS: where TTFREFIT_UPDATE_SNAPSHOTS puts them).
 #
-#   dialogs_win32_test.sh DRIVER TTFREFIT NAME LINUX_REFERENCE SAMPLES SCRATCH DOCS
+# name.exe's repairs are also compared with those of the Linux name (LINUX_NAME), run headless
+# over the stand-in system on copies of the same fonts.
+#
+#   dialogs_win32_test.sh DRIVER TTFREFIT NAME LINUX_REFERENCE SAMPLES SCRATCH DOCS LINUX_NAME
 set -euo pipefail
-driver=$1 ttfrefit=$2 name=$3 reference=$4 samples=$5 scratch=$6 docs=$7
+driver=$1 ttfrefit=$2 name=$3 reference=$4 samples=$5 scratch=$6 docs=$7 linux_name=$8
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
@@ -146,6 +149,30 @@ untouched() {  # FILE ORIGINAL
 untouched "$name_dir/雁丘隶书.ttf" "$samples"/yanqiu-li-shared-strings.ttf
 untouched "$name_dir/只读.ttf" "$samples"/yanqiu-yuan-wrong-offset.ttf
 untouched "$name_dir/plain-sans.ttf" "$samples"/plain-sans.ttf
+
+# The Linux name over the same fonts (names of its own: the bytes do not depend on them).
+linux_root=$scratch/linux-root
+mkdir -p "$linux_root/c/fonts"
+echo "drive C = fixed $linux_root/c" >"$linux_root/standin.conf"
+for i in 1 2 3; do cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$linux_root/c/fonts/yuan$i.ttf"; done
+cp "$samples"/yanqiu-li-shared-strings.ttf "$linux_root/c/fonts/li.ttf"
+cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$linux_root/c/fonts/readonly.ttf"
+chmod a-w "$linux_root/c/fonts/readonly.ttf"
+cp "$samples"/plain-sans.ttf "$linux_root/c/fonts/plain-sans.ttf"
+printf '%s\n' 'click 1000' 'type 1152 C:\fonts' 'click 1' \
+  'type 1152 "yuan1.ttf" "yuan2.ttf" "yuan3.ttf" "li.ttf" "readonly.ttf" "plain-sans.ttf"' \
+  'click 1' 'click 1' 'message ok' 'message ok' >"$linux_root/run.txt"
+if TTFREFIT_UI=headless TTFREFIT_SCRIPT=$linux_root/run.txt TTFREFIT_LOG=$linux_root/log.txt \
+  TTFREFIT_ROOT=$linux_root "$linux_name"; then
+  for pair in 雁丘圆体1:yuan1 雁丘圆体2:yuan2 雁丘圆体3:yuan3 雁丘隶书:li 只读:readonly \
+    plain-sans:plain-sans; do
+    cmp -s "$name_dir/${pair%%:*}.ttf" "$linux_root/c/fonts/${pair#*:}.ttf" &&
+      echo "ok ${pair%%:*}.ttf is as the Linux name leaves it" ||
+      fail "${pair%%:*}.ttf differs from the Linux name's ${pair#*:}.ttf"
+  done
+else
+  fail "the Linux name's run ($linux_name)"
+fi
 
 # The screenshots, as PNG files; with TTFREFIT_UPDATE_SNAPSHOTS set (not 0) they replace those
 # in docs/.
