@@ -1,12 +1,10 @@
 // The window presentation (Google Benchmark; needs Xvfb, as the window tests do):
 //  - StartToFirstFrame: from starting the demo program in a window to its main dialog's first
 //    complete frame on the screen (the window mapped and its first frame drawn);
-//  - ProgressStep: what one step of a run costs the presentation: the main dialog's cells with
-//    the status label and the progress bar changed, painted into the window's image;
+//  - PixelProgressStep: what one step of a run costs the presentation: name's main dialog with
+//    the status label and the progress bar changed, drawn through a PixelSurface and its damage
+//    copied into the window's image; PixelWholeWindow: the whole dialog so drawn;
 //  - Idle: an idle program's wake-ups (context switches) and CPU time over half a second.
-// StartToFirstFrame and Idle run with windows of cells (/0, the fallback
-// TTFREFIT_WINDOW_SURFACE=cells) and of pixels (/1, the default); PixelProgressStep and
-// PixelWholeWindow are ProgressStep and WholeWindow drawn through a PixelSurface.
 #include <X11/Xatom.h>
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -20,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include "classic_painter.h"
 #include "engine/font_repair.h"
 #include "pixel_surface.h"
 #include "presentation.h"
@@ -87,12 +84,10 @@ void StartToFirstFrame(benchmark::State& state) {
     state.SkipWithError("Xvfb could not start");
     return;
   }
-  const std::string surface = state.range(0) ? "pixels" : "cells";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = x->Launch(
-        REFIT_DEMO_PROGRAM,
-        {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent", "TTFREFIT_WINDOW_SURFACE=" + surface});
+    const pid_t pid =
+        x->Launch(REFIT_DEMO_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent"});
     while (!DrawnWindow(x->dpy())) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
@@ -104,128 +99,11 @@ void StartToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(StartToFirstFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// A dialog like name's main one: frame, caption, a list, buttons, a status label and a
-// progress bar, 72 x 26 cells.
-refit::platform::CellGrid DialogCells(int step, int steps) {
-  using refit::platform::Cell;
-  using refit::platform::CellAttr;
-  using refit::platform::CellGrid;
-  using refit::platform::CellRole;
-  CellGrid g(72, 26, Cell{U' ', CellAttr{CellRole::kFace, 0}, 1});
-  const CellAttr frame{CellRole::kFrame, 0};
-  for (int r = 1; r < 25; ++r) {
-    g.Put(0, r, U'│', frame);
-    g.Put(71, r, U'│', frame);
-  }
-  for (int c = 0; c < 72; ++c) g.Put(c, 0, U' ', CellAttr{CellRole::kCaption, 0});
-  g.PutText(1, 0, U"[-] 雁丘2003 PC Truetype升级", CellAttr{CellRole::kCaption, 0});
-  const CellAttr field{CellRole::kField, 0};
-  g.Put(2, 3, U'┌', frame);
-  g.Put(50, 3, U'┐', frame);
-  g.Put(2, 16, U'└', frame);
-  g.Put(50, 16, U'┘', frame);
-  for (int c = 3; c < 50; ++c) {
-    g.Put(c, 3, U'─', frame);
-    g.Put(c, 16, U'─', frame);
-  }
-  for (int r = 4; r < 16; ++r) {
-    g.Put(2, r, U'│', frame);
-    g.Put(50, r, U'│', frame);
-    for (int c = 3; c < 50; ++c) g.Put(c, r, U' ', field);
-    g.PutText(3, r, U"C:\\fonts\\" + std::u32string(1, U'a' + (r - 4)) + U".ttf", field);
-  }
-  for (int b = 0; b < 3; ++b) {
-    g.PutText(54, 4 + 3 * b,
-              b == 0   ? U"<   确定   >"
-              : b == 1 ? U"[   浏览   ]"
-                       : U"[   取消   ]",
-              CellAttr{CellRole::kButton, static_cast<std::uint8_t>(b == 0 ? 4 : 0)});
-  }
-  const std::u32string status =
-      U"正在升级 C:\\fonts\\" + std::u32string(1, U'a' + step % 26) + U".ttf";
-  g.PutText(2, 19, status, CellAttr{CellRole::kFace, 0});
-  g.Put(2, 21, U'[', frame);
-  g.Put(50, 21, U']', frame);
-  const int filled = steps ? 47 * step / steps : 0;
-  for (int c = 0; c < 47; ++c) {
-    g.Put(3 + c, 21, c < filled ? U'█' : U'░',
-          CellAttr{c < filled ? CellRole::kProgressFill : CellRole::kProgressEmpty, 0});
-  }
-  for (int c = 1; c < 71; ++c) g.Put(c, 25, U'─', frame);
-  return g;
-}
-
-void ProgressStep(benchmark::State& state) {
-  using namespace refit::platform;
-  window::TextPainter text;
-  ShownWindow w;
-  w.framed = w.captioned = w.system_menu = w.active = true;
-  w.caption = "雁丘2003 PC Truetype升级";
-  CellGrid cells = DialogCells(0, 1000);
-  w.cells = &cells;
-  const window::WindowLayout layout = window::LayoutOf(w);
-  cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width, layout.height);
-  {
-    cairo_t* cr = cairo_create(image);
-    window::PaintWindow(cr, w, layout, text);
-    cairo_destroy(cr);
-  }
-  int step = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const CellGrid before = cells;
-    cells = DialogCells(++step % 1000, 1000);
-    state.ResumeTiming();
-    // As the presentation does: the rows that changed, painted again.
-    cairo_t* cr = cairo_create(image);
-    for (int r = 0; r < cells.rows(); ++r) {
-      for (int c = 0; c < cells.cols(); ++c) {
-        if (!(cells.at(c, r) == before.at(c, r))) {
-          window::PaintRows(cr, w, layout, text, r, r);
-          break;
-        }
-      }
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(image);
-  }
-  cairo_surface_destroy(image);
-}
-BENCHMARK(ProgressStep)->Unit(benchmark::kMicrosecond);
-
-// The whole window painted, for comparison (a new window, a change of size or caption).
-void WholeWindow(benchmark::State& state) {
-  using namespace refit::platform;
-  window::TextPainter text;
-  ShownWindow w;
-  w.framed = w.captioned = w.system_menu = w.active = true;
-  w.caption = "雁丘2003 PC Truetype升级";
-  CellGrid cells = DialogCells(500, 1000);
-  w.cells = &cells;
-  const window::WindowLayout layout = window::LayoutOf(w);
-  cairo_surface_t* image =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width, layout.height);
-  for (auto _ : state) {
-    cairo_t* cr = cairo_create(image);
-    window::PaintWindow(cr, w, layout, text);
-    cairo_destroy(cr);
-    cairo_surface_flush(image);
-  }
-  cairo_surface_destroy(image);
-}
-BENCHMARK(WholeWindow)->Unit(benchmark::kMicrosecond);
-
-// The same dialog drawn through a surface of pixels, in the ops the controls use: the frame
-// and caption, a list with its entries, three push buttons, the status label and the
-// progress bar (name's main dialog at 9-point Song: about 438 x 330 pixels).
+// A dialog like name's main one drawn through a surface of pixels, in the ops the controls use: the
+// frame and caption, a list with its entries, three push buttons, the status label and the progress
+// bar (name's main dialog at 9-point Song: about 438 x 330 pixels).
 void PaintPixelDialog(refit::platform::window::PixelSurface& s, int step, int steps, bool all) {
   using namespace refit::platform;
   const SurfaceMetrics& m = s.Metrics();
@@ -373,10 +251,8 @@ void Idle(benchmark::State& state) {
     state.SkipWithError("Xvfb could not start");
     return;
   }
-  const std::string surface = state.range(0) ? "pixels" : "cells";
-  const pid_t pid = x->Launch(
-      REFIT_DEMO_PROGRAM,
-      {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent", "TTFREFIT_WINDOW_SURFACE=" + surface});
+  const pid_t pid =
+      x->Launch(REFIT_DEMO_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_ROOT=/nonexistent"});
   while (!DrawnWindow(x->dpy())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   long switches = 0;
@@ -394,7 +270,7 @@ void Idle(benchmark::State& state) {
   kill(pid, SIGTERM);
   x->Wait(pid, 5000);
 }
-BENCHMARK(Idle)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Idle)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -229,7 +229,6 @@ bool FontLister::ListFolder(std::shared_ptr<ListedFolder> folder, const std::str
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   std::sort(links.begin(), links.end());
   for (const std::string& link : links) {
-    ++skipped_links_;
     note_("skipped the symbolic link " + prefix + link +
           " (give --follow-symlinks to follow links in folders)");
   }
@@ -284,20 +283,6 @@ bool FontLister::ListFolder(std::shared_ptr<ListedFolder> folder, const std::str
     if (!going) return false;
   }
   return true;
-}
-
-std::vector<FontItem> ListFonts(const std::vector<std::string>& paths,
-                                std::vector<std::string>& notes, ListSettings settings) {
-  std::vector<FontItem> items;
-  FontLister lister(
-      settings,
-      [&items](FontItem&& item) {
-        items.push_back(std::move(item));
-        return true;
-      },
-      [&notes](const std::string& note) { notes.push_back(note); });
-  for (const std::string& path : paths) lister.AddPath(path);
-  return items;
 }
 
 bool ReadPathList(int fd, bool null_separated, int wake_fd,

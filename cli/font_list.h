@@ -68,7 +68,6 @@ class FontLister {
   bool AddPath(const std::string& path);
 
   std::size_t empty_folders() const { return empty_folders_; }
-  std::size_t skipped_links() const { return skipped_links_; }
 
  private:
   struct Identity {
@@ -82,7 +81,6 @@ class FontLister {
   bool ListFolder(std::shared_ptr<ListedFolder> folder, const std::string& path,
                   std::size_t& found);
   std::shared_ptr<ListedFolder> Hold(int fd);
-  bool Stopped() const { return stopped_ && stopped_(); }
 
   ListSettings settings_;
   std::function<bool(FontItem&&)> emit_;
@@ -93,12 +91,7 @@ class FontLister {
   std::vector<Identity> descent_;  // the folders from the named one to the one being listed
   std::uint64_t start_device_ = 0;
   std::size_t empty_folders_ = 0;
-  std::size_t skipped_links_ = 0;
 };
-
-// Every item for `paths`, with the notes; for tests and small callers.
-std::vector<FontItem> ListFonts(const std::vector<std::string>& paths,
-                                std::vector<std::string>& notes, ListSettings settings = {});
 
 // Reads the paths of a --files-from stream: one per line (a trailing carriage return is part of
 // the name) or, NUL-separated, one per NUL byte; empty entries are skipped. Stops early when

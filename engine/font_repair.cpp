@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/field_io.h"
+#include "engine/font_bytes.h"
 #include "engine/font_warnings.h"
 #include "engine/host_file.h"
 #include "engine/in_place_commit.h"
-#include "engine/table_reader.h"
 #include "engine/word_sum.h"
 
 namespace refit::engine {
@@ -28,12 +28,6 @@ constexpr std::uint32_t kNameRecordSize = 12;
 constexpr std::uint32_t kMaxpNeeds = 6;   // numGlyphs at 4
 constexpr std::uint32_t kPostNeeds = 16;  // isFixedPitch at 12
 constexpr std::uint32_t kHeadNeeds = 54;  // checkSumAdjustment at 8, indexToLocFormat at 50
-
-bool SeekTo(std::FILE* file, std::uint64_t position) {
-  // A stream read from its image is not read through stdio: its position does not matter.
-  if (FileImage::Of(file) != nullptr) return true;
-  return std::fseek(file, static_cast<long>(position), SEEK_SET) == 0;
-}
 
 std::string TooShort(const char* tag, std::uint32_t length, const char* what, std::uint32_t needs) {
   return std::string("table '") + tag + "' is " + std::to_string(length) +
@@ -64,7 +58,7 @@ bool FieldClearOfOtherTables(const TableDirectory& directory, const TableRecord*
 }
 
 // Which Repack action the naming table gets; nullopt when a record cannot be read.
-std::optional<NameAction> CheckRepack(TableReader& table, std::uint16_t count,
+std::optional<NameAction> CheckRepack(TableView& table, std::uint16_t count,
                                       std::uint16_t string_offset, std::uint32_t storage_start) {
   // Repacking is right only when each string already follows the one before it: the offsets
   // are the running sums of the lengths. Otherwise records would point at other strings.
@@ -152,7 +146,7 @@ void* AllocateReadBuffer(std::size_t size) {
   return std::malloc(size);
 }
 
-unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end,
+unsigned CountBrandMatches(FontBytes& bytes, std::uint64_t begin, std::uint64_t end,
                            bool* short_read) {
   constexpr std::size_t kChunk = 4096;
   constexpr std::size_t kKeep = sizeof kBrandPattern - 1;
@@ -162,7 +156,7 @@ unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t e
   unsigned matches = 0;
   for (std::uint64_t remaining = end - begin; remaining > 0;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, remaining));
-    std::size_t got = ReadBlock(file, chunk + kept, want, end - remaining);
+    std::size_t got = bytes.Read(end - remaining, chunk + kept, want);
     if (got == 0) {
       if (short_read != nullptr) *short_read = true;
       break;
@@ -287,21 +281,16 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const Li
   }
   // A font no larger than the pass's buffer is read once, whole, under the lock: its fields and
   // its sums then cost no further system call.
-  std::unique_ptr<unsigned char[]> image_bytes;
-  std::optional<FileImage> image;
-  if (ok && hold.has_descriptor() && hold.identity().size > 0 &&
-      hold.identity().size <= kReadBufferSize) {
-    const std::size_t size = static_cast<std::size_t>(hold.identity().size);
-    image_bytes.reset(new (std::nothrow) unsigned char[size]);
-    if (image_bytes && ReadBlock(file, image_bytes.get(), size, 0) == size) {
-      image.emplace(file, image_bytes.get(), size);
-    }
+  FontBytes bytes(file);
+  if (ok && hold.has_descriptor()) {
+    bytes.SetSize(hold.identity().size);
+    bytes.LoadWhole(kReadBufferSize);
   }
   if (ok) {
     try {
-      ok = RepairOpenFile(file, outcome);
+      ok = RepairOpenFile(bytes, outcome);
       if (ok) outcome.bytes_changed = state_.staged.ChangesBytes();
-      if (ok) AddRepairWarnings(file, outcome);
+      if (ok) outcome.warnings = FindRepairWarnings(outcome, bytes, state_.directory);
     } catch (const std::bad_alloc&) {
       outcome.error = "out of memory";
       outcome.failure = FailureKind::kOutOfMemory;
@@ -324,7 +313,6 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const Li
       ok = false;
     }
   }
-  image.reset();  // the stream is closed below; its image goes first
   // A font that is already right is not written at all: the writes would change no byte.
   const bool writing = ok && write && outcome.bytes_changed;
   std::optional<InPlaceCommit> commit;
@@ -412,23 +400,23 @@ RepairOutcome FontRepairEngine<Mode>::ForgetRecord(std::string path) {
 }
 
 template <NameOffsetMode Mode>
-bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outcome) {
-  // The directory is read once, here; the table pass uses it too.
+bool FontRepairEngine<Mode>::RepairOpenFile(FontBytes& bytes, RepairOutcome& outcome) {
+  // The directory is read once, here; the table pass and the warnings use it too.
   state_.have_directory = false;
-  if (!ReadTableDirectory(file, state_.directory, outcome.error, &outcome.failure)) return false;
+  if (!ReadTableDirectory(bytes, state_.directory, outcome.error, &outcome.failure)) return false;
   state_.have_directory = true;
   outcome.table_count = static_cast<unsigned>(state_.directory.records.size());
   outcome.sfnt_version = state_.directory.sfnt_version;
-  const bool named = RepairNameTable(file, state_.directory, outcome);
+  const bool named = RepairNameTable(bytes, state_.directory, outcome);
   // Rebase runs the table pass on every font it opened; Repack only after a rewrite.
   // Brand-only runs leave a font without the brand word alone: no table pass, no write.
   const bool left_alone = brand_only_ && outcome.brand_matches == 0;
   const bool done =
       named && (left_alone || (Mode == NameOffsetMode::Repack && !outcome.name_rewritten) ||
-                RepairTables(file, outcome));
+                PassOverTables(bytes, outcome));
   state_.have_directory = false;
   if (!done) return false;
-  if (std::ferror(file)) {
+  if (bytes.read_error()) {
     outcome.error = "read error";
     outcome.failure = FailureKind::kReadError;
     return false;
@@ -437,14 +425,14 @@ bool FontRepairEngine<Mode>::RepairOpenFile(std::FILE* file, RepairOutcome& outc
 }
 
 template <NameOffsetMode Mode>
-bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirectory& directory,
+bool FontRepairEngine<Mode>::RepairNameTable(FontBytes& bytes, const TableDirectory& directory,
                                              RepairOutcome& outcome) {
   const TableRecord* name = FindTable(directory, "name");
   if (name == nullptr) {
     outcome.name_action = NameAction::kNoNameTable;
     return true;
   }
-  TableReader table(file, *name, "the naming table");
+  TableView table(bytes, *name, "the naming table");
   auto read_failed = [&](const std::string& error) {
     outcome.error = error;
     outcome.failure = FailureKind::kReadError;
@@ -496,7 +484,7 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
 
   // The brand word is looked for in the string storage only: from its start to the table's end.
   if (string_offset < name->length) {
-    outcome.brand_matches = CountBrandMatches(file, table.FilePosition(string_offset),
+    outcome.brand_matches = CountBrandMatches(bytes, table.FilePosition(string_offset),
                                               table.FilePosition(name->length), &short_read_);
   }
 
@@ -522,7 +510,7 @@ bool FontRepairEngine<Mode>::RepairNameTable(std::FILE* file, const TableDirecto
   }
   state_.staged.Stage(string_offset_at, 2, storage_start, string_offset);
   state_.read_error.clear();
-  StageNameRecords(file, string_offset_at + 2, count);
+  StageNameRecords(bytes, string_offset_at + 2, count);
   if (!state_.read_error.empty()) return read_failed(state_.read_error);
   outcome.name_rewritten = true;
   outcome.string_offset.after = storage_start;
@@ -537,13 +525,14 @@ void FontRepairEngine<Mode>::RewriteNameRecords(std::FILE* file, std::uint16_t c
     state_.read_error = "cannot find the name records in the stream";
     return;
   }
-  StageNameRecords(file, static_cast<std::uint64_t>(first), count);
+  FontBytes bytes(file);
+  StageNameRecords(bytes, static_cast<std::uint64_t>(first), count);
 }
 
 template <NameOffsetMode Mode>
-void FontRepairEngine<Mode>::StageNameRecords(std::FILE* file, std::uint64_t first,
+void FontRepairEngine<Mode>::StageNameRecords(FontBytes& bytes, std::uint64_t first,
                                               std::uint16_t count) {
-  TableReader records(file, first, std::uint64_t{kNameRecordSize} * count, "the name records");
+  TableView records(bytes, first, std::uint64_t{kNameRecordSize} * count, "the name records");
   std::uint32_t running = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t record = std::uint64_t{kNameRecordSize} * i;
@@ -566,6 +555,12 @@ void FontRepairEngine<Mode>::StageNameRecords(std::FILE* file, std::uint64_t fir
 
 template <NameOffsetMode Mode>
 bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcome) {
+  FontBytes bytes(file);
+  return PassOverTables(bytes, outcome);
+}
+
+template <NameOffsetMode Mode>
+bool FontRepairEngine<Mode>::PassOverTables(FontBytes& bytes, RepairOutcome& outcome) {
   outcome.table_pass_run = true;
   m_pReadBuffer = static_cast<unsigned char*>(allocator_(kReadBufferSize));
   if (m_pReadBuffer == nullptr) {
@@ -578,7 +573,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
 
   // The directory RepairFont read; a pass called on its own reads it here.
   TableDirectory own;
-  if (!state_.have_directory && !ReadTableDirectory(file, own, outcome.error, &outcome.failure)) {
+  if (!state_.have_directory && !ReadTableDirectory(bytes, own, outcome.error, &outcome.failure)) {
     return false;
   }
   const TableDirectory& directory = state_.have_directory ? state_.directory : own;
@@ -586,7 +581,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   const TableRecord* maxp = FindTable(directory, "maxp");
   const TableRecord* post = FindTable(directory, "post");
   const TableRecord* head = FindTable(directory, "head");
-  auto read_failed = [&](const TableReader& reader) {
+  auto read_failed = [&](const TableView& reader) {
     outcome.error = reader.error();
     outcome.failure = FailureKind::kReadError;
     return false;
@@ -617,7 +612,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   } else if (head == nullptr) {
     outcome.num_glyphs_note = "no 'head' to give the 'loca' format";
   } else {
-    TableReader header(file, *head, "'head'");
+    TableView header(bytes, *head, "'head'");
     std::uint16_t format = 0;
     if (!header.U16(50, format)) return read_failed(header);
     std::uint32_t entries = 0;
@@ -654,7 +649,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   }
 
   if (glyphs) {
-    TableReader table(file, *maxp, "'maxp'");
+    TableView table(bytes, *maxp, "'maxp'");
     std::uint16_t old_glyphs = 0;
     if (!table.U16(4, old_glyphs)) return read_failed(table);
     state_.staged.Stage(table.FilePosition(4), 2, *glyphs, old_glyphs);
@@ -664,7 +659,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     Print(line);
   }
   if (post) {
-    TableReader table(file, *post, "'post'");
+    TableView table(bytes, *post, "'post'");
     std::uint32_t old_pitch = 0;
     if (!table.U32(12, old_pitch)) return read_failed(table);
     state_.staged.Stage(table.FilePosition(12), 4, 0, old_pitch);
@@ -672,7 +667,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   }
   std::uint32_t old_adjustment = 0;
   if (head) {
-    TableReader table(file, *head, "'head'");
+    TableView table(bytes, *head, "'head'");
     if (!table.U32(8, old_adjustment)) return read_failed(table);
     state_.staged.Stage(table.FilePosition(8), 4, 0, old_adjustment);
   }
@@ -682,7 +677,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
   // each table and of FileChecksumAdjustment, at half the reading.
   std::vector<std::uint32_t> sums;
   std::uint32_t file_sum = 0;
-  SumTablesAndFile(file, directory, sums, file_sum);
+  SumTablesAndFile(bytes, directory, sums, file_sum);
   // Table sums see the naming rewrite, numGlyphs, isFixedPitch and a zero checkSumAdjustment.
   for (std::size_t k = 0; k < sums.size(); ++k) {
     sums[k] += state_.staged.SumDelta(directory.records[k].offset, directory.records[k].length);
@@ -708,7 +703,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
     state_.staged.Stage(std::uint64_t{head->offset} + 8, 4, adjustment, old_adjustment);
     outcome.adjustment = FieldChange{old_adjustment, adjustment};
   }
-  if (std::ferror(file)) {
+  if (bytes.read_error()) {
     outcome.error = "read error in the table pass";
     outcome.failure = FailureKind::kReadError;
     return false;
@@ -717,7 +712,7 @@ bool FontRepairEngine<Mode>::RepairTables(std::FILE* file, RepairOutcome& outcom
 }
 
 template <NameOffsetMode Mode>
-std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_t offset,
+std::uint32_t FontRepairEngine<Mode>::SumFileRange(FontBytes& bytes, std::uint64_t offset,
                                                    std::uint64_t length) {
   // Outside a table pass there is no pass buffer; take one for this sum only.
   std::unique_ptr<unsigned char[]> own;
@@ -727,13 +722,12 @@ std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_
     buffer = own.get();
   }
   std::uint32_t sum = 0;
-  if (!SeekTo(file, offset)) return sum;
   // Blocks of kReadBufferSize bytes, a multiple of 4, so every block starts a word; bytes the
   // file does not have count as zero.
   for (std::uint64_t remaining = length; remaining > 0;) {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(kReadBufferSize, remaining));
-    std::size_t got = ReadBlock(file, buffer, want, offset + (length - remaining));
+    std::size_t got = bytes.Read(offset + (length - remaining), buffer, want);
     sum += SumWordBytes(buffer, got, 0);
     if (got < want) {
       short_read_ = true;
@@ -745,7 +739,7 @@ std::uint32_t FontRepairEngine<Mode>::SumFileRange(std::FILE* file, std::uint64_
 }
 
 template <NameOffsetMode Mode>
-void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
+void FontRepairEngine<Mode>::SumTablesAndFile(FontBytes& bytes, const TableDirectory& directory,
                                               std::vector<std::uint32_t>& table_sums,
                                               std::uint32_t& file_sum) {
   const std::vector<TableRecord>& records = directory.records;
@@ -758,14 +752,13 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
             [&](std::size_t a, std::size_t b) { return records[a].offset < records[b].offset; });
   std::vector<std::size_t> open;
   std::size_t next = 0;
-  if (!SeekTo(file, 0)) return;
   // Blocks of a multiple of 4 bytes, so every block starts a word of the file.
   const SumBlock block(allocator_, m_pReadBuffer, directory.file_size);
   unsigned char* const buffer = block.data();
   for (std::uint64_t at = 0; at < directory.file_size;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), directory.file_size - at));
-    const std::size_t got = ReadBlock(file, buffer, want, at);
+    const std::size_t got = bytes.Read(at, buffer, want);
     if (got < want) short_read_ = true;
     if (got == 0) break;
     const std::uint64_t end = at + got;
@@ -796,13 +789,13 @@ void FontRepairEngine<Mode>::SumTablesAndFile(std::FILE* file, const TableDirect
     if (got < want) break;
     at = end;
   }
-  SeekTo(file, 0);  // the stream's position, whichever way the blocks were read
 }
 
 template <NameOffsetMode Mode>
 std::uint32_t FontRepairEngine<Mode>::TableChecksum(std::FILE* file, std::uint32_t offset,
                                                     std::uint32_t length) {
-  return SumFileRange(file, offset, length) + state_.staged.SumDelta(offset, length);
+  FontBytes bytes(file);
+  return SumFileRange(bytes, offset, length) + state_.staged.SumDelta(offset, length);
 }
 
 template <NameOffsetMode Mode>
@@ -812,7 +805,9 @@ std::uint32_t FontRepairEngine<Mode>::FileChecksumAdjustment(std::FILE* file) {
     long end = std::ftell(file);
     if (end > 0) size = static_cast<std::uint64_t>(end);
   }
-  const std::uint32_t sum = SumFileRange(file, 0, size) + state_.staged.SumDelta(0, size);
+  FontBytes bytes(file);
+  bytes.SetSize(size);
+  const std::uint32_t sum = SumFileRange(bytes, 0, size) + state_.staged.SumDelta(0, size);
   return kChecksumAdjustmentBase - sum;
 }
 

@@ -30,6 +30,8 @@
 
 namespace refit::engine {
 
+class FontBytes;  // engine/font_bytes.h: the one reader of a font's bytes
+
 // The default opener: std::fopen for modes "rb" and "r+b", except that a read-only file (its
 // owner's write permission bit clear) is not opened for update, also not for the superuser, so
 // it stays untouched, and that opening never waits (a FIFO without a writer opens at once and is
@@ -110,6 +112,9 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
   RepairOutcome RepairFont(std::string path, const ListedEntry& entry);
   RepairOutcome CheckFont(std::string path, const ListedEntry& entry);
 
+  // The design's named steps on an open stream, for the library's callers; a repair runs the
+  // same code over its own reader (StageNameRecords, PassOverTables).
+  //
   // The naming-table rewrite: with the stream on the first of `count` name records, stages each
   // record's new offset. Rebase: old offset - m_nNameDelta; Repack: the sum of the lengths of the
   // records before it. Both modulo 65536.
@@ -133,13 +138,14 @@ class FontRepairEngine : public detail::NameDeltaState<Mode> {
 
  private:
   RepairOutcome Run(std::string path, bool write, const ListedEntry* listed = nullptr);
-  bool RepairOpenFile(std::FILE* file, RepairOutcome& outcome);
-  bool RepairNameTable(std::FILE* file, const TableDirectory& directory, RepairOutcome& outcome);
+  bool RepairOpenFile(FontBytes& bytes, RepairOutcome& outcome);
+  bool RepairNameTable(FontBytes& bytes, const TableDirectory& directory, RepairOutcome& outcome);
   // RewriteNameRecords on the `count` records from file position `first`.
-  void StageNameRecords(std::FILE* file, std::uint64_t first, std::uint16_t count);
-  std::uint32_t SumFileRange(std::FILE* file, std::uint64_t offset, std::uint64_t length);
+  void StageNameRecords(FontBytes& bytes, std::uint64_t first, std::uint16_t count);
+  bool PassOverTables(FontBytes& bytes, RepairOutcome& outcome);
+  std::uint32_t SumFileRange(FontBytes& bytes, std::uint64_t offset, std::uint64_t length);
   // The word sums of every table and of the whole file as they stand, in one read.
-  void SumTablesAndFile(std::FILE* file, const TableDirectory& directory,
+  void SumTablesAndFile(FontBytes& bytes, const TableDirectory& directory,
                         std::vector<std::uint32_t>& table_sums, std::uint32_t& file_sum);
   void Print(std::string_view text) const {
     if (console_) console_(text);
@@ -164,7 +170,7 @@ extern template class FontRepairEngine<NameOffsetMode::Repack>;
 
 // Counts the occurrences of kBrandPattern in the file range [begin, end). `short_read`, when
 // given, is set when the file ends before `end`.
-unsigned CountBrandMatches(std::FILE* file, std::uint64_t begin, std::uint64_t end,
+unsigned CountBrandMatches(FontBytes& bytes, std::uint64_t begin, std::uint64_t end,
                            bool* short_read = nullptr);
 
 }  // namespace refit::engine

@@ -1,61 +1,35 @@
 #include "engine/font_warnings.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
-#include "engine/field_io.h"
+#include "engine/font_bytes.h"
 
 namespace refit::engine {
 namespace {
 
-constexpr std::uint32_t kDirectoryStart = 12;
-constexpr std::uint32_t kRecordSize = 16;
-constexpr std::uint16_t kMaxTables = 4096;  // far more than any font has; bounds the reading
-
-struct Span {
-  std::uint32_t offset = 0;
-  std::uint32_t length = 0;
-};
-
+// The fields the warnings read, each from the first table of its tag, as the repair finds it.
 class FontFields {
  public:
-  explicit FontFields(const FontByteReader& read) : read_(read) {
-    unsigned char header[kDirectoryStart];
-    if (read_(0, header, sizeof header) != sizeof header) return;
-    const std::uint16_t count = LoadBE16(header + 4);
-    if (count > kMaxTables) return;
-    records_.resize(std::size_t{count} * kRecordSize);
-    if (read_(kDirectoryStart, records_.data(), records_.size()) != records_.size()) {
-      records_.clear();
-    }
-  }
-
-  // The first directory record with this tag, as the repair finds it.
-  std::optional<Span> Find(const char (&tag)[5]) const {
-    for (std::size_t at = 0; at + kRecordSize <= records_.size(); at += kRecordSize) {
-      if (std::memcmp(records_.data() + at, tag, 4) == 0) {
-        return Span{LoadBE32(records_.data() + at + 8), LoadBE32(records_.data() + at + 12)};
-      }
-    }
-    return std::nullopt;
-  }
+  FontFields(FontBytes& bytes, const TableDirectory& directory)
+      : bytes_(bytes), directory_(directory) {}
 
   // A field of `size` bytes at `at` inside the table, when the table holds it and it reads.
   std::optional<std::uint32_t> Field(const char (&tag)[5], std::uint32_t at,
                                      std::size_t size) const {
-    const std::optional<Span> table = Find(tag);
-    if (!table || std::uint64_t{at} + size > table->length) return std::nullopt;
+    const TableRecord* table = FindTable(directory_, tag);
+    if (table == nullptr) return std::nullopt;
+    TableView view(bytes_, *table, tag);
     unsigned char bytes[4] = {};
-    if (read_(std::uint64_t{table->offset} + at, bytes, size) != size) return std::nullopt;
+    if (!view.Bytes(at, bytes, size)) return std::nullopt;
     std::uint32_t value = 0;
     for (std::size_t k = 0; k < size; ++k) value = value << 8 | bytes[k];
     return value;
   }
 
  private:
-  const FontByteReader& read_;
-  std::vector<unsigned char> records_;
+  FontBytes& bytes_;
+  const TableDirectory& directory_;
 };
 
 std::string Plural(std::uint32_t count, const char* one, const char* many) {
@@ -64,10 +38,10 @@ std::string Plural(std::uint32_t count, const char* one, const char* many) {
 
 }  // namespace
 
-std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome,
-                                              const FontByteReader& read) {
+std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome, FontBytes& bytes,
+                                              const TableDirectory& directory) {
   std::vector<RepairWarning> warnings;
-  const FontFields font(read);
+  const FontFields font(bytes, directory);
 
   // 'DSIG': version (4 bytes), numSignatures (2), flags (2), then the signature records.
   if (outcome.bytes_changed) {
@@ -111,14 +85,6 @@ std::vector<RepairWarning> FindRepairWarnings(const RepairOutcome& outcome,
     }
   }
   return warnings;
-}
-
-void AddRepairWarnings(std::FILE* file, RepairOutcome& outcome) {
-  const FontByteReader read = [file](std::uint64_t position, unsigned char* buffer,
-                                     std::size_t size) {
-    return ReadBlock(file, buffer, size, position);
-  };
-  outcome.warnings = FindRepairWarnings(outcome, read);
 }
 
 }  // namespace refit::engine

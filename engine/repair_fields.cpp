@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/field_io.h"
+#include "engine/font_bytes.h"
 #include "engine/repair_options.h"
-#include "engine/table_reader.h"
 #include "engine/table_record.h"
 #include "engine/word_sum.h"
 
@@ -24,7 +24,7 @@ void AddField(std::vector<ByteRange>& ranges, const TableRecord* table, std::uin
 
 // The word sum of `length` bytes at `offset`, its words counted from `offset`; false when the
 // file gives fewer bytes.
-bool SumRange(std::FILE* file, std::uint64_t offset, std::uint64_t length, std::uint32_t& sum) {
+bool SumRange(FontBytes& bytes, std::uint64_t offset, std::uint64_t length, std::uint32_t& sum) {
   constexpr std::size_t kBlock = 64 * 1024;
   const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length));
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[block == 0 ? 1 : block]);
@@ -32,7 +32,7 @@ bool SumRange(std::FILE* file, std::uint64_t offset, std::uint64_t length, std::
   for (std::uint64_t done = 0; done < length;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(block, length - done));
-    if (ReadBlock(file, buffer.get(), want, offset + done) != want) return false;
+    if (bytes.Read(offset + done, buffer.get(), want) != want) return false;
     // Blocks are whole words from `offset` on, so every block starts a word.
     sum += SumWordBytes(buffer.get(), want, 0);
     done += want;
@@ -44,8 +44,9 @@ bool SumRange(std::FILE* file, std::uint64_t offset, std::uint64_t length, std::
 
 bool RepairFieldRanges(std::FILE* file, std::vector<ByteRange>& ranges, std::string& error) {
   ranges.clear();
+  FontBytes bytes(file);
   TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, error)) return false;
+  if (!ReadTableDirectory(bytes, directory, error)) return false;
   for (std::size_t k = 0; k < directory.records.size(); ++k) {
     const std::uint64_t at = kOffsetTableSize + kTableRecordSize * k + 4;
     ranges.push_back({at, at + 4});
@@ -54,7 +55,7 @@ bool RepairFieldRanges(std::FILE* file, std::vector<ByteRange>& ranges, std::str
   AddField(ranges, FindTable(directory, "maxp"), 4, 2);
   AddField(ranges, FindTable(directory, "post"), 12, 4);
   if (const TableRecord* name = FindTable(directory, "name")) {
-    TableReader table(file, *name, "the naming table");
+    TableView table(bytes, *name, "the naming table");
     std::uint16_t count = 0;
     if (table.Holds(0, kNameHeaderSize) && table.U16(2, count)) {
       AddField(ranges, name, 4, 2);
@@ -90,8 +91,9 @@ bool WithinRanges(const std::vector<ByteRange>& ranges, std::uint64_t position,
 }
 
 bool FontSumsAreWhole(std::FILE* file, std::string& why) {
+  FontBytes bytes(file);
   TableDirectory directory;
-  if (!ReadTableDirectory(file, directory, why)) return false;
+  if (!ReadTableDirectory(bytes, directory, why)) return false;
   const TableRecord* head = FindTable(directory, "head");
   if (head == nullptr || head->length < 12) {
     why = "it has no font header to check its sum against";
@@ -99,14 +101,14 @@ bool FontSumsAreWhole(std::FILE* file, std::string& why) {
   }
   for (const TableRecord& record : directory.records) {
     std::uint32_t sum = 0;
-    if (!SumRange(file, record.offset, record.length, sum)) {
+    if (!SumRange(bytes, record.offset, record.length, sum)) {
       why = "the file ends inside table '" + TagText(record.tag) + "'";
       return false;
     }
     if (&record == head) {
       // The header's checksum is taken with checkSumAdjustment as zero.
       unsigned char adjustment[4];
-      if (ReadBlock(file, adjustment, 4, std::uint64_t{head->offset} + 8) != 4) {
+      if (bytes.Read(std::uint64_t{head->offset} + 8, adjustment, 4) != 4) {
         why = "cannot read checkSumAdjustment";
         return false;
       }
@@ -118,7 +120,7 @@ bool FontSumsAreWhole(std::FILE* file, std::string& why) {
     }
   }
   std::uint32_t file_sum = 0;
-  if (!SumRange(file, 0, directory.file_size, file_sum)) {
+  if (!SumRange(bytes, 0, directory.file_size, file_sum)) {
     why = "the file ends before its size";
     return false;
   }
@@ -127,7 +129,7 @@ bool FontSumsAreWhole(std::FILE* file, std::string& why) {
     return false;
   }
   if (const TableRecord* name = FindTable(directory, "name")) {
-    TableReader table(file, *name, "the naming table");
+    TableView table(bytes, *name, "the naming table");
     std::uint16_t count = 0, string_offset = 0;
     if (!table.U16(2, count) || !table.U16(4, string_offset) ||
         !table.Holds(0, kNameHeaderSize + std::uint64_t{kNameRecordSize} * count)) {

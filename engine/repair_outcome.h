@@ -56,8 +56,8 @@ struct FieldChange {
 };
 
 // A place where the repair's writes leave the rest of the font disagreeing with them, for the
-// people who check fonts with other tools. `code` is stable ("dsig-invalidated", ...); `text`
-// is a sentence for people.
+// people who check fonts with other tools. `code` is stable, one of kWarningCodes
+// (engine/font_warnings.h); `text` is a sentence for people.
 struct RepairWarning {
   std::string code;
   std::string text;

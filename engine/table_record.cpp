@@ -1,9 +1,11 @@
 #include "engine/table_record.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/field_io.h"
+#include "engine/font_bytes.h"
 
 namespace refit::engine {
 namespace {
@@ -44,29 +46,19 @@ const TableRecord* FindTable(const TableDirectory& directory, std::string_view t
   return nullptr;
 }
 
-bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string& error,
+bool ReadTableDirectory(FontBytes& bytes, TableDirectory& directory, std::string& error,
                         FailureKind* kind) {
   directory = TableDirectory{};
   FailureKind ignored;
   FailureKind& failure = kind ? *kind : ignored;
   // Most failures below are of a font whose structure does not hold; the others say so.
   failure = FailureKind::kDamaged;
-  if (const FileImage* image = FileImage::Of(file)) {
-    directory.file_size = image->size();
-  } else {
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-      error = "cannot find the end of the file";
-      failure = FailureKind::kReadError;
-      return false;
-    }
-    const long end = std::ftell(file);
-    if (end < 0) {
-      error = "cannot find the end of the file";
-      failure = FailureKind::kReadError;
-      return false;
-    }
-    directory.file_size = static_cast<std::uint64_t>(end);
+  if (!bytes.FindSize()) {
+    error = "cannot find the end of the file";
+    failure = FailureKind::kReadError;
+    return false;
   }
+  directory.file_size = bytes.size();
   if (directory.file_size == 0) {
     error = "not a font: the file is empty";
     failure = FailureKind::kNotAFont;
@@ -80,7 +72,7 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
   }
 
   unsigned char header[kOffsetTableSize];
-  if (ReadBlock(file, header, sizeof header, 0) != sizeof header) {
+  if (bytes.Read(0, header, sizeof header) != sizeof header) {
     error = "cannot read the offset table";
     failure = FailureKind::kReadError;
     return false;
@@ -111,18 +103,18 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
 
   directory.records.resize(num_tables);
   std::vector<unsigned char> records(std::size_t{kTableRecordSize} * num_tables);
-  if (ReadBlock(file, records.data(), records.size(), kOffsetTableSize) != records.size()) {
+  if (bytes.Read(kOffsetTableSize, records.data(), records.size()) != records.size()) {
     error = "cannot read the table directory";
     failure = FailureKind::kReadError;
     return false;
   }
   for (std::uint32_t k = 0; k < num_tables; ++k) {
-    const unsigned char* bytes = records.data() + std::size_t{kTableRecordSize} * k;
+    const unsigned char* entry = records.data() + std::size_t{kTableRecordSize} * k;
     TableRecord& record = directory.records[k];
-    std::memcpy(record.tag, bytes, 4);
-    record.check_sum = LoadBE32(bytes + 4);
-    record.offset = LoadBE32(bytes + 8);
-    record.length = LoadBE32(bytes + 12);
+    std::memcpy(record.tag, entry, 4);
+    record.check_sum = LoadBE32(entry + 4);
+    record.offset = LoadBE32(entry + 8);
+    record.length = LoadBE32(entry + 12);
     std::uint64_t table_end = std::uint64_t{record.offset} + record.length;
     if (table_end > directory.file_size) {
       error = "table directory record " + std::to_string(k) + " ('" + TagText(record.tag) +
@@ -141,7 +133,7 @@ bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string&
       return false;
     }
   }
-  if (std::ferror(file)) {
+  if (bytes.read_error()) {
     error = "read error in the table directory";
     failure = FailureKind::kReadError;
     return false;

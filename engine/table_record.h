@@ -4,7 +4,6 @@
 #define TTFREFIT_ENGINE_TABLE_RECORD_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "engine/repair_outcome.h"
 
 namespace refit::engine {
+
+class FontBytes;  // engine/font_bytes.h
 
 // One table directory record, with the fields, order and widths it has in the file.
 struct TableRecord {
@@ -36,7 +37,7 @@ struct TableDirectory {
 // table, is a TrueType or OpenType font, has at least one table, holds the whole directory, and
 // every table lies inside the file and clear of the directory. On failure returns false and says
 // why in `error` and, when `kind` is given, what kind of failure it is.
-bool ReadTableDirectory(std::FILE* file, TableDirectory& directory, std::string& error,
+bool ReadTableDirectory(FontBytes& bytes, TableDirectory& directory, std::string& error,
                         FailureKind* kind = nullptr);
 
 // The first record, in directory order, whose tag is `tag` (four characters), or null.

@@ -10,7 +10,15 @@
 #if __has_include(<sys/platform/x86.h>)
 // The C library's record of the processor's features, taken when the program was loaded: asking
 // it costs no CPUID instruction (slow under a hypervisor) and needs no start-up code of its own.
+// Its inline functions return C's _Bool, which g++ takes in C++ and clang++ does not; it is
+// the same type as bool.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define REFIT_WORD_SUM_LIBC_FEATURES 1
 #endif
 #else

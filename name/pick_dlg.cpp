@@ -16,7 +16,7 @@ constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
 // a font that needs nothing is not left alone.
 bool AlreadyRight(const CString& strPath, const refit::engine::RepairOutcome& outcome) {
   if (!outcome.ok || outcome.bytes_changed || outcome.name_delta != 0 ||
-      refit::outcome_message::NotUpgradedReason(outcome).empty()) {
+      refit::failure_texts::NotUpgradedReason(outcome).empty()) {
     return false;
   }
   refit::engine::RebaseEngine check;
@@ -123,7 +123,7 @@ void CPickDlg::OnOK() {
   // Every entry is repaired once, from the top of the list down. A file that cannot be opened
   // or repaired, and a brand font the engine leaves alone, stay as they were and are named in a
   // warning before the completion box.
-  refit::outcome_message::NotUpgradedList notUpgraded;
+  refit::failure_texts::NotUpgradedList notUpgraded;
   for (int i = 0; i < m_fileList.GetCount();) {
     CString strPath;
     m_fileList.GetText(i, strPath);

@@ -7,7 +7,7 @@
 #include "afx_dialogs.h"
 #include "afx_win.h"
 #include "engine/font_repair.h"
-#include "engine/outcome_message.h"
+#include "failure_texts/failure_texts.h"
 #include "name/resource.h"
 
 class CPickDlg : public CDialog {

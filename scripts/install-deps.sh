@@ -47,7 +47,8 @@ test=("${build[@]}" "${windows[@]}"
   libxtst-dev xvfb xauth openbox xserver-xephyr
   # an input method for the window tests (IBus's XIM bridge, a table engine, its D-Bus session)
   ibus ibus-table-quick-classic dbus
-  # the fuzz target (clang with libFuzzer and the sanitizers' run-time)
+  # the engine's clang build and the fuzz target (clang with libFuzzer and the sanitizers'
+  # run-time)
   clang libclang-rt-14-dev
   # CI's checks: formatting, desktop entries, man pages (mandoc, and groff as man in the C
   # locale), AppStream data

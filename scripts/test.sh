@@ -5,12 +5,14 @@
 # $ASAN_BUILD_DIR) and runs the suite there too. $JOBS parallel jobs (default: one per core,
 # capped by the available memory). Between the two it runs the Windows pass: the Windows
 # programs cross-built into build-windows/ (or $WINDOWS_BUILD_DIR) and tested under Wine
-# (scripts/test-windows.sh). Extra arguments go to every ctest run (e.g. -R Engine). ASAN=0 skips
-# the sanitizer pass, WINDOWS=0 the Windows pass.
+# (scripts/test-windows.sh), and after it the engine and its tests built again with clang++ into
+# build-clang/ (or $CLANG_BUILD_DIR) and run there. Extra arguments go to every ctest run (e.g.
+# -R Engine). ASAN=0 skips the sanitizer pass, WINDOWS=0 the Windows pass, CLANG=0 the clang one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 asan_build=${ASAN_BUILD_DIR:-$top/build-asan}
+clang_build=${CLANG_BUILD_DIR:-$top/build-clang}
 source "$top/scripts/jobs.sh"
 jobs=$(refit_jobs)
 bash "$top/scripts/install-deps.sh" test
@@ -36,6 +38,17 @@ echo "== Tests"
 if [ "${WINDOWS:-1}" != 0 ]; then
   echo "== Windows build and tests under Wine"
   BUILD_DIR=$build bash "$top/scripts/test-windows.sh" "$@"
+fi
+
+if [ "${CLANG:-1}" != 0 ]; then
+  # The engine is the C++ library and the host's file calls only, so it must build with either
+  # compiler; only the engine and the tests labelled "clang" are built and run here.
+  echo "== The engine and its tests with clang++ ($clang_build, $jobs jobs)"
+  cmake -S "$top" -B "$clang_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DTTFREFIT_BUILD_BENCH=OFF -DCMAKE_C_FLAGS=-Werror \
+    -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+  cmake --build "$clang_build" -j"$jobs" --target refit_engine engine_clang_tests
+  (cd "$clang_build" && ctest --output-on-failure -j"$jobs" -L '^clang$' "$@")
 fi
 
 [ "${ASAN:-1}" = 0 ] && exit 0

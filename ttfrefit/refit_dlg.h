@@ -7,7 +7,7 @@
 
 #include "afx_win.h"
 #include "engine/font_repair.h"
-#include "engine/outcome_message.h"
+#include "failure_texts/failure_texts.h"
 #include "resource.h"
 
 class CRefitDlg : public CDialog {
@@ -58,7 +58,7 @@ class CRefitDlg : public CDialog {
   // What that warning box lists, gathered during one pass: general lines first, then one line
   // per file with the reason.
   CStringArray m_arrNotes;
-  refit::outcome_message::NotUpgradedList m_notUpgraded;
+  refit::failure_texts::NotUpgradedList m_notUpgraded;
 };
 
 #endif  // TTFREFIT_TTFREFIT_REFIT_DLG_H_

@@ -66,7 +66,7 @@ function(refit_add_windows_program name)
     $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=GB18030>)
   target_include_directories(${name} PRIVATE ${ARG_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE refit_afx_win32_main refit_afx_win32 refit_engine
-                                        refit_outcome_message)
+                                        refit_failure_texts)
 endfunction()
 
 set(refit_rc_version_text ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})

@@ -8,12 +8,11 @@
 //
 // This file holds the entries, the window procedure and the script actions; the field's
 // painting and the drop-down list are in combo_box_ex_list.cpp.
-#include "combo_box_ex.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,49 +163,174 @@ int FindExact(const ComboData& d, WPARAM start, LPCSTR text) {
   return CB_ERR;
 }
 
-LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  std::shared_ptr<ComboData> d = DataOf(hwnd);
-  if (!d) return DefWindowProcA(hwnd, message, wparam, lparam);
+namespace {
+
+// The handlers of the messages that take more than a line: each returns the message's result,
+// or nothing to let DefWindowProcA have it too.
+using Handled = std::optional<LRESULT>;
+
+Handled OnCreate(HWND hwnd, ComboData& d, LPARAM lparam) {
+  // The template's height includes the drop-down list: the field itself is one line.
+  const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  const int width = cs ? cs->cx : r.right;
+  const int height = cs ? cs->cy : r.bottom;
+  const int field = FieldHeight(hwnd, d);
+  d.list_px = std::max(0, height - field);
+  SetWindowPos(hwnd, nullptr, 0, 0, width, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return std::nullopt;
+}
+
+LRESULT OnSetImageList(HWND hwnd, ComboData& d, LPARAM lparam) {
+  HIMAGELIST old = d.images;
+  d.images = reinterpret_cast<HIMAGELIST>(lparam);
+  // The field grows to the images' height.
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  if (const int field = FieldHeight(hwnd, d); field != r.bottom - r.top) {
+    SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, field,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  Repaint(hwnd);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnSetExtendedStyle(ComboData& d, WPARAM wparam, LPARAM lparam) {
+  const DWORD old = d.ex_style;
+  const DWORD mask = wparam ? static_cast<DWORD>(wparam) : 0xFFFFFFFF;
+  d.ex_style = (d.ex_style & ~mask) | (static_cast<DWORD>(lparam) & mask);
+  return old;
+}
+
+LRESULT OnDeleteItem(HWND hwnd, ComboData& d, WPARAM wparam) {
+  if (!Valid(d, wparam)) return CB_ERR;
+  const int index = static_cast<int>(wparam);
+  d.entries.erase(d.entries.begin() + index);
+  if (d.cur == index) {
+    d.cur = -1;
+  } else if (d.cur > index) {
+    --d.cur;
+  }
+  Repaint(hwnd);
+  return Count(d);
+}
+
+LRESULT OnResetContent(HWND hwnd, ComboData& d) {
+  d.entries.clear();
+  d.cur = -1;
+  Repaint(hwnd);
+  return CB_OKAY;
+}
+
+LRESULT OnSetCurSel(HWND hwnd, ComboData& d, WPARAM wparam) {
+  const bool valid = Valid(d, wparam);
+  d.cur = valid ? static_cast<int>(wparam) : -1;
+  Repaint(hwnd);
+  return valid ? d.cur : CB_ERR;
+}
+
+LRESULT OnGetLbText(const ComboData& d, WPARAM wparam, LPARAM lparam) {
+  if (!Valid(d, wparam) || !lparam) return CB_ERR;
+  const std::string& text = d.entries[wparam].text;
+  std::memcpy(reinterpret_cast<char*>(lparam), text.c_str(), text.size() + 1);
+  return static_cast<LRESULT>(text.size());
+}
+
+LRESULT OnSetItemData(ComboData& d, WPARAM wparam, LPARAM lparam) {
+  if (!Valid(d, wparam)) return CB_ERR;
+  d.entries[wparam].data = lparam;
+  return CB_OKAY;
+}
+
+LRESULT OnShowDropDown(HWND hwnd, const std::shared_ptr<ComboData>& d, WPARAM wparam) {
+  if (wparam) {
+    DropDown(hwnd, d);
+  } else if (d->popup) {
+    CloseList(hwnd, *d);
+  }
+  return TRUE;
+}
+
+// The field's text is the selected entry's.
+const std::string& SelectedText(const ComboData& d) {
+  static const std::string kNone;
+  return d.cur >= 0 ? d.entries[static_cast<std::size_t>(d.cur)].text : kNone;
+}
+
+LRESULT OnGetText(const ComboData& d, WPARAM wparam, LPARAM lparam) {
+  if (!lparam || wparam == 0) return 0;
+  const std::string& text = SelectedText(d);
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(wparam) - 1);
+  std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
+  reinterpret_cast<char*>(lparam)[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT OnFocus(HWND hwnd, UINT message) {
+  Repaint(hwnd);
+  ui::NotifyParentCommand(hwnd, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+  return 0;
+}
+
+Handled OnSysKeyDown(HWND hwnd, const std::shared_ptr<ComboData>& d, WPARAM wparam) {
+  if (wparam != VK_DOWN && wparam != VK_UP) return std::nullopt;
+  DropDown(hwnd, d);
+  return 0;
+}
+
+LRESULT OnMouseWheel(HWND hwnd, const std::shared_ptr<ComboData>& d, WPARAM wparam) {
+  // A closed list: each notch moves the selection one entry as Up and Down do (away from the
+  // user to the entry before), with the same notifications. The open list takes the wheel in
+  // its own loop.
+  if (d->popup) return 0;
+  d->wheel_rest += GET_WHEEL_DELTA_WPARAM(wparam);
+  const int notches = d->wheel_rest / WHEEL_DELTA;
+  d->wheel_rest -= notches * WHEEL_DELTA;
+  for (int i = 0; i < std::abs(notches) && IsWindow(hwnd); ++i) {
+    KeyDown(hwnd, d, notches > 0 ? VK_UP : VK_DOWN);
+  }
+  return 0;
+}
+
+LRESULT OnChar(HWND hwnd, ComboData& d, WPARAM wparam) {
+  const int found = FindByChar(d, d.cur, static_cast<char32_t>(wparam));
+  if (found >= 0) UserSelect(hwnd, d, found);
+  return 0;
+}
+
+LRESULT OnButtonDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  DropDown(hwnd, d);
+  return 0;
+}
+
+Handled OnDestroy(ComboData& d) {
+  if (d.popup) {
+    HWND popup = d.popup;
+    d.popup = nullptr;
+    DestroyWindow(popup);
+  }
+  return std::nullopt;
+}
+
+Handled Dispatch(HWND hwnd, const std::shared_ptr<ComboData>& d, UINT message, WPARAM wparam,
+                 LPARAM lparam) {
   switch (message) {
-    case WM_CREATE: {
-      // The template's height includes the drop-down list: the field itself is one line.
-      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
-      RECT r{};
-      GetClientRect(hwnd, &r);
-      const int width = cs ? cs->cx : r.right;
-      const int height = cs ? cs->cy : r.bottom;
-      const int field = FieldHeight(hwnd, *d);
-      d->list_px = std::max(0, height - field);
-      SetWindowPos(hwnd, nullptr, 0, 0, width, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      return DefWindowProcA(hwnd, message, wparam, lparam);
-    }
+    case WM_CREATE:
+      return OnCreate(hwnd, *d, lparam);
     case CBEM_INSERTITEMA:
       return InsertEntry(hwnd, *d, reinterpret_cast<const COMBOBOXEXITEMA*>(lparam));
     case CBEM_GETITEMA:
       return GetEntry(*d, reinterpret_cast<COMBOBOXEXITEMA*>(lparam));
     case CBEM_SETITEMA:
       return SetEntry(hwnd, *d, reinterpret_cast<const COMBOBOXEXITEMA*>(lparam));
-    case CBEM_SETIMAGELIST: {
-      HIMAGELIST old = d->images;
-      d->images = reinterpret_cast<HIMAGELIST>(lparam);
-      // The field grows to the images' height.
-      RECT r{};
-      GetWindowRect(hwnd, &r);
-      if (const int field = FieldHeight(hwnd, *d); field != r.bottom - r.top) {
-        SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, field,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
-      Repaint(hwnd);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case CBEM_SETIMAGELIST:
+      return OnSetImageList(hwnd, *d, lparam);
     case CBEM_GETIMAGELIST:
       return reinterpret_cast<LRESULT>(d->images);
-    case CBEM_SETEXTENDEDSTYLE: {
-      const DWORD old = d->ex_style;
-      const DWORD mask = wparam ? static_cast<DWORD>(wparam) : 0xFFFFFFFF;
-      d->ex_style = (d->ex_style & ~mask) | (static_cast<DWORD>(lparam) & mask);
-      return old;
-    }
+    case CBEM_SETEXTENDEDSTYLE:
+      return OnSetExtendedStyle(*d, wparam, lparam);
     case CBEM_GETEXTENDEDSTYLE:
       return d->ex_style;
     case CBEM_HASEDITCHANGED:
@@ -214,76 +338,34 @@ LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case CBEM_GETCOMBOCONTROL:
     case CBEM_GETEDITCONTROL:
       return 0;
-    case CBEM_DELETEITEM: {
-      if (!Valid(*d, wparam)) return CB_ERR;
-      const int index = static_cast<int>(wparam);
-      d->entries.erase(d->entries.begin() + index);
-      if (d->cur == index) {
-        d->cur = -1;
-      } else if (d->cur > index) {
-        --d->cur;
-      }
-      Repaint(hwnd);
-      return Count(*d);
-    }
+    case CBEM_DELETEITEM:
+      return OnDeleteItem(hwnd, *d, wparam);
     case CB_RESETCONTENT:
-      d->entries.clear();
-      d->cur = -1;
-      Repaint(hwnd);
-      return CB_OKAY;
+      return OnResetContent(hwnd, *d);
     case CB_GETCOUNT:
       return Count(*d);
     case CB_GETCURSEL:
       return d->cur;
     case CB_SETCURSEL:
-      if (!Valid(*d, wparam)) {
-        d->cur = -1;
-        Repaint(hwnd);
-        return CB_ERR;
-      }
-      d->cur = static_cast<int>(wparam);
-      Repaint(hwnd);
-      return d->cur;
+      return OnSetCurSel(hwnd, *d, wparam);
     case CB_GETLBTEXTLEN:
-      if (!Valid(*d, wparam)) return CB_ERR;
-      return static_cast<LRESULT>(d->entries[wparam].text.size());
-    case CB_GETLBTEXT: {
-      if (!Valid(*d, wparam) || !lparam) return CB_ERR;
-      const std::string& text = d->entries[wparam].text;
-      std::memcpy(reinterpret_cast<char*>(lparam), text.c_str(), text.size() + 1);
-      return static_cast<LRESULT>(text.size());
-    }
+      return Valid(*d, wparam) ? static_cast<LRESULT>(d->entries[wparam].text.size()) : CB_ERR;
+    case CB_GETLBTEXT:
+      return OnGetLbText(*d, wparam, lparam);
     case CB_GETITEMDATA:
-      if (!Valid(*d, wparam)) return CB_ERR;
-      return d->entries[wparam].data;
+      return Valid(*d, wparam) ? d->entries[wparam].data : CB_ERR;
     case CB_SETITEMDATA:
-      if (!Valid(*d, wparam)) return CB_ERR;
-      d->entries[wparam].data = lparam;
-      return CB_OKAY;
+      return OnSetItemData(*d, wparam, lparam);
     case CB_FINDSTRINGEXACT:
       return FindExact(*d, wparam, reinterpret_cast<LPCSTR>(lparam));
     case CB_SHOWDROPDOWN:
-      if (wparam) {
-        DropDown(hwnd, d);
-      } else if (d->popup) {
-        CloseList(hwnd, *d);
-      }
-      return TRUE;
+      return OnShowDropDown(hwnd, d, wparam);
     case CB_GETDROPPEDSTATE:
       return d->popup ? TRUE : FALSE;
     case WM_GETTEXTLENGTH:
-      return d->cur >= 0
-                 ? static_cast<LRESULT>(d->entries[static_cast<std::size_t>(d->cur)].text.size())
-                 : 0;
-    case WM_GETTEXT: {
-      if (!lparam || wparam == 0) return 0;
-      const std::string text =
-          d->cur >= 0 ? d->entries[static_cast<std::size_t>(d->cur)].text : std::string();
-      const std::size_t n = std::min(text.size(), static_cast<std::size_t>(wparam) - 1);
-      std::memcpy(reinterpret_cast<char*>(lparam), text.data(), n);
-      reinterpret_cast<char*>(lparam)[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
+      return static_cast<LRESULT>(SelectedText(*d).size());
+    case WM_GETTEXT:
+      return OnGetText(*d, wparam, lparam);
     case WM_PAINT:
       PaintField(hwnd, *d);
       return 0;
@@ -291,53 +373,35 @@ LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      Repaint(hwnd);
-      ui::NotifyParentCommand(hwnd, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
-      return 0;
+      return OnFocus(hwnd, message);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_KEYDOWN:
       KeyDown(hwnd, d, static_cast<UINT>(wparam));
       return 0;
     case WM_SYSKEYDOWN:
-      if (wparam == VK_DOWN || wparam == VK_UP) {
-        DropDown(hwnd, d);
-        return 0;
-      }
-      return DefWindowProcA(hwnd, message, wparam, lparam);
-    case WM_MOUSEWHEEL: {
-      // A closed list: each notch moves the selection one entry as Up and Down do (away from
-      // the user to the entry before), with the same notifications. The open list takes the
-      // wheel in its own loop.
-      if (d->popup) return 0;
-      d->wheel_rest += GET_WHEEL_DELTA_WPARAM(wparam);
-      const int notches = d->wheel_rest / WHEEL_DELTA;
-      d->wheel_rest -= notches * WHEEL_DELTA;
-      for (int i = 0; i < std::abs(notches) && IsWindow(hwnd); ++i) {
-        KeyDown(hwnd, d, notches > 0 ? VK_UP : VK_DOWN);
-      }
-      return 0;
-    }
-    case WM_CHAR: {
-      const int found = FindByChar(*d, d->cur, static_cast<char32_t>(wparam));
-      if (found >= 0) UserSelect(hwnd, *d, found);
-      return 0;
-    }
+      return OnSysKeyDown(hwnd, d, wparam);
+    case WM_MOUSEWHEEL:
+      return OnMouseWheel(hwnd, d, wparam);
+    case WM_CHAR:
+      return OnChar(hwnd, *d, wparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      DropDown(hwnd, d);
-      return 0;
+      return OnButtonDown(hwnd, d);
     case WM_DESTROY:
-      if (d->popup) {
-        HWND popup = d->popup;
-        d->popup = nullptr;
-        DestroyWindow(popup);
-      }
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return OnDestroy(*d);
     default:
-      return DefWindowProcA(hwnd, message, wparam, lparam);
+      return std::nullopt;
   }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ComboBoxExProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  const std::shared_ptr<ComboData> d = DataOf(hwnd);
+  const Handled handled = d ? Dispatch(hwnd, d, message, wparam, lparam) : std::nullopt;
+  // The one default tail: what no handler took, or took and passed on.
+  return handled ? *handled : DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
 // `select ID TEXT` picks the entry as the user would from the open list; `expect-selected ID

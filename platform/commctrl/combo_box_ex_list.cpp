@@ -135,15 +135,12 @@ void CloseList(HWND hwnd, ComboData& d) {
   Repaint(hwnd);
 }
 
-// Opens the drop-down list under the field and runs it until the user chooses an entry (it
-// becomes the selection) or closes the list otherwise (the selection stays).
-void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
-  if (d->popup || !IsWindowEnabled(hwnd)) return;
-  ui::NotifyParentCommand(hwnd, CBN_DROPDOWN);
-  if (!IsWindow(hwnd) || d->popup) return;
+namespace {
+
+// Makes the drop-down list's window under the field (above it when there is no room below),
+// with its first entries shown and the selection marked; null when it cannot be made.
+HWND OpenList(HWND hwnd, ComboData& d, const SurfaceMetrics& m) {
   // Where the field lies on the screen: on a surface of cells the cells it covers.
-  // A copy: the list runs a loop of its own, during which windows may come and go.
-  const SurfaceMetrics m = WindowSurface(hwnd).metrics();
   RECT field{};
   int screen = GetSystemMetrics(SM_CYSCREEN);
   if (m.cells) {
@@ -154,173 +151,212 @@ void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
   } else {
     GetWindowRect(hwnd, &field);
   }
-  const int height = ListRows(hwnd, *d) * EntryHeight(*d, m) + 2 * m.edge_y;
+  const int height = ListRows(hwnd, d) * EntryHeight(d, m) + 2 * m.edge_y;
   int y = field.bottom;
   if (y + height > screen && field.top - height >= 0) y = field.top - height;
   HWND popup =
       CreateWindowExA(0, kDropListClass, "", WS_POPUP, field.left, y,
                       std::max(4 * m.char_width, static_cast<int>(field.right - field.left)),
                       height, GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, nullptr);
-  if (!popup) return;
+  if (!popup) return nullptr;
   auto link = std::make_shared<DropListData>();
   link->combo = hwnd;
   ui::SetWindowData(popup, link);
-  d->popup = popup;
-  d->highlight = d->cur >= 0 ? d->cur : (Count(*d) > 0 ? 0 : -1);
-  d->top = 0;
-  KeepHighlightShown(hwnd, *d);
+  d.popup = popup;
+  d.highlight = d.cur >= 0 ? d.cur : (Count(d) > 0 ? 0 : -1);
+  d.top = 0;
+  KeepHighlightShown(hwnd, d);
   ShowWindow(popup, SW_SHOWNA);
   Repaint(hwnd);
+  return popup;
+}
 
-  int chosen = -1;
-  bool done = false;
-  auto finish = [&](bool accept) {
-    if (accept) chosen = d->highlight;
-    done = true;
-  };
-  auto move = [&](int to) {
-    if (Count(*d) == 0) return;
-    d->highlight = std::clamp(to, 0, Count(*d) - 1);
-    KeepHighlightShown(hwnd, *d);
-    InvalidateRect(popup, nullptr, TRUE);
-  };
-  ui::RunInputLoop(
-      [&] { return done || !IsWindow(popup) || !IsWindow(hwnd); },
-      [&](const InputEvent& ev) {
-        switch (ev.kind) {
-          case InputEvent::Kind::kAction:
-            // Looking at the screen leaves the list open, and the mouse actions become mouse
-            // input the list takes next; any other scripted action closes it and runs after it.
-            if (const std::string& verb = ev.action.verb;
-                verb == "snapshot" || verb.rfind("expect", 0) == 0 || verb == "clickat" ||
-                verb == "dblclickat" || verb == "rclickat" || verb == "wheelat") {
-              return false;
-            }
-            ui::PutBackEvent(ev);
-            finish(false);
-            return true;
-          case InputEvent::Kind::kResize:
-            finish(false);
-            return false;
-          case InputEvent::Kind::kMouse: {
-            const int n = Count(*d);
-            const int rows = ListRows(hwnd, *d);
-            // The press picks; the button's motion and release do nothing here.
-            if (ev.mouse.phase == MousePhase::kDrag || ev.mouse.phase == MousePhase::kRelease) {
-              return true;
-            }
-            if (ev.mouse.wheel != 0) {
-              // Scrolls the list, three entries a notch; the marked entry stays.
-              constexpr int kEntriesPerNotch = 3;
-              d->top =
-                  std::clamp(d->top - ev.mouse.wheel * kEntriesPerNotch, 0, std::max(0, n - rows));
-              InvalidateRect(popup, nullptr, TRUE);
-              return true;
-            }
-            // The press in the list's pixels: from a pixel presentation for the list's own
-            // window, else the top-left pixel of the screen cell.
-            RECT box{};
-            GetWindowRect(popup, &box);
-            const int width = m.cells ? ui::ScreenCells(popup).cols * m.char_width
-                                      : static_cast<int>(box.right - box.left);
-            const int height = m.cells ? ui::ScreenCells(popup).rows * m.line_height
-                                       : static_cast<int>(box.bottom - box.top);
-            bool on_list = true;
-            int x = 0;
-            int y = 0;
-            if (ev.mouse.window != 0) {
-              on_list = ev.mouse.window == reinterpret_cast<std::uintptr_t>(popup);
-              x = ev.mouse.x;
-              y = ev.mouse.y;
-            } else {
-              const CellRect r = ui::ScreenCells(popup);
-              x = (ev.mouse.col - r.col) * m.char_width;
-              y = (ev.mouse.row - r.row) * m.line_height;
-            }
-            const int item = EntryHeight(*d, m);
-            const bool inside = on_list && x >= m.edge_x && x < width - m.edge_x && y >= m.edge_y &&
-                                y < height - m.edge_y;
-            const bool scroll = n > rows && width > 2 * m.edge_x + m.scroll_size;
-            const PixelRect bar{width - m.edge_x - m.scroll_size, m.edge_y, width - m.edge_x,
-                                m.edge_y + rows * item};
-            const int entry = d->top + (y - m.edge_y) / std::max(1, item);
-            if (inside && scroll && x >= bar.left && y < bar.bottom) {
-              // The scroll bar: the arrows scroll an entry, the track a page.
-              const int along = y - bar.top;
-              int step = ScrollArrowAt(m, bar, true, along);
-              if (step == 0) {
-                const PixelRect thumb = ScrollThumb(m, bar, true, d->top, n - rows, rows);
-                step = y < thumb.top ? -std::max(1, rows - 1) : std::max(1, rows - 1);
-              }
-              d->top = std::clamp(d->top + step, 0, std::max(0, n - rows));
-              InvalidateRect(popup, nullptr, TRUE);
-            } else if (inside && entry >= 0 && entry < n) {
-              d->highlight = entry;
-              finish(true);
-            } else {
-              finish(false);
-            }
-            return true;
-          }
-          case InputEvent::Kind::kKey:
-            break;
-          default:
-            return true;
-        }
-        const KeyInput& k = ev.key;
-        const int page = std::max(1, ListRows(hwnd, *d) - 1);
-        switch (k.code) {
-          case KeyCode::kUp:
-            if (k.alt) {
-              finish(true);
-            } else {
-              move(d->highlight - 1);
-            }
-            break;
-          case KeyCode::kDown:
-            if (k.alt) {
-              finish(true);
-            } else {
-              move(d->highlight + 1);
-            }
-            break;
-          case KeyCode::kHome:
-            move(0);
-            break;
-          case KeyCode::kEnd:
-            move(Count(*d) - 1);
-            break;
-          case KeyCode::kPageUp:
-            move(d->highlight - page);
-            break;
-          case KeyCode::kPageDown:
-            move(d->highlight + page);
-            break;
-          case KeyCode::kEnter:
-          case KeyCode::kF4:
-            finish(true);
-            break;
-          case KeyCode::kEscape:
-            finish(false);
-            break;
-          case KeyCode::kTab:
-            // Takes the marked entry and goes on to the next control.
-            finish(true);
-            ui::PutBackEvent(ev);
-            break;
-          case KeyCode::kChar:
-            if (!k.alt && !k.ctrl) {
-              const int found = FindByChar(*d, d->highlight, k.ch);
-              if (found >= 0) move(found);
-            }
-            break;
-          default:
-            break;
-        }
+// The open list's input loop: one function per kind of input, each saying whether it used the
+// event; `done` ends the loop, with `chosen` the entry taken or -1.
+class OpenListLoop {
+ public:
+  OpenListLoop(HWND hwnd, std::shared_ptr<ComboData> d, HWND popup, const SurfaceMetrics& m)
+      : hwnd_(hwnd), d_(std::move(d)), popup_(popup), m_(m) {}
+
+  bool done() const { return done_ || !IsWindow(popup_) || !IsWindow(hwnd_); }
+  int chosen() const { return chosen_; }
+
+  bool Take(const InputEvent& ev) {
+    switch (ev.kind) {
+      case InputEvent::Kind::kAction:
+        return Action(ev);
+      case InputEvent::Kind::kResize:
+        Finish(false);
+        return false;
+      case InputEvent::Kind::kMouse:
+        Mouse(ev.mouse);
         return true;
-      });
+      case InputEvent::Kind::kKey:
+        Key(ev);
+        return true;
+      default:
+        return true;
+    }
+  }
+
+ private:
+  void Finish(bool accept) {
+    if (accept) chosen_ = d_->highlight;
+    done_ = true;
+  }
+
+  void Move(int to) {
+    if (Count(*d_) == 0) return;
+    d_->highlight = std::clamp(to, 0, Count(*d_) - 1);
+    KeepHighlightShown(hwnd_, *d_);
+    InvalidateRect(popup_, nullptr, TRUE);
+  }
+
+  void ScrollTo(int top) {
+    d_->top = std::clamp(top, 0, std::max(0, Count(*d_) - ListRows(hwnd_, *d_)));
+    InvalidateRect(popup_, nullptr, TRUE);
+  }
+
+  // Looking at the screen leaves the list open, and the mouse actions become mouse input the
+  // list takes next; any other scripted action closes it and runs after it.
+  bool Action(const InputEvent& ev) {
+    if (const std::string& verb = ev.action.verb;
+        verb == "snapshot" || verb.rfind("expect", 0) == 0 || verb == "clickat" ||
+        verb == "dblclickat" || verb == "rclickat" || verb == "wheelat") {
+      return false;
+    }
+    ui::PutBackEvent(ev);
+    Finish(false);
+    return true;
+  }
+
+  void Mouse(const MouseInput& mouse) {
+    // The press picks; the button's motion and release do nothing here.
+    if (mouse.phase == MousePhase::kDrag || mouse.phase == MousePhase::kRelease) return;
+    if (mouse.wheel != 0) {
+      // Scrolls the list, three entries a notch; the marked entry stays.
+      constexpr int kEntriesPerNotch = 3;
+      ScrollTo(d_->top - mouse.wheel * kEntriesPerNotch);
+      return;
+    }
+    const int n = Count(*d_);
+    const int rows = ListRows(hwnd_, *d_);
+    // The press in the list's pixels: from a pixel presentation for the list's own window,
+    // else the top-left pixel of the screen cell.
+    RECT box{};
+    GetWindowRect(popup_, &box);
+    const int width = m_.cells ? ui::ScreenCells(popup_).cols * m_.char_width
+                               : static_cast<int>(box.right - box.left);
+    const int height = m_.cells ? ui::ScreenCells(popup_).rows * m_.line_height
+                                : static_cast<int>(box.bottom - box.top);
+    bool on_list = true;
+    int x = 0;
+    int y = 0;
+    if (mouse.window != 0) {
+      on_list = mouse.window == reinterpret_cast<std::uintptr_t>(popup_);
+      x = mouse.x;
+      y = mouse.y;
+    } else {
+      const CellRect r = ui::ScreenCells(popup_);
+      x = (mouse.col - r.col) * m_.char_width;
+      y = (mouse.row - r.row) * m_.line_height;
+    }
+    const int item = EntryHeight(*d_, m_);
+    const bool inside = on_list && x >= m_.edge_x && x < width - m_.edge_x && y >= m_.edge_y &&
+                        y < height - m_.edge_y;
+    const bool scroll = n > rows && width > 2 * m_.edge_x + m_.scroll_size;
+    const PixelRect bar{width - m_.edge_x - m_.scroll_size, m_.edge_y, width - m_.edge_x,
+                        m_.edge_y + rows * item};
+    const int entry = d_->top + (y - m_.edge_y) / std::max(1, item);
+    if (inside && scroll && x >= bar.left && y < bar.bottom) {
+      // The scroll bar: the arrows scroll an entry, the track a page.
+      int step = ScrollArrowAt(m_, bar, true, y - bar.top);
+      if (step == 0) {
+        const PixelRect thumb = ScrollThumb(m_, bar, true, d_->top, n - rows, rows);
+        step = y < thumb.top ? -std::max(1, rows - 1) : std::max(1, rows - 1);
+      }
+      ScrollTo(d_->top + step);
+    } else if (inside && entry >= 0 && entry < n) {
+      d_->highlight = entry;
+      Finish(true);
+    } else {
+      Finish(false);
+    }
+  }
+
+  void Key(const InputEvent& ev) {
+    const KeyInput& k = ev.key;
+    const int page = std::max(1, ListRows(hwnd_, *d_) - 1);
+    switch (k.code) {
+      case KeyCode::kUp:
+      case KeyCode::kDown:
+        // Alt with an arrow takes the marked entry, as F4 does.
+        if (k.alt) {
+          Finish(true);
+        } else {
+          Move(d_->highlight + (k.code == KeyCode::kUp ? -1 : 1));
+        }
+        break;
+      case KeyCode::kHome:
+        Move(0);
+        break;
+      case KeyCode::kEnd:
+        Move(Count(*d_) - 1);
+        break;
+      case KeyCode::kPageUp:
+        Move(d_->highlight - page);
+        break;
+      case KeyCode::kPageDown:
+        Move(d_->highlight + page);
+        break;
+      case KeyCode::kEnter:
+      case KeyCode::kF4:
+        Finish(true);
+        break;
+      case KeyCode::kEscape:
+        Finish(false);
+        break;
+      case KeyCode::kTab:
+        // Takes the marked entry and goes on to the next control.
+        Finish(true);
+        ui::PutBackEvent(ev);
+        break;
+      case KeyCode::kChar:
+        if (!k.alt && !k.ctrl) {
+          const int found = FindByChar(*d_, d_->highlight, k.ch);
+          if (found >= 0) Move(found);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  HWND hwnd_;
+  std::shared_ptr<ComboData> d_;
+  HWND popup_;
+  const SurfaceMetrics m_;  // a copy: windows may come and go while the list runs
+  int chosen_ = -1;
+  bool done_ = false;
+};
+
+}  // namespace
+
+// Opens the drop-down list under the field and runs it until the user chooses an entry (it
+// becomes the selection) or closes the list otherwise (the selection stays).
+void DropDown(HWND hwnd, const std::shared_ptr<ComboData>& d) {
+  if (d->popup || !IsWindowEnabled(hwnd)) return;
+  ui::NotifyParentCommand(hwnd, CBN_DROPDOWN);
+  if (!IsWindow(hwnd) || d->popup) return;
+  const SurfaceMetrics m = WindowSurface(hwnd).metrics();
+  HWND popup = OpenList(hwnd, *d, m);
+  if (!popup) return;
+  OpenListLoop loop(hwnd, d, popup, m);
+  ui::RunInputLoop([&] { return loop.done(); },
+                   [&](const InputEvent& ev) { return loop.Take(ev); });
   if (!IsWindow(hwnd)) return;
   CloseList(hwnd, *d);
+  const int chosen = loop.chosen();
   if (chosen >= 0 && chosen < Count(*d)) {
     ui::NotifyParentCommand(hwnd, CBN_SELENDOK);
     if (IsWindow(hwnd)) ui::NotifyParentCommand(hwnd, CBN_CLOSEUP);

@@ -1,6 +1,7 @@
-// What the common controls of this folder share: the surface a control is drawn on when it is
-// not painting (for its metrics and to measure text), the scroll bars the tree view and the drop-
-// down list draw themselves, drawing an image of an image list, and the shell's icon set.
+// What the common controls of this folder share: the calls that register their classes, the surface
+// a control is drawn on when it is not painting (for its metrics and to measure text), the scroll
+// bars the tree view and the drop-down list draw themselves, drawing an image of an image list,
+// and the shell's icon set.
 #ifndef TTFREFIT_PLATFORM_COMMCTRL_COMMCTRL_INTERNAL_H_
 #define TTFREFIT_PLATFORM_COMMCTRL_COMMCTRL_INTERNAL_H_
 
@@ -16,6 +17,13 @@
 #include "win32_commctrl.h"
 
 namespace refit::platform::commctrl {
+
+// ---- Registration ----
+
+// Each registers its control's classes with the core; InitCommonControls calls them all.
+void RegisterProgressClass();
+void RegisterTreeViewClass();
+void RegisterComboBoxExClasses();  // the combo box and its drop-down list
 
 // ---- The surface outside painting ----
 

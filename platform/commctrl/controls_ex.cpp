@@ -153,14 +153,6 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
                   reinterpret_cast<LPARAM>(hImageList))));
 }
 
-BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const {
-  if (lpRect == nullptr) return FALSE;
-  static_assert(sizeof(HTREEITEM) <= sizeof(RECT), "an item handle fits in a RECT");
-  std::memcpy(lpRect, &hItem, sizeof hItem);
-  return static_cast<BOOL>(::SendMessageA(m_hWnd, TVM_GETITEMRECT, static_cast<WPARAM>(bTextOnly),
-                                          reinterpret_cast<LPARAM>(lpRect)));
-}
-
 HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const {
   TVHITTESTINFO info{};
   info.pt = pt;

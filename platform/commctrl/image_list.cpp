@@ -158,21 +158,6 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon) {
   return i;
 }
 
-HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags) {
-  (void)flags;
-  const auto* list = Find(himl);
-  if (!list || i < 0 || i >= static_cast<int>(list->images.size())) return nullptr;
-  return CopyIcon(list->images[static_cast<std::size_t>(i)].icon);
-}
-
-BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
-  const auto* list = Find(himl);
-  if (!list || !cx || !cy) return FALSE;
-  *cx = list->cx;
-  *cy = list->cy;
-  return TRUE;
-}
-
 COLORREF ImageList_SetBkColor(HIMAGELIST himl, COLORREF color) {
   auto* list = Find(himl);
   if (!list) return CLR_NONE;

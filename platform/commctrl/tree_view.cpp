@@ -8,8 +8,6 @@
 // This file is the window procedure, one handler per message; the items and their operations
 // are in tree_view_items.cpp, the geometry and hit testing in tree_view_geometry.cpp, the
 // painting in tree_view_painting.cpp, the input and script actions in tree_view_input.cpp.
-#include "tree_view.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>

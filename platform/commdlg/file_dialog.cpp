@@ -64,12 +64,6 @@ CString CFileDialog::GetFileName() const {
   return CString(refit::platform::commdlg::NameOf(GetPathName().str()));
 }
 
-CString CFileDialog::GetFileExt() const {
-  std::string name = GetFileName().str();
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? CString() : CString(name.substr(dot + 1));
-}
-
 CString CFileDialog::GetFileTitle() const {
   std::string name = GetFileName().str();
   std::size_t dot = name.rfind('.');

@@ -106,9 +106,11 @@ class HeadlessPresentation : public Presentation {
   std::string_view Name() const override { return "headless"; }
   GridSize ScreenSize() override { return size_; }
 
-  void DrawCell(int col, int row, const Cell& cell) override { shown_.Set(col, row, cell); }
+  void DrawRun(int col, int row, const Cell* cells, int count) override {
+    for (int i = 0; i < count; ++i) shown_.Set(col + i, row, cells[i]);
+  }
   void Flush() override {}
-  const CellGrid* Shown() const override { return &shown_; }
+  const CellGrid& shown() const { return shown_; }
 
   InputEvent NextEvent() override {
     InputEvent ev;
@@ -228,6 +230,11 @@ std::unique_ptr<Presentation> MakeHeadlessPresentation(std::string script_text,
   p->set_name(script_name);
   SetScriptName(script_name);
   return p;
+}
+
+const CellGrid* HeadlessShown(const Presentation* presentation) {
+  const auto* headless = dynamic_cast<const HeadlessPresentation*>(presentation);
+  return headless ? &headless->shown() : nullptr;
 }
 
 }  // namespace refit::platform

@@ -1,3 +1,11 @@
+// The terminal presentation over ncursesw: it opens the terminal (the kept standard output or
+// /dev/tty, in a UTF-8 character type), keeps the core's composed screen of cells and draws
+// the rows that changed, scrolled through a viewport that keeps the active window and the
+// focus in view when the terminal is smaller than the screen, in colours and video attributes
+// chosen for each cell's role from what the terminal offers (terminal_style.h); it reads keys
+// and mouse presses (decoded by terminal_input.h) as the core's input events and gives the
+// terminal back as it was (terminal_restore.h). One file over 600 lines: the screen, the input
+// and the terminal's modes are one curses session, whose state ncurses keeps global.
 #include "terminal_presentation.h"
 
 #include <curses.h>
@@ -133,7 +141,6 @@ class TerminalPresentation final : public Presentation {
   }
   GridSize VisibleSize() override { return {cols_, rows_}; }
   void SetLayout(const ScreenLayout& layout) override { layout_ = layout; }
-  void DrawCell(int col, int row, const Cell& cell) override;
   void DrawRun(int col, int row, const Cell* cells, int count) override;
   void Flush() override;
   InputEvent NextEvent() override;
@@ -487,10 +494,6 @@ void TerminalPresentation::Repaint() {
   repaint_ = false;
   wnoutrefresh(stdscr);
   doupdate();
-}
-
-void TerminalPresentation::DrawCell(int col, int row, const Cell& cell) {
-  DrawRun(col, row, &cell, 1);
 }
 
 void TerminalPresentation::DrawRun(int col, int row, const Cell* cells, int count) {

@@ -389,15 +389,6 @@ class Parser {
     }
     return n;
   }
-  res::ResourceName ToResourceName(const NameOrId& n) {
-    res::ResourceName r;
-    if (n.is_name) {
-      r.name = n.name;
-    } else {
-      r.ordinal = static_cast<WORD>(n.id);
-    }
-    return r;
-  }
 
   WORD Language() {
     const Token& at = Peek();

@@ -393,9 +393,6 @@ int MbcsCompareNoCase(const char* a, const char* b) {
 UINT GetACP() {
   return 936;
 }
-UINT GetOEMCP() {
-  return 936;
-}
 
 BOOL IsDBCSLeadByte(BYTE test_char) {
   return test_char >= 0x81 && test_char <= 0xFE;
@@ -467,15 +464,6 @@ int lstrcmpiA(LPCSTR a, LPCSTR b) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int lstrcmpA(LPCSTR a, LPCSTR b) {
-  int r = std::strcmp(a ? a : "", b ? b : "");
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
-}
-
-int lstrlenA(LPCSTR s) {
-  return s ? static_cast<int>(std::strlen(s)) : 0;
-}
-
 unsigned char* _mbsupr(unsigned char* s) {
   if (s)
     refit::platform::MbcsUpperInPlace(reinterpret_cast<char*>(s),
@@ -483,20 +471,9 @@ unsigned char* _mbsupr(unsigned char* s) {
   return s;
 }
 
-unsigned char* _mbslwr(unsigned char* s) {
-  if (s)
-    refit::platform::MbcsLowerInPlace(reinterpret_cast<char*>(s),
-                                      std::strlen(reinterpret_cast<char*>(s)));
-  return s;
-}
-
 int _mbsicmp(const unsigned char* a, const unsigned char* b) {
   return refit::platform::MbcsCompareNoCase(reinterpret_cast<const char*>(a),
                                             reinterpret_cast<const char*>(b));
-}
-
-unsigned char* _mbsinc(const unsigned char* current) {
-  return reinterpret_cast<unsigned char*>(CharNextA(reinterpret_cast<const char*>(current)));
 }
 
 namespace {

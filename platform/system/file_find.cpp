@@ -74,12 +74,6 @@ ULONGLONG CFileFind::GetLength() const {
   return (static_cast<ULONGLONG>(found_.nFileSizeHigh) << 32) | found_.nFileSizeLow;
 }
 
-BOOL CFileFind::GetLastWriteTime(FILETIME* time) const {
-  if (!has_found_ || !time) return FALSE;
-  *time = found_.ftLastWriteTime;
-  return TRUE;
-}
-
 BOOL CFileFind::MatchesMask(DWORD mask) const {
   return has_found_ && (found_.dwFileAttributes & mask) != 0 ? TRUE : FALSE;
 }

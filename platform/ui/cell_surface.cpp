@@ -62,7 +62,6 @@ const SurfaceMetrics& CellMetrics() {
 void CellSurface::Resize(int width, int height) {
   grid_.Resize(std::max(0, width / kCellW), std::max(0, height / kCellH),
                Cell{U' ', CellAttr{CellRole::kFace, 0}, 1});
-  pictures_.clear();
   viewport_set_ = false;
   SetViewport(0, 0, PixelRect{0, 0, this->width(), this->height()});
 }
@@ -397,21 +396,6 @@ void CellSurface::DrawPicture(const PixelRect& rect, const Picture& picture) {
       PutSurface(s.col0 + c, s.row0 + r, ch, cell);
     }
   }
-  // The picture's pixels for a presentation that shows them: a cell is 8 x 16 pixels, so 4 x 2
-  // cells hold 32 x 32.
-  ShownPicture shown{s.col0, s.row0, cols, rows, 0, {}};
-  shown.size = std::min({32, shown.cols * kCellW, shown.rows * kCellH});
-  shown.argb.resize(static_cast<std::size_t>(shown.size * shown.size));
-  for (int y = 0; y < shown.size; ++y) {
-    for (int x = 0; x < shown.size; ++x) {
-      const std::uint32_t p =
-          picture.argb[static_cast<std::size_t>((y * h / shown.size) * w + x * w / shown.size)];
-      shown.argb[static_cast<std::size_t>(y * shown.size + x)] = (p >> 24) == 0 ? 0 : p;
-    }
-  }
-  std::erase_if(pictures_,
-                [&](const ShownPicture& p) { return p.col == shown.col && p.row == shown.row; });
-  if (shown.size > 0) pictures_.push_back(std::move(shown));
 }
 
 void CellSurface::DrawSeparator(const PixelRect& rect, CellAttr attr) {
@@ -422,20 +406,17 @@ void CellSurface::DrawSeparator(const PixelRect& rect, CellAttr attr) {
   if (s.col1 - s.col0 >= 2) PutSurface(s.col1 - 1, s.row0, U'┤', attr);
 }
 
-std::vector<CellSurface::ShownPicture> CellSurface::Pictures() {
-  std::erase_if(pictures_, [&](const ShownPicture& p) {
-    for (int r = p.row; r < p.row + p.rows; ++r) {
-      for (int c = p.col; c < p.col + p.cols; ++c) {
-        if (!grid_.Contains(c, r) || grid_.at(c, r).attr.role != CellRole::kIcon) return true;
-      }
-    }
-    return false;
-  });
-  return pictures_;
+Presentation::Presentation() = default;
+Presentation::~Presentation() = default;
+
+DrawingSurface* Presentation::NewSurface() {
+  surfaces_.push_back(std::make_unique<CellSurface>());
+  return surfaces_.back().get();
 }
 
-std::unique_ptr<DrawingSurface> Presentation::NewSurface() {
-  return std::make_unique<CellSurface>();
+void Presentation::DropSurface(DrawingSurface* surface) {
+  std::erase_if(surfaces_,
+                [&](const std::unique_ptr<DrawingSurface>& s) { return s.get() == surface; });
 }
 
 SurfaceMetrics Presentation::Metrics() {

@@ -77,6 +77,12 @@ struct CaptionLayout {
 };
 
 struct Window {
+  Window() = default;
+  // Hands the top-level window's surface back to whoever made it.
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
   HWND handle = nullptr;
   const WindowClassEntry* cls = nullptr;
   WNDPROC proc = nullptr;
@@ -104,8 +110,9 @@ struct Window {
   bool destroying = false;
   bool placed = false;  // top-levels: positioned by the program rather than centred
   std::unique_ptr<DialogState> dialog;
-  // Top-levels: what they are drawn on, frame included.
-  std::unique_ptr<DrawingSurface> surface;
+  // Top-levels: what they are drawn on, frame included; made and owned by the presentation
+  // (Core::NewSurface), given back when the window is freed.
+  DrawingSurface* surface = nullptr;
   // Top-level windows: where the caret of the focused edit field was last drawn, in the
   // surface's pixels (for an input method's candidate window), and that field; null when none.
   HWND caret_owner = nullptr;
@@ -229,7 +236,12 @@ class Core {
   // y = dlu * base_y / 8, rounded): 2 pixels a unit on cells.
   int DluToX(int dlu) const;
   int DluToY(int dlu) const;
+  // Installs `p`; the top-level windows get new surfaces from it.
   void set_presentation(std::unique_ptr<Presentation> p);
+  // A surface for a top-level window, or for measuring on: the presentation's, or one of cells
+  // the core keeps while there is no presentation. DropSurface gives it back.
+  DrawingSurface* NewSurface();
+  void DropSurface(DrawingSurface* surface);
   TranscriptSink* transcript() const { return transcript_.get(); }
   void set_transcript(std::unique_ptr<TranscriptSink> t) { transcript_ = std::move(t); }
   void AddVerb(std::string_view verb, ScriptVerbHandler handler) {
@@ -275,6 +287,8 @@ class Core {
   std::deque<InputEvent> put_back_;
   std::deque<MSG> posted_;
   std::unique_ptr<Presentation> presentation_;
+  // The surfaces made while there was no presentation.
+  std::vector<std::unique_ptr<DrawingSurface>> own_surfaces_;
   SurfaceMetrics metrics_;
   std::unique_ptr<TranscriptSink> transcript_;
   std::map<std::string, ScriptVerbHandler, std::less<>> verbs_;
@@ -285,13 +299,19 @@ class Core {
   ULONG_PTR next_handle_ = 0x10000;
 };
 
+// A surface borrowed for measuring on (Core::NewSurface), given back when this goes.
+struct SurfaceDropper {
+  void operator()(DrawingSurface* surface) const;
+};
+using ScratchSurface = std::unique_ptr<DrawingSurface, SurfaceDropper>;
+
 inline Window* W(HWND hwnd) {
   return Core::Get().Find(hwnd);
 }
 
 // The cells of a top-level window drawn on a surface of cells, else null.
 inline CellSurface* CellSurfaceOf(const Window* top) {
-  return top->surface ? dynamic_cast<CellSurface*>(top->surface.get()) : nullptr;
+  return top->surface ? dynamic_cast<CellSurface*>(top->surface) : nullptr;
 }
 // A top-level window's size in screen cells.
 inline int SurfaceCols(const Window* top) {

@@ -1,14 +1,9 @@
 // The Win32 calls over dialogs: the default dialog procedure (DefDlgProcA), EndDialog, the
 // dialog item calls (GetDlgItem, SetDlgItemText, CheckRadioButton, ...), dialog units
-// (MapDialogRect, GetDialogBaseUnits) and IsDialogMessageA.
-#include <algorithm>
-#include <cstdio>
+// (MapDialogRect, GetDialogBaseUnits).
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "core.h"
-#include "standin_system.h"
 
 // ---- Win32 dialog calls ----
 
@@ -156,23 +151,6 @@ UINT GetDlgItemTextA(HWND hdlg, int id, LPSTR buffer, int max_count) {
   return static_cast<UINT>(GetWindowTextA(c, buffer, max_count));
 }
 
-BOOL SetDlgItemInt(HWND hdlg, int id, UINT value, BOOL is_signed) {
-  std::string text = is_signed ? std::to_string(static_cast<int>(value)) : std::to_string(value);
-  return SetDlgItemTextA(hdlg, id, text.c_str());
-}
-
-UINT GetDlgItemInt(HWND hdlg, int id, BOOL* translated, BOOL is_signed) {
-  char buffer[64];
-  GetDlgItemTextA(hdlg, id, buffer, sizeof buffer);
-  char* end = nullptr;
-  const char* p = buffer;
-  while (*p == ' ') ++p;
-  long long v = std::strtoll(p, &end, 10);
-  const bool ok = end != p && *end == '\0' && (is_signed || v >= 0);
-  if (translated) *translated = ok ? TRUE : FALSE;
-  return ok ? static_cast<UINT>(v) : 0;
-}
-
 BOOL CheckDlgButton(HWND hdlg, int id, UINT check) {
   HWND c = GetDlgItem(hdlg, id);
   if (!c) return FALSE;
@@ -195,20 +173,6 @@ BOOL CheckRadioButton(HWND hdlg, int first_id, int last_id, int check_id) {
   return TRUE;
 }
 
-HWND GetNextDlgTabItem(HWND hdlg, HWND control, BOOL previous) {
-  Window* d = W(hdlg);
-  if (!d) return nullptr;
-  Window* next = refit::platform::ui::NextTabItem(d, W(control), previous != FALSE);
-  return next ? next->handle : control;
-}
-
-HWND GetNextDlgGroupItem(HWND hdlg, HWND control, BOOL previous) {
-  Window* d = W(hdlg);
-  if (!d) return nullptr;
-  Window* next = refit::platform::ui::NextGroupItem(d, W(control), previous != FALSE);
-  return next ? next->handle : control;
-}
-
 BOOL MapDialogRect(HWND, LPRECT rect) {
   if (!rect) return FALSE;
   const Core& core = Core::Get();
@@ -223,36 +187,4 @@ BOOL MapDialogRect(HWND, LPRECT rect) {
 LONG GetDialogBaseUnits() {
   const refit::platform::SurfaceMetrics& m = Core::Get().metrics();
   return MAKELONG(m.char_width, m.line_height);
-}
-
-BOOL IsDialogMessageA(HWND hdlg, LPMSG msg) {
-  Window* d = W(hdlg);
-  if (!d || !msg || msg->message != WM_KEYDOWN) return FALSE;
-  refit::platform::KeyInput key;
-  switch (msg->wParam) {
-    case VK_TAB:
-      key.code = refit::platform::KeyCode::kTab;
-      break;
-    case VK_RETURN:
-      key.code = refit::platform::KeyCode::kEnter;
-      break;
-    case VK_ESCAPE:
-      key.code = refit::platform::KeyCode::kEscape;
-      break;
-    case VK_LEFT:
-      key.code = refit::platform::KeyCode::kLeft;
-      break;
-    case VK_RIGHT:
-      key.code = refit::platform::KeyCode::kRight;
-      break;
-    case VK_UP:
-      key.code = refit::platform::KeyCode::kUp;
-      break;
-    case VK_DOWN:
-      key.code = refit::platform::KeyCode::kDown;
-      break;
-    default:
-      return FALSE;
-  }
-  return refit::platform::ui::DialogKey(d, key) ? TRUE : FALSE;
 }

@@ -3,14 +3,10 @@
 // Shift+Tab over tab stops, arrows within a group, Enter for the focused push button or the
 // default id, Escape for IDCANCEL, mnemonics, and the default-button look following the focus.
 // The Win32 calls over dialogs (DefDlgProcA, EndDialog, GetDlgItem, ...) are in dialog_calls.cpp.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core.h"
-#include "standin_system.h"
 
 namespace refit::platform::ui {
 

@@ -8,7 +8,6 @@
 #include "edit_control.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>

@@ -2,14 +2,11 @@
 // code, the system icons of message boxes, icon drawing through the surface (on cells a 32 x 32
 // picture is 4 x 2 cells of half blocks), and the cursor (only the wait cursor shows, as a
 // busy state).
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core.h"
-#include "shown_windows.h"
 
 namespace refit::platform::ui {
 
@@ -88,15 +85,6 @@ HICON IconFromResource(const res::IconResource* icon) {
   HICON h = core.AddIcon(std::move(rec));
   cache[icon] = h;
   return h;
-}
-
-HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row) {
-  Core& core = Core::Get();
-  IconRecord rec;
-  rec.rows[0] = std::u32string(top_row);
-  rec.rows[1] = std::u32string(bottom_row);
-  rec.shared = false;
-  return core.AddIcon(std::move(rec));
 }
 
 int IconResourceId(HICON icon) {

@@ -4,7 +4,6 @@
 // of a scripted run that cannot go on.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 

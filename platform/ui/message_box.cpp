@@ -4,7 +4,6 @@
 // and when it closes. The text wraps at 64 average characters, the width changed only to keep a
 // short last line from standing alone.
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,83 +169,97 @@ INT_PTR MessageBoxProc(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
-}  // namespace
+// What a box comes to in pixels: its buttons with their labels and widths, the text's lines
+// (in a list that scrolls when they are more than the screen shows), and the client area.
+struct BoxLayout {
+  std::vector<ButtonSpec> buttons;
+  std::vector<std::string> labels;  // ANSI
+  std::vector<int> widths;
+  int icon_id = 0;
+  int icon_width = 0;
+  int margin = 0;
+  std::vector<std::u32string> lines;
+  int max_text = 0;  // the width the text wraps at
+  int text_rows = 0;
+  bool scrolling = false;
+  int body_height = 0;
+  int button_top = 0;
+  int button_height = 0;
+  int button_gap = 0;
+  int client_width = 0;
+  int client_height = 0;
+};
 
-}  // namespace refit::platform::ui
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  using namespace refit::platform::ui;
-  namespace res = refit::platform::res;
+// Lays the box out by the core's metrics, with text measured on `measure`.
+BoxLayout LayoutBox(const std::string& ansi_text, const std::string& ansi_caption, UINT type,
+                    const DrawingSurface& measure) {
   Core& core = Core::Get();
-  const std::string ansi_text = text ? text : "";
-  const std::string ansi_caption = caption ? caption : refit::standin::Utf8ToAnsi("错误");
-  char style[16];
-  std::snprintf(style, sizeof style, "0x%x", type);
-  TranscriptAnsi({"message", style, ansi_caption, ansi_text});
-
-  const std::vector<ButtonSpec> buttons = ButtonsOf(type);
-  const int icon_id = IconIdOf(type);
-  // The box is laid out in pixels of the surfaces the presentation draws on, by their metrics
-  // and text measured on one of them: on cells every size is whole cells.
-  refit::platform::Presentation* presentation = core.presentation();
-  const std::unique_ptr<refit::platform::DrawingSurface> measure =
-      presentation ? presentation->NewSurface() : std::make_unique<refit::platform::CellSurface>();
-  const refit::platform::SurfaceMetrics& m = core.metrics();
+  BoxLayout l;
+  l.buttons = ButtonsOf(type);
+  l.icon_id = IconIdOf(type);
+  const SurfaceMetrics& m = core.metrics();
   const int cw = m.char_width;
   const int lh = m.line_height;
-  const refit::platform::GridSize screen = core.screen_size();
-  const int margin = 2 * cw;
-  const int icon_width = icon_id ? m.icon_size + cw : 0;
+  const GridSize screen = core.screen_size();
+  l.margin = 2 * cw;
+  l.icon_width = l.icon_id ? m.icon_size + cw : 0;
   // The text wraps at 64 average characters (fewer on a narrow screen); to keep the last line
   // from being an orphan the box may grow to 7/8 of the screen's width, the widest Windows
   // makes a message box.
   const int preferred = std::max(20, std::min(64, screen.cols - 14)) * cw;
   const int step = m.cells ? cw : 1;
-  int widest = screen.cols * kCellWidth * 7 / 8 - 2 * m.frame_x - 2 * margin - icon_width;
+  int widest = screen.cols * kCellWidth * 7 / 8 - 2 * m.frame_x - 2 * l.margin - l.icon_width;
   widest -= widest % step;
-  std::u32string cells = AnsiToCells(ansi_text);
-  const int max_text = WrapWidth(cells, preferred, widest, step, *measure);
-  std::vector<std::u32string> lines = WrapText(cells, max_text, *measure);
+  const std::u32string cells = AnsiToCells(ansi_text);
+  l.max_text = WrapWidth(cells, preferred, widest, step, measure);
+  l.lines = WrapText(cells, l.max_text, measure);
   int text_width = cw;
-  for (const auto& l : lines) text_width = std::max(text_width, measure->TextWidth(l));
-  int text_rows = static_cast<int>(lines.size());
+  for (const auto& line : l.lines) text_width = std::max(text_width, measure.TextWidth(line));
+  l.text_rows = static_cast<int>(l.lines.size());
   // A text taller than the screen shows can be read: it goes into a list that scrolls, with
   // the box as tall as the screen (caption, margin, text, gap, buttons, bottom border).
-  refit::platform::GridSize visible = screen;
-  if (presentation) visible = presentation->VisibleSize();
+  GridSize visible = screen;
+  if (Presentation* presentation = core.presentation()) visible = presentation->VisibleSize();
   const int max_text_rows = std::max(3, visible.rows - 5);
-  const bool scrolling = text_rows > max_text_rows;
-  if (scrolling) {
-    text_rows = max_text_rows;
-    text_width = max_text + m.scroll_size;  // the list and its scroll bar
+  l.scrolling = l.text_rows > max_text_rows;
+  if (l.scrolling) {
+    l.text_rows = max_text_rows;
+    text_width = l.max_text + m.scroll_size;  // the list and its scroll bar
   }
 
   // Push buttons of one line: on cells one row; on pixels at least the 50 x 14 dialog units
   // Windows gives a message box's buttons.
   const int min_button_width = m.cells ? 10 * cw : std::max(10 * cw, core.DluToX(50));
-  const int button_height = m.cells ? m.button : std::max(m.button, core.DluToY(14));
-  std::vector<std::string> labels;
+  l.button_height = m.cells ? m.button : std::max(m.button, core.DluToY(14));
   int buttons_width = 0;
-  std::vector<int> widths;
-  for (const ButtonSpec& b : buttons) {
-    labels.push_back(refit::standin::Utf8ToAnsi(b.text));
-    const int label = measure->TextWidth(StripMnemonic(AnsiToCells(labels.back())).text);
+  for (const ButtonSpec& b : l.buttons) {
+    l.labels.push_back(standin::Utf8ToAnsi(b.text));
+    const int label = measure.TextWidth(StripMnemonic(AnsiToCells(l.labels.back())).text);
     const int w = std::max(min_button_width, label + 4 * cw);
-    widths.push_back(w);
+    l.widths.push_back(w);
     buttons_width += w;
   }
-  const int button_gap = 2 * cw;
-  buttons_width += button_gap * static_cast<int>(buttons.size() - 1);
-  const int caption_width = measure->TextWidth(AnsiToCells(ansi_caption)) + 10 * cw;
-  const int client_width = std::max({margin + icon_width + text_width + margin,
-                                     buttons_width + 2 * margin, caption_width, 24 * cw});
-  const int body_height = std::max(text_rows * lh, icon_id ? m.icon_size : lh);
-  const int button_top = lh + body_height + lh;
+  l.button_gap = 2 * cw;
+  buttons_width += l.button_gap * static_cast<int>(l.buttons.size() - 1);
+  const int caption_width = measure.TextWidth(AnsiToCells(ansi_caption)) + 10 * cw;
+  l.client_width = std::max({l.margin + l.icon_width + text_width + l.margin,
+                             buttons_width + 2 * l.margin, caption_width, 24 * cw});
+  l.body_height = std::max(l.text_rows * lh, l.icon_id ? m.icon_size : lh);
+  l.button_top = lh + l.body_height + lh;
   // Below the buttons as much room as a button is taller than a line (none on cells).
-  const int client_height = button_top + button_height + std::max(0, button_height - lh);
+  l.client_height = l.button_top + l.button_height + std::max(0, l.button_height - lh);
+  return l;
+}
 
-  // The box as a template in dialog units: a quarter of the average character's width and an
-  // eighth of a line. Positions round to the nearest unit and sizes up, so nothing is cut.
+// The laid-out box as a template in dialog units: a quarter of the average character's width
+// and an eighth of a line. Positions round to the nearest unit and sizes up, so nothing is cut.
+// `state` is given the buttons, the default one and the lines of a scrolling text.
+res::DialogTemplate BoxTemplate(const BoxLayout& l, const std::string& ansi_text,
+                                const std::string& ansi_caption, UINT type, BoxState* state) {
+  Core& core = Core::Get();
+  const SurfaceMetrics& m = core.metrics();
+  const int cw = m.char_width;
+  const int lh = m.line_height;
   auto ux = [cw](int px) { return static_cast<short>((px * 8 + cw) / (2 * cw)); };
   auto uy = [lh](int px) { return static_cast<short>((px * 16 + lh) / (2 * lh)); };
   auto ucx = [cw](int px) { return static_cast<short>((px * 4 + cw - 1) / cw); };
@@ -254,86 +267,108 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   res::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.caption = ansi_caption;
-  t.cx = ucx(client_width);
-  t.cy = ucy(client_height);
-  if (icon_id) {
+  t.cx = ucx(l.client_width);
+  t.cy = ucy(l.client_height);
+  if (l.icon_id) {
     res::DialogItem icon;
     icon.id = 20;
     icon.class_name = "Static";
-    icon.text_ordinal = static_cast<WORD>(icon_id);
+    icon.text_ordinal = static_cast<WORD>(l.icon_id);
     icon.style = WS_CHILD | WS_VISIBLE | SS_ICON;
-    icon.x = ux(margin);
+    icon.x = ux(l.margin);
     icon.y = uy(lh);
     icon.cx = ucx(m.icon_size);
     icon.cy = ucy(m.icon_size);
     t.items.push_back(icon);
   }
-  BoxState state;
   res::DialogItem label;
   label.id = 0xFFFF;
   label.class_name = "Static";
   label.text = ansi_text;
   label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX;
-  label.x = ux(margin + icon_width);
+  label.x = ux(l.margin + l.icon_width);
   // A text lower than the icon is centred on it.
-  label.y = uy(lh + std::max(0, (body_height - text_rows * lh) / 2));
-  label.cx = ucx(max_text);
-  label.cy = ucy(text_rows * lh);
-  if (scrolling) {
+  label.y = uy(lh + std::max(0, (l.body_height - l.text_rows * lh) / 2));
+  label.cx = ucx(l.max_text);
+  label.cy = ucy(l.text_rows * lh);
+  if (l.scrolling) {
     label.id = kScrollingTextId;
     label.class_name = "ListBox";
     label.text.clear();
     label.style = WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_VSCROLL | LBS_NOSEL |
                   LBS_NOINTEGRALHEIGHT;
-    label.cx = ucx(max_text + m.scroll_size);
-    for (const std::u32string& line : lines) {
-      state.scrolling_lines.push_back(
-          refit::standin::Utf8ToAnsi(refit::platform::EncodeUtf8(line)));
+    label.cx = ucx(l.max_text + m.scroll_size);
+    for (const std::u32string& line : l.lines) {
+      state->scrolling_lines.push_back(standin::Utf8ToAnsi(EncodeUtf8(line)));
     }
   }
   t.items.push_back(label);
-  const std::size_t def_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+  const std::size_t count = l.buttons.size();
+  const std::size_t def_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, count - 1);
   // The buttons centred in the client area as the dialog units make it, each as wide as they
   // make it, so that rounding leaves them centred.
-  int shown_width = core.DluToX(ucx(button_gap)) * static_cast<int>(buttons.size() - 1);
-  for (int w : widths) shown_width += core.DluToX(ucx(w));
+  int shown_width = core.DluToX(ucx(l.button_gap)) * static_cast<int>(count - 1);
+  for (int w : l.widths) shown_width += core.DluToX(ucx(w));
   int x = (core.DluToX(t.cx) - shown_width) / 2;
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     res::DialogItem b;
-    b.id = static_cast<int>(buttons[i].id);
+    b.id = static_cast<int>(l.buttons[i].id);
     b.class_name = "Button";
-    b.text = labels[i];
+    b.text = l.labels[i];
     b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
               (i == def_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     b.x = ux(x);
-    b.y = uy(button_top);
-    b.cx = ucx(widths[i]);
-    b.cy = ucy(button_height);
+    b.y = uy(l.button_top);
+    b.cx = ucx(l.widths[i]);
+    b.cy = ucy(l.button_height);
     t.items.push_back(b);
-    state.buttons.push_back(buttons[i].id);
-    x = core.DluToX(ux(x)) + core.DluToX(b.cx) + core.DluToX(ucx(button_gap));
+    state->buttons.push_back(l.buttons[i].id);
+    x = core.DluToX(ux(x)) + core.DluToX(b.cx) + core.DluToX(ucx(l.button_gap));
   }
-  state.default_id = buttons[def_index].id;
+  state->default_id = l.buttons[def_index].id;
+  return t;
+}
 
-  // Task-modal boxes without an owner disable every window of the program meanwhile.
+// Task-modal boxes without an owner disable every window of the program meanwhile: the
+// windows disabled, to enable again after.
+std::vector<HWND> DisableForTaskModal(HWND owner, UINT type) {
   std::vector<HWND> disabled;
-  if (!owner && (type & MB_MODEMASK) == MB_TASKMODAL) {
-    for (HWND h : std::vector<HWND>(core.z_order())) {
-      if (IsWindowEnabled(h) && IsWindowVisible(h)) {
-        EnableWindow(h, FALSE);
-        disabled.push_back(h);
-      }
+  if (owner || (type & MB_MODEMASK) != MB_TASKMODAL) return disabled;
+  for (HWND h : std::vector<HWND>(Core::Get().z_order())) {
+    if (IsWindowEnabled(h) && IsWindowVisible(h)) {
+      EnableWindow(h, FALSE);
+      disabled.push_back(h);
     }
   }
-  INT_PTR result = RunDialog(t, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&state), nullptr,
-                             /*message_box=*/true);
+  return disabled;
+}
+
+}  // namespace
+
+}  // namespace refit::platform::ui
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  using namespace refit::platform::ui;
+  const std::string ansi_text = text ? text : "";
+  const std::string ansi_caption = caption ? caption : refit::standin::Utf8ToAnsi("错误");
+  char style[16];
+  std::snprintf(style, sizeof style, "0x%x", type);
+  TranscriptAnsi({"message", style, ansi_caption, ansi_text});
+  // The box is laid out in pixels of the surfaces the presentation draws on, by their metrics
+  // and text measured on one of them: on cells every size is whole cells.
+  BoxState state;
+  refit::platform::res::DialogTemplate t;
+  {
+    const ScratchSurface measure(Core::Get().NewSurface());
+    const BoxLayout layout = LayoutBox(ansi_text, ansi_caption, type, *measure);
+    t = BoxTemplate(layout, ansi_text, ansi_caption, type, &state);
+  }
+  const std::vector<HWND> disabled = DisableForTaskModal(owner, type);
+  const INT_PTR result = RunDialog(t, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&state),
+                                   nullptr, /*message_box=*/true);
   for (HWND h : disabled) {
     if (IsWindow(h)) EnableWindow(h, TRUE);
   }
   TranscriptAnsi({"message-closed", std::to_string(result)});
   return static_cast<int>(result);
-}
-
-BOOL MessageBeep(UINT) {
-  return TRUE;
 }

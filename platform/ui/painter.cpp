@@ -1,11 +1,8 @@
 // Drawing into a window: the geometry of windows in cells and the Painter of ui_control.h, the
 // drawing context that hands out the top-level's surface with its viewport on one window.
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "core.h"
-#include "standin_system.h"
 
 namespace refit::platform::ui {
 
@@ -74,7 +71,7 @@ Painter::Painter(HDC hdc) {
   if (!w) return;
   Window* top = core.TopLevelOf(w);
   if (!top->surface) return;
-  surface_ = top->surface.get();
+  surface_ = top->surface;
   cell_surface_ = CellSurfaceOf(top);
   client_offset_ = ClientOffsetInTop(w);
   if (cell_surface_) {

@@ -3,12 +3,10 @@
 // and device contexts. Drawing into a window's cells is in painter.cpp, the screen's side of the
 // presentation in screen.cpp, the Win32 painting calls in win32_painting.cpp.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core.h"
 #include "shown_windows.h"
-#include "standin_system.h"
 
 namespace refit::platform::ui {
 

@@ -1,11 +1,9 @@
 // The screen as the presentation sees it: installing a presentation, bringing the screen up to
 // date, snapshots, and the size the shown windows need.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core.h"
-#include "standin_system.h"
 
 // ---- The screen (ui_core.h) ----
 

@@ -3,7 +3,6 @@
 // expect actions compare what the windows show. An action that cannot be carried out ends the
 // run with exit status 3 and one line naming the action and what was found.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -215,20 +214,6 @@ HWND ScriptTargetDialog() {
     if (t && (t->style & WS_VISIBLE) && t->dialog && !t->dialog->is_message_box) return t->handle;
   }
   return nullptr;
-}
-
-HWND FindScriptControl(int id, std::string* error) {
-  Window* dlg = W(ScriptTargetDialog());
-  if (!dlg) {
-    if (error) *error = "no dialog is open";
-    return nullptr;
-  }
-  Window* c = FindDescendant(dlg, id);
-  if (!c) {
-    if (error) *error = WindowDescription(dlg) + " has no control " + std::to_string(id);
-    return nullptr;
-  }
-  return c->handle;
 }
 
 std::string ActionTextAnsi(const ScriptAction& action) {

@@ -2,8 +2,6 @@
 // where the core placed them, their caption and the state of their non-client area.
 #include "shown_windows.h"
 
-#include <algorithm>
-
 #include "core.h"
 #include "standin_system.h"
 #include "ui_control.h"
@@ -47,8 +45,7 @@ std::vector<ShownWindow> DescribeShownWindows() {
     if (Window* o = t->owner ? core.Find(t->owner) : nullptr) {
       s.owner = reinterpret_cast<std::uintptr_t>(core.TopLevelOf(o)->handle);
     }
-    s.surface = t->surface.get();
-    s.cells = t->surface->cells();
+    s.surface = t->surface;
     s.col = t->screen_col;
     s.row = t->screen_row;
     s.x = t->rect.left;
@@ -80,12 +77,6 @@ std::vector<ShownWindow> DescribeShownWindows() {
     if (HICON big = t->icon_big ? t->icon_big : t->icon_small) {
       s.icon32_argb = IconArgb(big, 32);
       s.icon48_argb = IconArgb(big, 48);
-    }
-    if (CellSurface* cells = CellSurfaceOf(t)) {
-      for (CellSurface::ShownPicture& p : cells->Pictures()) {
-        s.pictures.push_back(
-            ShownWindow::Picture{p.col, p.row, p.cols, p.rows, p.size, std::move(p.argb)});
-      }
     }
     shown.push_back(std::move(s));
   }

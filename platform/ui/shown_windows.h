@@ -1,5 +1,7 @@
-// The shown top-level windows as a presentation that gives each its own window needs them.
-#pragma once
+// The shown top-level windows, described for a presentation that gives each a window of its
+// own (ShownWindow), and a window icon's pixels at a size.
+#ifndef TTFREFIT_PLATFORM_UI_SHOWN_WINDOWS_H_
+#define TTFREFIT_PLATFORM_UI_SHOWN_WINDOWS_H_
 
 #include <vector>
 
@@ -16,3 +18,5 @@ std::vector<ShownWindow> DescribeShownWindows();
 std::vector<std::uint32_t> IconArgb(HICON icon, int size);
 
 }  // namespace refit::platform::ui
+
+#endif  // TTFREFIT_PLATFORM_UI_SHOWN_WINDOWS_H_

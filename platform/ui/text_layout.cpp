@@ -10,15 +10,6 @@ std::u32string AnsiToCells(std::string_view ansi) {
   return DecodeUtf8(standin::AnsiToUtf8(ansi));
 }
 
-int TextColumns(std::u32string_view text) {
-  int cols = 0;
-  for (char32_t ch : text) {
-    const int w = CharWidth(ch);
-    cols += (w == 0 && ch < 0x20) ? 1 : w;
-  }
-  return cols;
-}
-
 PlainLabel StripMnemonic(std::u32string_view label) {
   PlainLabel out;
   for (std::size_t i = 0; i < label.size(); ++i) {

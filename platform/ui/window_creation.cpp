@@ -5,15 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "afx_string.h"
-#include "button.h"
 #include "core.h"
-#include "edit_control.h"
-#include "list_box.h"
-#include "menus.h"
-#include "progress_bar.h"
-#include "standin_system.h"
-#include "static_control.h"
 #include "win32_system.h"
 
 using refit::platform::ui::Core;
@@ -29,22 +21,6 @@ ATOM RegisterClassA(const WNDCLASSA* wnd_class) {
   entry->icon = wnd_class->hIcon;
   entry->background = wnd_class->hbrBackground;
   return static_cast<ATOM>(0xC000 + (reinterpret_cast<ULONG_PTR>(entry) & 0x3FFF));
-}
-
-BOOL UnregisterClassA(LPCSTR, HINSTANCE) {
-  return FALSE;
-}
-
-BOOL GetClassInfoA(HINSTANCE, LPCSTR class_name, LPWNDCLASSA wnd_class) {
-  const auto* c = Core::Get().FindClass(class_name ? class_name : "");
-  if (!c || !wnd_class) return FALSE;
-  *wnd_class = WNDCLASSA{};
-  wnd_class->style = c->style;
-  wnd_class->lpfnWndProc = c->proc;
-  wnd_class->hIcon = c->icon;
-  wnd_class->hbrBackground = c->background;
-  wnd_class->lpszClassName = c->name.c_str();
-  return TRUE;
 }
 
 int GetClassNameA(HWND hwnd, LPSTR class_name, int max_count) {
@@ -248,10 +224,6 @@ HWND GetTopWindow(HWND hwnd) {
     return z.empty() ? nullptr : z.back();
   }
   return GetWindow(hwnd, GW_CHILD);
-}
-
-HWND GetDesktopWindow() {
-  return nullptr;
 }
 
 // ---- Window data ----

@@ -1,19 +1,6 @@
-// Focus and activation: the window that has the keyboard (SetFocus), the active and foreground
-// top-level window, the last active popup of an owner, the mouse capture; and GetModuleHandleA.
-#include <algorithm>
-#include <cstring>
-#include <string>
-
-#include "afx_string.h"
-#include "button.h"
+// Focus and activation: the window that has the keyboard (SetFocus), the active top-level
+// window, the last active popup of an owner, the mouse capture; and GetModuleHandleA.
 #include "core.h"
-#include "edit_control.h"
-#include "list_box.h"
-#include "menus.h"
-#include "progress_bar.h"
-#include "standin_system.h"
-#include "static_control.h"
-#include "win32_system.h"
 
 using refit::platform::ui::Core;
 using refit::platform::ui::W;
@@ -81,15 +68,6 @@ HWND SetActiveWindow(HWND hwnd) {
   Window* w = W(hwnd);
   if (w) core.Activate(core.TopLevelOf(w));
   return old;
-}
-
-HWND GetForegroundWindow() {
-  return Core::Get().active();
-}
-
-BOOL SetForegroundWindow(HWND hwnd) {
-  SetActiveWindow(hwnd);
-  return W(hwnd) ? TRUE : FALSE;
 }
 
 HWND GetLastActivePopup(HWND hwnd) {

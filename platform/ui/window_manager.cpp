@@ -3,19 +3,15 @@
 // creation and destruction, window data), window_messages.cpp (messages, text, state) and
 // window_focus.cpp (focus and activation).
 #include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "afx_string.h"
 #include "button.h"
 #include "core.h"
 #include "edit_control.h"
 #include "list_box.h"
 #include "menus.h"
-#include "progress_bar.h"
 #include "standin_system.h"
 #include "static_control.h"
-#include "win32_system.h"
 
 namespace refit::platform::ui {
 
@@ -59,7 +55,6 @@ void Core::RegisterBuiltinClasses() {
   AddClass({"Static", StaticProc, 0, nullptr});
   AddClass({"ListBox", ListBoxProc, CS_DBLCLKS, ListBoxAction});
   AddClass({"Edit", EditProc, CS_DBLCLKS, EditAction});
-  AddClass({"msctls_progress32", ProgressProc, 0, ProgressAction});
   AddClass({kMenuClass, MenuPopupProc, 0, nullptr});
 }
 
@@ -111,8 +106,7 @@ Window* Core::Create(const WindowClassEntry* cls, DWORD ex_style, DWORD style, s
   if (parent) {
     parent->children.push_back(raw);
   } else {
-    Presentation* presentation = presentation_.get();
-    raw->surface = presentation ? presentation->NewSurface() : std::make_unique<CellSurface>();
+    raw->surface = NewSurface();
     z_order_.push_back(raw->handle);
   }
   if (create_hook_) {
@@ -300,8 +294,51 @@ ScriptVerbHandler Core::FindVerb(std::string_view verb) const {
   return it == verbs_.end() ? nullptr : it->second;
 }
 
+void SurfaceDropper::operator()(DrawingSurface* surface) const {
+  Core::Get().DropSurface(surface);
+}
+
+Window::~Window() {
+  Core::Get().DropSurface(surface);
+}
+
+DrawingSurface* Core::NewSurface() {
+  if (presentation_) return presentation_->NewSurface();
+  own_surfaces_.push_back(std::make_unique<CellSurface>());
+  return own_surfaces_.back().get();
+}
+
+void Core::DropSurface(DrawingSurface* surface) {
+  if (!surface) return;
+  const auto own = std::find_if(own_surfaces_.begin(), own_surfaces_.end(),
+                                [&](const auto& s) { return s.get() == surface; });
+  if (own != own_surfaces_.end()) {
+    own_surfaces_.erase(own);
+  } else if (presentation_) {
+    presentation_->DropSurface(surface);
+  }
+}
+
 void Core::set_presentation(std::unique_ptr<Presentation> p) {
+  // The old presentation's surfaces go with it: every top-level window is drawn anew on one
+  // of the new presentation's.
+  std::vector<Window*> tops;
+  for (auto& [handle, w] : windows_) {
+    if (w->surface) {
+      DropSurface(w->surface);
+      w->surface = nullptr;
+      tops.push_back(w.get());
+    }
+  }
+  for (auto& w : g_graveyard) {
+    DropSurface(w->surface);
+    w->surface = nullptr;
+  }
   presentation_ = std::move(p);
+  for (Window* w : tops) {
+    w->surface = NewSurface();
+    Invalidate(w, true);
+  }
   metrics_ = presentation_ ? presentation_->Metrics() : CellMetrics();
   shown_valid_ = false;
   RefreshScreenSize();

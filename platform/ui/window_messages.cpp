@@ -5,15 +5,7 @@
 #include <string>
 
 #include "afx_string.h"
-#include "button.h"
 #include "core.h"
-#include "edit_control.h"
-#include "list_box.h"
-#include "menus.h"
-#include "progress_bar.h"
-#include "standin_system.h"
-#include "static_control.h"
-#include "win32_system.h"
 
 using refit::platform::ui::Core;
 using refit::platform::ui::W;

@@ -419,44 +419,12 @@ std::size_t Utf8Length(unsigned char b) {
 
 }  // namespace
 
-void TextPainter::SetUnderline(PangoLayout* layout, std::string_view utf8, int underline) {
-  if (underline < 0) return;
-  // The mnemonic: the byte range of the character at `underline`.
-  std::size_t at = 0;
-  int index = 0;
-  while (at < utf8.size() && index < underline) {
-    at += Utf8Length(static_cast<unsigned char>(utf8[at]));
-    ++index;
-  }
-  if (at >= utf8.size()) return;
-  const std::size_t len = Utf8Length(static_cast<unsigned char>(utf8[at]));
-  PangoAttrList* attrs = pango_attr_list_new();
-  PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-  u->start_index = static_cast<guint>(at);
-  u->end_index = static_cast<guint>(std::min(utf8.size(), at + len));
-  pango_attr_list_insert(attrs, u);
-  pango_layout_set_attributes(layout, attrs);
-  pango_attr_list_unref(attrs);
-}
-
-void TextPainter::Draw(cairo_t* cr, double x, double top, double height, std::string_view utf8,
-                       std::uint32_t rgb, int underline, bool bold) {
-  PangoLayout* layout = Layout(cr, utf8, bold);
-  SetUnderline(layout, utf8, underline);
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  SetRgb(cr, rgb);
-  cairo_move_to(cr, x, std::floor(top + (height - logical.height) / 2));
-  Show(cr, layout, bold);
-}
-
-void TextPainter::DrawAt(cairo_t* cr, double x, double y, std::string_view utf8, std::uint32_t rgb,
-                         int underline, bool bold) {
-  PangoLayout* layout = Layout(cr, utf8, bold);
-  SetUnderline(layout, utf8, underline);
+void TextPainter::DrawAt(cairo_t* cr, double x, double y, std::string_view utf8,
+                         std::uint32_t rgb) {
+  PangoLayout* layout = Layout(cr, utf8, false);
   SetRgb(cr, rgb);
   cairo_move_to(cr, x, y);
-  Show(cr, layout, bold);
+  Show(cr, layout, false);
 }
 
 bool TextPainter::NeedsOverstrike() {
@@ -488,13 +456,6 @@ void TextPainter::Show(cairo_t* cr, PangoLayout* layout, bool bold) {
   cairo_device_to_user_distance(cr, &dx, &dy);
   cairo_move_to(cr, x + dx, y);
   pango_cairo_show_layout(cr, layout);
-}
-
-int TextPainter::Width(cairo_t* cr, std::string_view utf8, bool bold) {
-  PangoLayout* layout = Layout(cr, utf8, bold);
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  return logical.width;
 }
 
 int TextPainter::Ends(cairo_t* cr, std::string_view utf8, std::vector<int>* ends) {

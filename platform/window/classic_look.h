@@ -2,8 +2,7 @@
 // and rings, the 3D edges of DrawEdge, the shapes of DrawFrameControl (push button faces,
 // check and radio glyphs, scroll arrows, thumbs and tracks, the tree's +/- box, the caption's
 // close box), the focus rectangle, the system icons, and text laid out by Pango over
-// fontconfig. Both the painter of cell windows (classic_painter.cpp) and the pixel surface
-// (pixel_surface.cpp) draw with these, so both show the same look.
+// fontconfig, what the pixel surface (pixel_surface.cpp) draws with.
 #ifndef TTFREFIT_PLATFORM_WINDOW_CLASSIC_LOOK_H_
 #define TTFREFIT_PLATFORM_WINDOW_CLASSIC_LOOK_H_
 
@@ -85,26 +84,17 @@ enum class SystemIcon : std::uint8_t { kInformation, kWarning, kError, kQuestion
 void DrawSystemIcon(cairo_t* cr, double cx, double cy, double size, SystemIcon icon);
 
 // Text through Pango: "宋体" for Simplified Chinese at `pixel_size` pixels, resolved by
-// fontconfig with its fallback for every character. The painter of cells asks for 15 pixels:
-// 9 points on the grid's own scale (a cell is 8 x 16 pixels where the dialog font's characters
-// are 6 x 12 at 96 dpi, so 12 pixels times 4 / 3, less a pixel to keep one above and below in
-// a 16-pixel line); a surface of pixels for 12, 9 points at 96 dpi.
+// fontconfig with its fallback for every character (a surface of pixels asks for 12, 9 points
+// at 96 dpi).
 class TextPainter {
  public:
-  explicit TextPainter(double pixel_size = 15);
+  explicit TextPainter(double pixel_size);
   ~TextPainter();
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;
 
-  // Draws UTF-8 text with its left edge at x and vertically centred in [top, top + height);
-  // `underline` is the index (in characters) of the mnemonic, or -1.
-  void Draw(cairo_t* cr, double x, double top, double height, std::string_view utf8,
-            std::uint32_t rgb, int underline = -1, bool bold = false);
   // Draws UTF-8 text with the top of its line at x,y.
-  void DrawAt(cairo_t* cr, double x, double y, std::string_view utf8, std::uint32_t rgb,
-              int underline = -1, bool bold = false);
-  // Width of the text in pixels.
-  int Width(cairo_t* cr, std::string_view utf8, bool bold = false);
+  void DrawAt(cairo_t* cr, double x, double y, std::string_view utf8, std::uint32_t rgb);
   // Width in Pango units (1/PANGO_SCALE pixels) and, for each character, where it ends, in
   // Pango units from the text's left edge.
   int Ends(cairo_t* cr, std::string_view utf8, std::vector<int>* ends);
@@ -120,7 +110,6 @@ class TextPainter {
 
  private:
   PangoLayout* Layout(cairo_t* cr, std::string_view utf8, bool bold);
-  void SetUnderline(PangoLayout* layout, std::string_view utf8, int underline);
   // Sharp (hinted to whole pixels, no grey: the face's own bitmaps where it has them) or
   // smoothed glyphs, as the text's size in device pixels asks.
   void SetSharp(bool sharp);
@@ -130,7 +119,7 @@ class TextPainter {
   void Show(cairo_t* cr, PangoLayout* layout, bool bold);
   bool NeedsOverstrike();
   PangoContext* context_ = nullptr;
-  double pixel_size_ = 15;
+  double pixel_size_ = 12;
   int overstrike_ = -1;  // -1 not known yet
   bool prepared_bold_ = false;
   int sharp_ = -1;  // -1 not set yet  // one context and layout for all text, updated per cairo

@@ -1,11 +1,9 @@
 // The window presentation: each shown top-level window of the program as an X11 window of its
 // own. A window is drawn on a surface of pixels the presentation made for it (the core draws
-// it there, the presentation copies what was drawn) or, with TTFREFIT_WINDOW_SURFACE=cells,
-// from its cells by the classic painter. The windows are undecorated (Motif hints);
-// owned windows are transient for their owner and centred on it. Input comes back as the
-// core's events: presses at a pixel of a window of pixels, or at cells of the screen grid for
-// a window of cells (the window's place there plus the cell under the pointer); keys through
-// the X input method. One file: the X connection, its windows and its events are one state
+// it there, the presentation copies what was drawn). The windows are undecorated (Motif
+// hints); owned windows are transient for their owner and centred on it. Input comes back as
+// the core's events: presses at a pixel of a window's surface, keys through the X input
+// method. One file: the X connection, its windows and its events are one state
 // machine, and splitting it would only pass that state around.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,7 +29,6 @@
 #include <memory>
 #include <string>
 
-#include "classic_painter.h"
 #include "pixel_surface.h"
 #include "presentation.h"
 #include "ui_core.h"
@@ -42,10 +39,9 @@ namespace refit::platform {
 
 namespace {
 
-using window::HitTest;
-using window::LayoutOf;
-using window::Part;
-using window::WindowLayout;
+// The core's screen grid counts in cells of 8 x 16 pixels.
+constexpr int kCellW = 8;
+constexpr int kCellH = 16;
 
 int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
@@ -70,12 +66,11 @@ void ChooseLocale() {
 
 struct XWin {
   ::Window xid = 0;
-  ShownWindow shown;  // as last given, `cells` pointing at `cells`, `surface` null
-  CellGrid cells;
-  WindowLayout layout;                // of a window of cells; only the size for a surface of pixels
-  bool pixels = false;                // drawn on a surface of pixels, copied from it
+  ShownWindow shown;  // as last given, `surface` null
+  int width = 0;      // its size in surface pixels
+  int height = 0;
   cairo_surface_t* target = nullptr;  // the X window
-  cairo_surface_t* image = nullptr;   // what it shows, painted when the cells change
+  cairo_surface_t* image = nullptr;   // what it shows, copied from its surface
   XIC ic = nullptr;
   bool ic_spot = false;  // the input context takes a spot (over-the-spot preedit)
   int spot_x = -1;       // the spot last set, in the window's pixels
@@ -102,7 +97,6 @@ class WindowPresentation final : public Presentation {
 
   std::string_view Name() const override { return "window"; }
   GridSize ScreenSize() override;
-  void DrawCell(int, int, const Cell&) override {}
   void DrawRun(int, int, const Cell*, int) override {}
   void Flush() override;
   InputEvent NextEvent() override;
@@ -110,7 +104,8 @@ class WindowPresentation final : public Presentation {
   void Shutdown() override;
   bool WantsWindows() const override { return true; }
   void ShowWindows(const std::vector<ShownWindow>& windows) override;
-  std::unique_ptr<DrawingSurface> NewSurface() override;
+  DrawingSurface* NewSurface() override;
+  void DropSurface(DrawingSurface* surface) override;
   SurfaceMetrics Metrics() override;
 
  private:
@@ -124,14 +119,10 @@ class WindowPresentation final : public Presentation {
   void Locate(XWin& w);
   // Moves every window that lies partly off a screen of this size back onto it.
   void KeepOnScreen(int screen_width, int screen_height);
-  // Takes a window of cells as given: paints the rows that changed, or all of it.
-  void ShowCells(XWin& w, const ShownWindow& s);
   // Takes a window drawn on a surface of pixels: copies what was drawn on it since.
   void ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface);
   // Makes the X window for a new window, or gives it its new size.
   void Fit(XWin& w, int old_width, int old_height, bool was_iconic);
-  // Paints the window's image: all of it, or the given cell rows (widening its damage).
-  void Render(XWin& w, const std::vector<int>& rows);
   // Shows the window's image: all of it, or its damaged band.
   void Blit(XWin& w, bool damage_only = false);
   void SetTitle(XWin& w);
@@ -139,9 +130,7 @@ class WindowPresentation final : public Presentation {
   bool Handle(XEvent& ev, InputEvent* out);
   bool Button(const XButtonEvent& ev, InputEvent* out);
   bool Key(XKeyEvent& ev, InputEvent* out);
-  bool Click(const XWin& w, int col, int row, bool right, bool double_click, InputEvent* out);
-  // A press (or a wheel notch) on a window of pixels, at x,y of its surface.
-  bool PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out);
+  // A press (or a wheel notch) on a window, at x,y of its surface.
   void PixelPress(const XWin& w, int x, int y, bool right, bool double_click, int wheel,
                   InputEvent* out);
   // The motion or the release of the left button held since a press in window `xid` of
@@ -169,9 +158,6 @@ class WindowPresentation final : public Presentation {
   ::Window root_ = 0;
   Visual* visual_ = nullptr;
   double scale_ = 1;
-  // Top-level windows drawn on surfaces of pixels (the default) rather than on cells painted
-  // in the classic look (TTFREFIT_WINDOW_SURFACE=cells, the fallback).
-  bool pixels_ = true;
   SurfaceMetrics pixel_metrics_;
   // Where each window's texts lie, published on the window for tools that look for a label
   // (TTFREFIT_WINDOW_TEXTS=1, the tests).
@@ -184,20 +170,21 @@ class WindowPresentation final : public Presentation {
   void UpdateSpot(XWin& w, const ShownWindow& s);
   Cursor busy_cursor_ = 0;
   bool busy_ = false;
+  // The surfaces made for the core's windows, until it gives them back.
+  std::map<const DrawingSurface*, std::unique_ptr<window::PixelSurface>> surfaces_;
   std::map<std::uintptr_t, std::unique_ptr<XWin>> windows_;
   std::vector<std::uintptr_t> order_;  // bottom to top
   std::uintptr_t active_ = 0;
   std::deque<InputEvent> queued_;
-  window::TextPainter text_;
   long frames_ = 0;
   std::string program_;
   // The last click, for double clicks.
   ::Window last_click_window_ = 0;
-  int last_click_col_ = -1;  // the cell, or the pixel on a window of pixels
-  int last_click_row_ = -1;
+  int last_click_x_ = -1;  // the pixel of its surface
+  int last_click_y_ = -1;
   Time last_click_time_ = 0;
   unsigned int double_click_ms_ = 500;
-  // The window of pixels the left button went down in, while it is held: its motion and its
+  // The window the left button went down in, while it is held: its motion and its
   // release go to the core as a drag.
   ::Window held_ = 0;
   // Whether one of the program's windows has the keyboard focus of the display.
@@ -237,9 +224,8 @@ bool WindowPresentation::Start(std::string* error) {
     return std::string_view(v ? v : "");
   };
   scale_ = window::ScaleFactor(env("TTFREFIT_SCALE"), env("GDK_SCALE"), xft_dpi ? xft_dpi : "");
-  pixels_ = env("TTFREFIT_WINDOW_SURFACE") != "cells";
   publish_texts_ = !env("TTFREFIT_WINDOW_TEXTS").empty() && env("TTFREFIT_WINDOW_TEXTS") != "0";
-  if (pixels_) {
+  {
     window::TextPainter dialog_font(window::kDialogFontPixels);
     pixel_metrics_ = window::PixelMetrics(dialog_font, scale_);
   }
@@ -291,8 +277,8 @@ GridSize WindowPresentation::ScreenSize() {
   if (!dpy_) return {100, 32};
   XWindowAttributes a{};
   XGetWindowAttributes(dpy_, root_, &a);
-  const int cols = static_cast<int>(a.width / (window::kCellW * scale_));
-  const int rows = static_cast<int>(a.height / (window::kCellH * scale_));
+  const int cols = static_cast<int>(a.width / (kCellW * scale_));
+  const int rows = static_cast<int>(a.height / (kCellH * scale_));
   return {std::max(40, cols), std::max(12, rows)};
 }
 
@@ -308,15 +294,20 @@ XWin* WindowPresentation::Find(std::uintptr_t id) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<DrawingSurface> WindowPresentation::NewSurface() {
-  if (!pixels_) return Presentation::NewSurface();
+DrawingSurface* WindowPresentation::NewSurface() {
   auto surface = std::make_unique<window::PixelSurface>(scale_);
   surface->KeepTexts(publish_texts_);
-  return surface;
+  window::PixelSurface* made = surface.get();
+  surfaces_[made] = std::move(surface);
+  return made;
+}
+
+void WindowPresentation::DropSurface(DrawingSurface* surface) {
+  surfaces_.erase(surface);
 }
 
 SurfaceMetrics WindowPresentation::Metrics() {
-  return pixels_ ? pixel_metrics_ : Presentation::Metrics();
+  return pixel_metrics_;
 }
 
 void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
@@ -326,15 +317,10 @@ void WindowPresentation::ShowWindows(const std::vector<ShownWindow>& windows) {
     auto& slot = windows_[s.id];
     if (!slot) slot = std::make_unique<XWin>();
     XWin& w = *slot;
-    window::PixelSurface* pixels = s.cells
-                                       ? nullptr
-                                       : const_cast<window::PixelSurface*>(
-                                             dynamic_cast<const window::PixelSurface*>(s.surface));
-    if (pixels) {
-      ShowPixels(w, s, *pixels);
+    // The surface is one this presentation made, and drew nothing else on.
+    if (auto made = surfaces_.find(s.surface); made != surfaces_.end()) {
+      ShowPixels(w, s, *made->second);
       UpdateSpot(w, s);
-    } else if (s.cells) {
-      ShowCells(w, s);
     }
   }
   // Windows that are gone.
@@ -380,57 +366,18 @@ void WindowPresentation::Fit(XWin& w, int old_width, int old_height, bool was_ic
       XMoveWindow(dpy_, w.xid, w.x, w.y);
     }
   }
-  if (w.layout.width != old_width || w.layout.height != old_height) {
-    XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.layout.width)),
-                  static_cast<unsigned>(Px(w.layout.height)));
-    cairo_xlib_surface_set_size(w.target, Px(w.layout.width), Px(w.layout.height));
+  if (w.width != old_width || w.height != old_height) {
+    XResizeWindow(dpy_, w.xid, static_cast<unsigned>(Px(w.width)),
+                  static_cast<unsigned>(Px(w.height)));
+    cairo_xlib_surface_set_size(w.target, Px(w.width), Px(w.height));
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = Px(w.layout.width);
-    hints->min_height = hints->max_height = Px(w.layout.height);
+    hints->min_width = hints->max_width = Px(w.width);
+    hints->min_height = hints->max_height = Px(w.height);
     XSetWMNormalHints(dpy_, w.xid, hints);
     XFree(hints);
   }
   if (w.shown.caption != w.title) SetTitle(w);
-}
-
-void WindowPresentation::ShowCells(XWin& w, const ShownWindow& s) {
-  const bool changed = w.xid == 0 || w.pixels ||
-                       !(w.cells.cols() == s.cells->cols() && w.cells.rows() == s.cells->rows()) ||
-                       s.caption != w.shown.caption || s.active != w.shown.active ||
-                       s.foreground != w.shown.foreground ||
-                       s.close_greyed != w.shown.close_greyed || s.iconic != w.shown.iconic ||
-                       s.menu_picture != w.shown.menu_picture || s.icon_argb != w.shown.icon_argb ||
-                       !(s.pictures == w.shown.pictures);
-  // The rows whose cells changed, when nothing else did: only those are painted again.
-  std::vector<int> rows;
-  if (!changed) {
-    for (int r = 0; r < s.cells->rows(); ++r) {
-      for (int c = 0; c < s.cells->cols(); ++c) {
-        if (!(s.cells->at(c, r) == w.cells.at(c, r))) {
-          rows.push_back(r);
-          break;
-        }
-      }
-    }
-  }
-  const int old_width = w.layout.width;
-  const int old_height = w.layout.height;
-  const bool was_iconic = w.shown.iconic;
-  w.pixels = false;
-  w.shown = s;
-  w.cells = *s.cells;
-  w.shown.cells = &w.cells;
-  w.shown.surface = nullptr;
-  w.layout = LayoutOf(w.shown);
-  Fit(w, old_width, old_height, was_iconic);
-  if (changed) {
-    Render(w, {});
-    w.dirty = true;
-  } else if (!rows.empty()) {
-    Render(w, rows);
-    w.dirty = true;
-  }
 }
 
 // The input method's spot follows the caret of the focused field: the start of its baseline,
@@ -457,23 +404,19 @@ void WindowPresentation::UpdateSpot(XWin& w, const ShownWindow& s) {
 }
 
 void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::PixelSurface& surface) {
-  const int old_width = w.layout.width;
-  const int old_height = w.layout.height;
+  const int old_width = w.width;
+  const int old_height = w.height;
   const bool was_iconic = w.shown.iconic;
-  const bool was_pixels = w.pixels;
-  w.pixels = true;
   w.shown = s;
-  w.shown.cells = nullptr;
-  w.shown.surface = nullptr;  // the core's; only what it shows now is copied
-  w.layout = WindowLayout{};
-  w.layout.width = surface.width();
-  w.layout.height = surface.height();
+  w.shown.surface = nullptr;  // only what it shows now is copied
+  w.width = surface.width();
+  w.height = surface.height();
   Fit(w, old_width, old_height, was_iconic);
   cairo_surface_t* from = surface.image();
   const PixelRect damage = surface.TakeDamage();
   const int width = cairo_image_surface_get_width(from);
   const int height = cairo_image_surface_get_height(from);
-  const bool whole = !was_pixels || !w.image || cairo_image_surface_get_width(w.image) != width ||
+  const bool whole = !w.image || cairo_image_surface_get_width(w.image) != width ||
                      cairo_image_surface_get_height(w.image) != height;
   if (!whole && damage.empty()) return;
   if (!w.image || cairo_image_surface_get_width(w.image) != width ||
@@ -484,7 +427,7 @@ void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::Pixel
   // The window keeps its own copy, so that exposure shows it whatever the core does with
   // its surface meanwhile.
   const int top = whole ? 0 : damage.top;
-  const int bottom = whole ? w.layout.height : damage.bottom;
+  const int bottom = whole ? w.height : damage.bottom;
   cairo_t* cr = cairo_create(w.image);
   const double y0 = std::floor(top * scale_);
   cairo_rectangle(cr, 0, y0, width, std::ceil(bottom * scale_) - y0);
@@ -517,8 +460,8 @@ void WindowPresentation::ShowPixels(XWin& w, const ShownWindow& s, window::Pixel
 }
 
 void WindowPresentation::Create(XWin& w) {
-  const unsigned width = static_cast<unsigned>(Px(w.layout.width));
-  const unsigned height = static_cast<unsigned>(Px(w.layout.height));
+  const unsigned width = static_cast<unsigned>(Px(w.width));
+  const unsigned height = static_cast<unsigned>(Px(w.height));
   XSetWindowAttributes attrs{};
   // Popups (menus, drop-down lists) are not the window manager's to place or decorate.
   attrs.override_redirect = w.shown.owner && !w.shown.framed;
@@ -627,8 +570,8 @@ void WindowPresentation::KeepOnScreen(int screen_width, int screen_height) {
   for (auto& [id, w] : windows_) {
     if (!w->xid) continue;
     Locate(*w);
-    const int width = Px(w->layout.width);
-    const int height = Px(w->layout.height);
+    const int width = Px(w->width);
+    const int height = Px(w->height);
     const int x = std::clamp(w->x, 0, std::max(0, screen_width - width));
     const int y = std::clamp(w->y, 0, std::max(0, screen_height - height));
     if (x == w->x && y == w->y) continue;
@@ -641,8 +584,8 @@ void WindowPresentation::KeepOnScreen(int screen_width, int screen_height) {
 void WindowPresentation::Place(XWin& w) {
   XWindowAttributes root{};
   XGetWindowAttributes(dpy_, root_, &root);
-  const int width = Px(w.layout.width);
-  const int height = Px(w.layout.height);
+  const int width = Px(w.width);
+  const int height = Px(w.height);
   int x = (root.width - width) / 2;
   int y = (root.height - height) / 2;
   if (XWin* owner = w.shown.owner ? Find(w.shown.owner) : nullptr) {
@@ -651,21 +594,15 @@ void WindowPresentation::Place(XWin& w) {
     Locate(*owner);
     if (w.shown.framed) {
       // Centred on the owner, as dialogs and message boxes are placed, kept on the screen.
-      const int ow = Px(owner->layout.width);
-      const int oh = Px(owner->layout.height);
+      const int ow = Px(owner->width);
+      const int oh = Px(owner->height);
       x = owner->x + (ow - width) / 2;
       y = owner->y + (oh - height) / 2;
-    } else if (w.pixels || owner->pixels) {
-      // A popup lies where the core put it relative to its owner, in its pixels.
+    } else {
+      // A popup (a menu, a drop-down list) lies where the core put it relative to its owner,
+      // in its pixels.
       x = owner->x + Px(w.shown.x - owner->shown.x);
       y = owner->y + Px(w.shown.y - owner->shown.y);
-    } else {
-      // A popup (a menu, a drop-down list) lies where the core put it over its owner's cells.
-      const WindowLayout& o = owner->layout;
-      const int dc = w.shown.col - owner->shown.col - o.first_col;
-      const int dr = w.shown.row - owner->shown.row - o.first_row;
-      x = owner->x + Px(o.client_x + dc * window::kCellW);
-      y = owner->y + Px(o.client_y + dr * window::kCellH);
     }
   }
   if (w.shown.iconic) {
@@ -740,44 +677,6 @@ void WindowPresentation::SetIcon(XWin& w) {
   }
   XSetWMHints(dpy_, w.xid, hints);
   XFree(hints);
-}
-
-void WindowPresentation::Render(XWin& w, const std::vector<int>& rows) {
-  const int width = Px(w.layout.width);
-  const int height = Px(w.layout.height);
-  const bool resized = !w.image || cairo_image_surface_get_width(w.image) != width ||
-                       cairo_image_surface_get_height(w.image) != height;
-  const bool whole = resized || rows.empty() || rows.front() < w.layout.first_row ||
-                     rows.back() >= w.layout.last_row;
-  if (resized) {
-    if (w.image) cairo_surface_destroy(w.image);
-    w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  }
-  cairo_t* cr = cairo_create(w.image);
-  cairo_scale(cr, scale_, scale_);
-  if (whole) {
-    window::PaintWindow(cr, w.shown, w.layout, text_);
-    w.damage_top = 0;
-    w.damage_bottom = w.layout.height;
-  } else {
-    if (!w.dirty) {
-      w.damage_top = w.layout.height;
-      w.damage_bottom = 0;
-    }
-    for (std::size_t i = 0; i < rows.size();) {
-      std::size_t j = i;
-      while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-      window::PaintRows(cr, w.shown, w.layout, text_, rows[i], rows[j]);
-      int y = 0;
-      int h = 0;
-      window::RowBand(w.layout, rows[i], rows[j], &y, &h);
-      w.damage_top = std::min(w.damage_top, y);
-      w.damage_bottom = std::max(w.damage_bottom, y + h);
-      i = j + 1;
-    }
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(w.image);
 }
 
 void WindowPresentation::Blit(XWin& w, bool damage_only) {
@@ -909,33 +808,6 @@ void WindowPresentation::CancelWmMove() {
   XFlush(dpy_);
 }
 
-bool WindowPresentation::Click(const XWin& w, int col, int row, bool right, bool double_click,
-                               InputEvent* out) {
-  const int screen_col = w.shown.col + col;
-  const int screen_row = w.shown.row + row;
-  // The core finds the window by its place on the screen grid; a click where another window
-  // lies over this one there would reach that one, so it is dropped.
-  bool above = false;
-  for (std::uintptr_t id : order_) {
-    if (id == w.shown.id) {
-      above = true;
-      continue;
-    }
-    if (!above) continue;
-    const XWin* o = Find(id);
-    if (o && screen_col >= o->shown.col && screen_col < o->shown.col + o->cells.cols() &&
-        screen_row >= o->shown.row && screen_row < o->shown.row + o->cells.rows()) {
-      return false;
-    }
-  }
-  out->kind = InputEvent::Kind::kMouse;
-  out->mouse.col = screen_col;
-  out->mouse.row = screen_row;
-  out->mouse.right = right;
-  out->mouse.double_click = double_click;
-  return true;
-}
-
 void WindowPresentation::PixelPress(const XWin& w, int x, int y, bool right, bool double_click,
                                     int wheel, InputEvent* out) {
   out->kind = InputEvent::Kind::kMouse;
@@ -944,14 +816,17 @@ void WindowPresentation::PixelPress(const XWin& w, int x, int y, bool right, boo
   out->mouse.x = x;
   out->mouse.y = y;
   // The cell under it on the core's screen, for what counts in cells.
-  out->mouse.col = w.shown.col + x / window::kCellW;
-  out->mouse.row = w.shown.row + y / window::kCellH;
+  out->mouse.col = w.shown.col + x / kCellW;
+  out->mouse.row = w.shown.row + y / kCellH;
   out->mouse.right = right;
   out->mouse.double_click = double_click;
   out->mouse.wheel = wheel;
 }
 
-bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent* out) {
+bool WindowPresentation::Button(const XButtonEvent& ev, InputEvent* out) {
+  XWin* found = FindX(ev.window);
+  if (!found) return false;
+  XWin& w = *found;
   const int x = static_cast<int>(ev.x / scale_);
   const int y = static_cast<int>(ev.y / scale_);
   if (ev.button == Button4 || ev.button == Button5) {
@@ -963,9 +838,9 @@ bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent
   const SurfaceMetrics& m = pixel_metrics_;
   // The caption bar drags the window; its system-menu and close boxes are the core's.
   const bool caption = w.shown.captioned && !w.shown.iconic && y >= m.frame_y &&
-                       y < m.caption - 1 && x >= m.frame_x && x < w.layout.width - m.frame_x;
+                       y < m.caption - 1 && x >= m.frame_x && x < w.width - m.frame_x;
   const bool boxes = w.shown.system_menu && ((w.shown.menu_picture && x < m.frame_x + 2 + 16) ||
-                                             x >= w.layout.width - m.frame_x - 2 - 16 - 2);
+                                             x >= w.width - m.frame_x - 2 - 16 - 2);
   if (ev.button == Button1 && caption && !boxes) {
     StartMove(w, ev);
     if (w.shown.id == active_) return false;
@@ -973,11 +848,11 @@ bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent
     return true;
   }
   const bool dbl = ev.button == Button1 && last_click_window_ == ev.window &&
-                   std::abs(last_click_col_ - x) <= 2 && std::abs(last_click_row_ - y) <= 2 &&
+                   std::abs(last_click_x_ - x) <= 2 && std::abs(last_click_y_ - y) <= 2 &&
                    ev.time - last_click_time_ <= double_click_ms_;
   last_click_window_ = dbl ? 0 : ev.window;
-  last_click_col_ = x;
-  last_click_row_ = y;
+  last_click_x_ = x;
+  last_click_y_ = y;
   last_click_time_ = ev.time;
   PixelPress(w, x, y, ev.button == Button3, dbl, 0, out);
   out->mouse.shift = (ev.state & ShiftMask) != 0;
@@ -993,64 +868,13 @@ bool WindowPresentation::PixelButton(XWin& w, const XButtonEvent& ev, InputEvent
 bool WindowPresentation::HeldMouse(::Window xid, int x, int y, unsigned int state, MousePhase phase,
                                    InputEvent* out) {
   XWin* w = held_ == xid ? FindX(xid) : nullptr;
-  if (!w || !w->pixels) return false;
+  if (!w) return false;
   PixelPress(*w, static_cast<int>(std::floor(x / scale_)), static_cast<int>(std::floor(y / scale_)),
              false, false, 0, out);
   out->mouse.phase = phase;
   out->mouse.shift = (state & ShiftMask) != 0;
   out->mouse.control = (state & ControlMask) != 0;
   return true;
-}
-
-bool WindowPresentation::Button(const XButtonEvent& ev, InputEvent* out) {
-  XWin* w = FindX(ev.window);
-  if (!w) return false;
-  if (w->pixels) return PixelButton(*w, ev, out);
-  const int x = static_cast<int>(ev.x / scale_);
-  const int y = static_cast<int>(ev.y / scale_);
-  if (ev.button == Button4 || ev.button == Button5) {
-    // The wheel scrolls what has the focus, three lines a notch, as the arrow keys would.
-    if (w->shown.id != active_) return false;
-    for (int i = 0; i < 3; ++i) {
-      InputEvent key;
-      key.kind = InputEvent::Kind::kKey;
-      key.key.code = ev.button == Button4 ? KeyCode::kUp : KeyCode::kDown;
-      queued_.push_back(key);
-    }
-    return false;
-  }
-  if (ev.button != Button1 && ev.button != Button3) return false;
-  int col = 0;
-  int row = 0;
-  const Part part = HitTest(w->shown, w->layout, x, y, &col, &row);
-  const int cols = w->cells.cols();
-  switch (part) {
-    case Part::kClose:
-      return ev.button == Button1 && Click(*w, cols - 3, 0, false, false, out);
-    case Part::kSystemMenu:
-      return ev.button == Button1 && Click(*w, 2, 0, false, false, out);
-    case Part::kCaption:
-      if (ev.button != Button1) return false;
-      StartMove(*w, ev);
-      // The click on the caption activates the window, as the core does for its caption row.
-      return w->shown.id != active_ && Click(*w, std::min(5, cols - 1), 0, false, false, out);
-    case Part::kClient: {
-      const bool dbl = ev.button == Button1 && last_click_window_ == ev.window &&
-                       last_click_col_ == col && last_click_row_ == row &&
-                       ev.time - last_click_time_ <= double_click_ms_;
-      last_click_window_ = dbl ? 0 : ev.window;
-      last_click_col_ = col;
-      last_click_row_ = row;
-      last_click_time_ = ev.time;
-      if (!Click(*w, col, row, ev.button == Button3, dbl, out)) return false;
-      out->mouse.shift = (ev.state & ShiftMask) != 0;
-      out->mouse.control = (ev.state & ControlMask) != 0;
-      return true;
-    }
-    case Part::kNowhere:
-      break;
-  }
-  return false;
 }
 
 bool WindowPresentation::Key(XKeyEvent& ev, InputEvent* out) {
@@ -1264,14 +1088,10 @@ bool WindowPresentation::Handle(XEvent& ev, InputEvent* out) {
         // The window manager's close: the close box.
         if (XWin* w = FindX(ev.xclient.window);
             w && w->shown.system_menu && !w->shown.close_greyed) {
-          if (w->pixels) {
-            // The middle of the close box at the caption's right end.
-            const SurfaceMetrics& m = pixel_metrics_;
-            PixelPress(*w, w->layout.width - m.frame_x - 2 - 8, m.frame_y + 2 + 7, false, false, 0,
-                       out);
-            return true;
-          }
-          return Click(*w, w->cells.cols() - 3, 0, false, false, out);
+          // The middle of the close box at the caption's right end.
+          const SurfaceMetrics& m = pixel_metrics_;
+          PixelPress(*w, w->width - m.frame_x - 2 - 8, m.frame_y + 2 + 7, false, false, 0, out);
+          return true;
         }
       }
       return false;

@@ -1,6 +1,7 @@
 // The window presentation's scale factor: TTFREFIT_SCALE, else GDK_SCALE, else the X
 // resource Xft.dpi over 96; whole or half steps, at least 1.
-#pragma once
+#ifndef TTFREFIT_PLATFORM_WINDOW_WINDOW_SCALE_H_
+#define TTFREFIT_PLATFORM_WINDOW_WINDOW_SCALE_H_
 
 #include <string_view>
 
@@ -11,3 +12,5 @@ double ScaleFactor(std::string_view ttfrefit_scale, std::string_view gdk_scale,
                    std::string_view xft_dpi);
 
 }  // namespace refit::platform::window
+
+#endif  // TTFREFIT_PLATFORM_WINDOW_WINDOW_SCALE_H_

@@ -25,6 +25,21 @@
 namespace refit::test {
 namespace {
 
+// Every item the lister gives for `paths`, with its notes.
+std::vector<cli::FontItem> ListFonts(const std::vector<std::string>& paths,
+                                     std::vector<std::string>& notes) {
+  std::vector<cli::FontItem> items;
+  cli::FontLister lister(
+      {},
+      [&items](cli::FontItem&& item) {
+        items.push_back(std::move(item));
+        return true;
+      },
+      [&notes](const std::string& note) { notes.push_back(note); });
+  for (const std::string& path : paths) lister.AddPath(path);
+  return items;
+}
+
 const std::string kFontrefit = TTFREFIT_FONTREFIT;
 
 // A brand font that every repair writes: stringOffset 4 bytes off, every checksum wrong.
@@ -149,7 +164,7 @@ TEST_F(SharedFolder, ALinkSwappedInAfterTheListingIsReportedAndNotFollowed) {
 TEST_F(SharedFolder, ListedItemsAreOpenedAsListed) {
   Prepare();
   std::vector<std::string> notes;
-  std::vector<cli::FontItem> items = cli::ListFonts({shared_}, notes);
+  std::vector<cli::FontItem> items = ListFonts({shared_}, notes);
   ASSERT_EQ(items.size(), 2u);
   WriteFontFile(shared_ + "/other", font_);
   ASSERT_EQ(::rename((shared_ + "/other").c_str(), (shared_ + "/aa.ttf").c_str()), 0);
@@ -167,7 +182,7 @@ TEST_F(SharedFolder, ListedItemsAreOpenedAsListed) {
   EXPECT_EQ(ReadFileBytes(root_font_), font_);
   EXPECT_EQ(ReadFileBytes(shared_ + "/aa.ttf"), other_before);
   // Named on the command line, the link is followed, as before.
-  items = cli::ListFonts({shared_ + "/zz.ttf"}, notes);
+  items = ListFonts({shared_ + "/zz.ttf"}, notes);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_TRUE(cli::RepairOne(items[0], settings).outcome.ok);
   EXPECT_NE(ReadFileBytes(root_font_), font_);
@@ -337,7 +352,7 @@ TEST(FontrefitListingOverlay, EntriesCarryTheirStatusIdentity) {
     GTEST_SKIP() << "cannot mount an overlay here: " << std::strerror(errno);
   }
   std::vector<std::string> notes;
-  std::vector<cli::FontItem> items = cli::ListFonts({merged}, notes);
+  std::vector<cli::FontItem> items = ListFonts({merged}, notes);
   ASSERT_EQ(items.size(), 2u);
   for (const cli::FontItem& item : items) {
     struct stat status {};

@@ -11,6 +11,8 @@
 #include "engine/font_repair.h"
 #include "engine/staged_writes.h"
 #include "engine/word_sum.h"
+#include "tests/engine/repair_fixture.h"
+#include "tests/support/font_builder.h"
 #include "tests/support/sfnt_reader.h"
 
 namespace refit::engine {
@@ -114,41 +116,41 @@ TEST(EngineWordSum, TheWidestAvailableKernelIsChosen) {
   EXPECT_EQ(SumWordBytes(data + 1, 5001, 1), SumWordBytesWith(active, data + 1, 5001, 1));
 }
 
-struct TableCase {
-  const char* label;
-  std::size_t file_size;
-  std::uint32_t offset;
-  std::uint32_t length;
-};
-
-TEST(EngineChecksum, TableChecksumCountsOnlyTheTableCompletedWithZeros) {
-  const TableCase cases[] = {
-      {"empty table", 64, 16, 0},
-      {"five bytes, nonzero bytes after", 64, 8, 5},
-      {"unaligned start", 64, 13, 22},
-      {"exactly one buffer", 60000, 4, 20000},
-      {"several buffers and a partial word", 70001, 12, 65003},
-      {"table ends at the end of the file", 41, 20, 21},
-      {"table runs past the end of the file: the missing bytes count as zero", 41, 20, 40},
+// The repair's sums, taken in one read through the file: every table's checksum (its last word
+// completed with zeros, 'head' with checkSumAdjustment as 0) and the whole file's, for tables
+// at any alignment and of any length, in a font read whole (at most 20000 bytes), one read in
+// blocks of the pass's buffer and one read in blocks of 256 KiB.
+TEST(EngineChecksum, TheRepairsSumsAreTheTablesAndTheFiles) {
+  struct Case {
+    const char* label;
+    std::size_t table_size;
+    test::Padding padding;
   };
-  RebaseEngine repair;
-  for (const TableCase& c : cases) {
-    const std::string bytes = RandomBytes(c.file_size, c.length);
-    File file = StreamWith(bytes);
-    EXPECT_EQ(repair.TableChecksum(file.get(), c.offset, c.length),
-              WordSum(bytes, c.offset, c.length))
-        << c.label;
-  }
-}
-
-TEST(EngineChecksum, FileAdjustmentMakesTheFileSumToTheBase) {
-  for (std::size_t size : {0u, 1u, 4u, 19999u, 20000u, 20001u, 45678u}) {
-    const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
-    File file = StreamWith(bytes);
-    RepackEngine repair;
-    EXPECT_EQ(repair.FileChecksumAdjustment(file.get()),
-              kChecksumAdjustmentBase - WordSum(bytes, 0, bytes.size()))
-        << size << " bytes";
+  const Case cases[] = {
+      {"empty table", 0, test::Padding::kZero},
+      {"five bytes, garbage padding after", 5, test::Padding::kGarbage},
+      {"unaligned tables after it", 22, test::Padding::kNone},
+      {"a font of more than 20000 bytes", 20001, test::Padding::kNone},
+      {"several buffers and a partial word", 65003, test::Padding::kNone},
+      {"across the 256 KiB blocks", 300001, test::Padding::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test::FontOptions options;
+    options.checksums = test::Checksums::kWrong;
+    options.padding = c.padding;
+    options.extra_tables = {{"aaaa", RandomBytes(c.table_size, 7)}};
+    options.table_order = {"aaaa", "head", "maxp", "post", "name"};
+    const test::RepairRun run = test::Rebase(test::BuildFont(options).bytes);
+    ASSERT_TRUE(run.outcome.ok) << run.outcome.error;
+    const test::SfntView view = test::ReadSfnt(run.after);
+    ASSERT_FALSE(view.directory.empty());
+    for (const test::DirectoryEntry& entry : view.directory) {
+      std::uint32_t sum = WordSum(run.after, entry.offset, entry.length);
+      if (entry.tag == "head") sum -= WordSum(run.after, entry.offset + 8, 4);
+      EXPECT_EQ(entry.check_sum, sum) << entry.tag;
+    }
+    EXPECT_EQ(WordSum(run.after, 0, run.after.size()), kChecksumAdjustmentBase);
   }
 }
 

@@ -20,8 +20,7 @@
 //     repair that cannot take its read buffer.
 //   - a font in memory (a stream without a file descriptor) is repaired, or refused, as on disk;
 //   - the font is named by its full path, a relative one or through a link: the same holds;
-//   - the word sums of every kernel agree on the input's bytes, and the design's field reader
-//     and writer copy them as they are.
+//   - the word sums of every kernel agree on the input's bytes.
 //   - with a file that is not a record of ours where records are looked for (a FIFO, another
 //     user's file, a record of ours that others could have changed, one outside its owner's
 //     state folder, one far too large), named by the font's attribute or not, it is never
@@ -40,6 +39,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -52,9 +52,9 @@
 
 #include "engine/commit_journal.h"
 #include "engine/font_repair.h"
-#include "engine/outcome_message.h"
 #include "engine/repair_options.h"
 #include "engine/word_sum.h"
+#include "failure_texts/failure_texts.h"
 
 namespace {
 
@@ -312,9 +312,9 @@ void RequireOutcomeSaysWhatHappened(const RepairOutcome& outcome) {
           "an outcome without stable words");
   // The dialog programs list every font that failed, with its reason, and never one they
   // rewrote.
-  refit::outcome_message::NotUpgradedList list;
+  refit::failure_texts::NotUpgradedList list;
   const bool listed = list.Add("font.ttf", outcome);
-  Require(listed == !refit::outcome_message::NotUpgradedReason(outcome).empty() &&
+  Require(listed == !refit::failure_texts::NotUpgradedReason(outcome).empty() &&
               listed == !list.Text().empty(),
           "the list of fonts not upgraded does not match their reasons");
   Require(!outcome.ok ? listed : !(listed && outcome.name_rewritten),
@@ -327,7 +327,7 @@ void RequireOutcomeSaysWhatHappened(const RepairOutcome& outcome) {
       joined.replace(at, 5, " ");
       ++at;
     }
-    Require(joined.find(refit::outcome_message::EngineDetail(outcome)) != std::string::npos,
+    Require(joined.find(refit::failure_texts::EngineDetail(outcome)) != std::string::npos,
             "the list of fonts not upgraded leaves out the engine's words");
   }
 }
@@ -350,30 +350,37 @@ void RequireWordSumsAgree(const std::string& bytes) {
 
 // A font the engine repaired passes its own check: the directory's checksums are the tables'
 // sums, and the whole file sums to the base ('head' at any alignment).
-template <typename Engine>
-void RequireChecksumsRight(Engine& repair, const RepairOutcome& outcome) {
+void RequireChecksumsRight(const RepairOutcome& outcome) {
   if (!outcome.table_pass_run || !outcome.adjustment) return;
-  std::FILE* file = std::fopen(ScratchPath().c_str(), "rb");
-  Require(file != nullptr, "the repaired font cannot be read");
-  Require(std::fseek(file, 4, SEEK_SET) == 0, "the repaired font cannot be read");
-  const std::uint16_t count = refit::engine::ReadBE16(file);
+  const std::string font = Get();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(font.data());
+  // The word sum of [offset, offset + length), bytes past the end of the file counting as zero.
+  auto sum_of = [&](std::uint64_t offset, std::uint64_t length) {
+    if (offset >= font.size()) return std::uint32_t{0};
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, font.size() - offset));
+    return refit::engine::SumWordBytes(bytes + offset, n, 0);
+  };
+  auto field = [&](std::size_t at) {
+    Require(at + 4 <= font.size(), "the directory cannot be read");
+    return refit::engine::LoadBE32(bytes + at);
+  };
+  Require(font.size() >= 12, "the repaired font cannot be read");
+  const std::uint16_t count = refit::engine::LoadBE16(bytes + 4);
   bool head_seen = false;
   for (std::uint16_t k = 0; k < count; ++k) {
-    Require(std::fseek(file, 12 + 16 * k, SEEK_SET) == 0, "the directory cannot be read");
-    const std::uint32_t tag = refit::engine::ReadBE32(file);
-    const std::uint32_t check_sum = refit::engine::ReadBE32(file);
-    const std::uint32_t offset = refit::engine::ReadBE32(file);
-    const std::uint32_t length = refit::engine::ReadBE32(file);
+    const std::size_t record = 12 + std::size_t{16} * k;
+    const std::uint32_t tag = field(record);
     // The first 'head' is summed with its checkSumAdjustment as 0; a later one as it stands.
     if (tag == 0x68656164 && !head_seen) {
       head_seen = true;
       continue;
     }
-    Require(repair.TableChecksum(file, offset, length) == check_sum,
+    Require(sum_of(field(record + 8), field(record + 12)) == field(record + 4),
             "a repaired font has a table checksum that is not its table's sum");
   }
-  Require(repair.FileChecksumAdjustment(file) == 0, "a repaired font does not sum to 0xB1B0AFBA");
-  std::fclose(file);
+  Require(sum_of(0, font.size()) == refit::engine::kChecksumAdjustmentBase,
+          "a repaired font does not sum to 0xB1B0AFBA");
 }
 
 // The commit calls the scenario fails, out of `steps` (all of them when steps is 0).
@@ -905,7 +912,7 @@ void Exercise(const std::string& input, const Scenario& scenario) {
   Require(first.bytes_changed == predicted.bytes_changed, "the dry run mispredicted a change");
   Require(first.bytes_changed == (repaired != input), "bytes_changed does not match the file");
   Put(repaired);
-  if (!TablesOverlap(input)) RequireChecksumsRight(repair, first);
+  if (!TablesOverlap(input)) RequireChecksumsRight(first);
   if (first.bytes_changed) ExerciseFailedWrite(repair, input, repaired, scenario);
   ExerciseRecord<Mode>(scenario, input, repaired);
   ExerciseTrap<Mode>(scenario, input, repaired);
@@ -919,38 +926,11 @@ void Exercise(const std::string& input, const Scenario& scenario) {
 
 }  // namespace
 
-// ReadBE16 and ReadBE32 read what WriteBE16 and WriteBE32 write back, and bytes past the end of
-// the stream read as zero.
-void RequireFieldIoCopies(std::string bytes) {
-  if (bytes.empty()) return;
-  std::string copy(bytes.size() + 4, '\x55');
-  std::FILE* in = ::fmemopen(bytes.data(), bytes.size(), "rb");
-  std::FILE* out = ::fmemopen(copy.data(), copy.size(), "r+b");
-  Require(in != nullptr && out != nullptr, "cannot open memory streams");
-  const std::uint32_t widths = Hash(bytes, 7);
-  std::size_t at = 0;
-  for (unsigned field = 0; at < bytes.size(); ++field) {
-    if ((widths >> (field % 32) & 1) != 0) {
-      refit::engine::WriteBE32(out, refit::engine::ReadBE32(in));
-      at += 4;
-    } else {
-      refit::engine::WriteBE16(out, refit::engine::ReadBE16(in));
-      at += 2;
-    }
-  }
-  std::fclose(in);
-  std::fclose(out);
-  Require(
-      copy.compare(0, bytes.size(), bytes) == 0 && copy.find_first_not_of('\0', bytes.size()) >= at,
-      "the field reader and writer do not copy bytes as they are");
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Scenario scenario;
   const std::string font =
       FontAndScenario(std::string(reinterpret_cast<const char*>(data), size), scenario);
   RequireWordSumsAgree(font);
-  RequireFieldIoCopies(font);
   const int working = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const std::string link = ScratchFolder() + "/link.ttf";
   switch (scenario.path) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "engine/font_bytes.h"
 #include "engine/font_repair.h"
 #include "tests/engine/repair_fixture.h"
 #include "tests/support/font_builder.h"
@@ -68,12 +70,12 @@ std::vector<WarningCase> WarningCases() {
       [](FontOptions& o) {
         o.extra_tables = {{"DSIG", DsigTable(1)}};
       },
-      {"dsig-invalidated"});
+      {engine::kWarnDsigInvalidated});
   add("two signatures",
       [](FontOptions& o) {
         o.extra_tables = {{"DSIG", DsigTable(2)}};
       },
-      {"dsig-invalidated"});
+      {engine::kWarnDsigInvalidated});
   add("placeholder DSIG without signatures",
       [](FontOptions& o) {
         o.extra_tables = {{"DSIG", DsigTable(0)}};
@@ -85,9 +87,9 @@ std::vector<WarningCase> WarningCases() {
       },
       {});
   add("post format 2 naming more glyphs", [](FontOptions& o) { o.post_format2_glyphs = 5; },
-      {"post-glyph-count"});
+      {engine::kWarnPostGlyphCount});
   add("post format 2 naming fewer glyphs", [](FontOptions& o) { o.post_format2_glyphs = 3; },
-      {"post-glyph-count"});
+      {engine::kWarnPostGlyphCount});
   add("post format 2 naming as many glyphs", [](FontOptions& o) { o.post_format2_glyphs = 4; }, {});
   add("post format 2 agreeing with 'loca', not with the old maxp",
       [](FontOptions& o) {
@@ -96,7 +98,7 @@ std::vector<WarningCase> WarningCases() {
       },
       {});
   add("numberOfHMetrics larger than numGlyphs", [](FontOptions& o) { o.hhea_metrics_count = 5; },
-      {"hmtx-metrics-count"});
+      {engine::kWarnHmtxMetricsCount});
   add("numberOfHMetrics smaller than numGlyphs", [](FontOptions& o) { o.hhea_metrics_count = 2; },
       {});
   add("fixed pitch cleared, panose monospaced",
@@ -104,7 +106,7 @@ std::vector<WarningCase> WarningCases() {
         o.is_fixed_pitch = 1;
         o.panose_proportion = 9;
       },
-      {"panose-monospaced"});
+      {engine::kWarnPanoseMonospaced});
   add("panose monospaced, fixed pitch already clear",
       [](FontOptions& o) { o.panose_proportion = 9; }, {});
   add("fixed pitch cleared, panose proportional",
@@ -121,7 +123,8 @@ std::vector<WarningCase> WarningCases() {
         o.is_fixed_pitch = 0x00010000;
         o.panose_proportion = 9;
       },
-      {"dsig-invalidated", "post-glyph-count", "hmtx-metrics-count", "panose-monospaced"});
+      {engine::kWarnDsigInvalidated, engine::kWarnPostGlyphCount, engine::kWarnHmtxMetricsCount,
+       engine::kWarnPanoseMonospaced});
   return cases;
 }
 
@@ -156,7 +159,8 @@ TEST(EngineWarnings, RepairedBytesAreTheRepairsOwn) {
     EXPECT_FALSE(again.outcome.bytes_changed) << c.label;
     std::vector<std::string> still;
     for (const std::string& code : c.codes) {
-      if (code != "dsig-invalidated" && code != "panose-monospaced") still.push_back(code);
+      if (code != engine::kWarnDsigInvalidated && code != engine::kWarnPanoseMonospaced)
+        still.push_back(code);
     }
     EXPECT_EQ(Codes(again.outcome), still) << c.label;
   }
@@ -177,7 +181,8 @@ TEST(EngineWarnings, TextsNameTheNumbers) {
             "checkers reject 'hmtx' then");
 }
 
-// Fields read past the end of what the reader gives are not read: no warning and no fault.
+// Fields that the file does not give whole (it ends before them) are not read: no warning and
+// no fault.
 TEST(EngineWarnings, ShortReadsGiveNoWarnings) {
   FontOptions options;
   options.checksums = Checksums::kWrong;
@@ -189,16 +194,19 @@ TEST(EngineWarnings, ShortReadsGiveNoWarnings) {
   const std::string font = BuildFont(options).bytes;
   RepairRun full = RunEngine<engine::NameOffsetMode::Rebase>(font, /*dry_run=*/true);
   ASSERT_EQ(full.outcome.warnings.size(), 4u);
+  TempStream whole = StreamWith(font);
+  engine::FontBytes whole_bytes(whole.get());
+  engine::TableDirectory directory;
+  std::string error;
+  ASSERT_TRUE(engine::ReadTableDirectory(whole_bytes, directory, error)) << error;
   for (std::size_t cut :
        {std::size_t{0}, std::size_t{11}, std::size_t{40}, font.size() / 2, font.size()}) {
-    const engine::FontByteReader read = [&](std::uint64_t position, unsigned char* buffer,
-                                            std::size_t size) -> std::size_t {
-      if (position >= cut) return 0;
-      const std::size_t got = std::min<std::size_t>(size, cut - position);
-      std::memcpy(buffer, font.data() + position, got);
-      return got;
-    };
-    const std::vector<engine::RepairWarning> warnings = FindRepairWarnings(full.outcome, read);
+    // The file cut short under a reader that still takes it for the whole font.
+    TempStream file = StreamWith(font.substr(0, cut));
+    engine::FontBytes bytes(file.get());
+    bytes.SetSize(font.size());
+    const std::vector<engine::RepairWarning> warnings =
+        FindRepairWarnings(full.outcome, bytes, directory);
     if (cut < 12) {
       EXPECT_TRUE(warnings.empty()) << cut;
     } else if (cut == font.size()) {
@@ -251,7 +259,7 @@ TEST(EngineWarnings, RealFontWithDsig) {
   ASSERT_TRUE(outcome.ok) << path << ": " << outcome.error;
   const bool expected = signatures > 0 && outcome.bytes_changed;
   std::vector<std::string> codes = Codes(outcome);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), "dsig-invalidated"), expected ? 1 : 0)
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), engine::kWarnDsigInvalidated), expected ? 1 : 0)
       << path << ": " << signatures << " signatures";
 
   // Count one signature and make one byte stale: now the repair invalidates it.
@@ -262,7 +270,29 @@ TEST(EngineWarnings, RealFontWithDsig) {
   ASSERT_TRUE(outcome.ok) << outcome.error;
   ASSERT_TRUE(outcome.bytes_changed) << "the changed signature count makes the 'DSIG' sum stale";
   codes = Codes(outcome);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), "dsig-invalidated"), 1) << path;
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), engine::kWarnDsigInvalidated), 1) << path;
+}
+
+// The codes are written once, in the engine; fontrefit's documentation lists them (with when each
+// is given) in its table of warnings, which must be that list, in that order.
+TEST(EngineWarnings, TheCodesAreTheDocumentedOnes) {
+  std::ifstream doc(std::string(TTFREFIT_DOCS_DIR) + "/fontrefit.md");
+  ASSERT_TRUE(doc) << "cannot read fontrefit.md";
+  std::vector<std::string> documented;
+  bool in_section = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0)
+      in_section = line == "### Warnings";
+    // A row of the table: "| `code` | when |".
+    if (in_section && line.rfind("| `", 0) == 0) {
+      const std::size_t end = line.find('`', 3);
+      ASSERT_NE(end, std::string::npos) << line;
+      documented.push_back(line.substr(3, end - 3));
+    }
+  }
+  const std::vector<std::string> codes(std::begin(engine::kWarningCodes),
+                                       std::end(engine::kWarningCodes));
+  EXPECT_EQ(documented, codes);
 }
 
 }  // namespace

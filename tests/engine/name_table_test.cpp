@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "engine/font_bytes.h"
 #include "tests/engine/repair_fixture.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/sfnt_reader.h"
@@ -307,7 +308,8 @@ TEST(EngineNameTable, BrandSearchCountsEachWordOnceAcrossBlocks) {
         Case{100, 9004, 4, false}, Case{4094, 4098, 1, false}, Case{5000, 5000, 0, false},
         Case{0, 20000, 4, true}, Case{10000, 20000, 0, true}}) {
     bool short_read = false;
-    EXPECT_EQ(engine::CountBrandMatches(file.get(), c.begin, c.end, &short_read), c.matches)
+    engine::FontBytes bytes(file.get());
+    EXPECT_EQ(engine::CountBrandMatches(bytes, c.begin, c.end, &short_read), c.matches)
         << c.begin << " to " << c.end;
     EXPECT_EQ(short_read, c.short_read) << c.begin << " to " << c.end;
   }

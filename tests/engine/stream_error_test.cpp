@@ -12,8 +12,8 @@
 #include <limits>
 #include <string>
 
+#include "engine/font_bytes.h"
 #include "engine/font_repair.h"
-#include "engine/table_reader.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/sfnt_reader.h"
 #include "tests/support/test_files.h"
@@ -270,7 +270,7 @@ TEST(EngineStreamErrors, AFailedWriteOrCloseIsNeverReportedAsUntouched) {
 
 // The design's pieces called on their own, on streams that fail: RewriteNameRecords on a stream
 // that cannot tell its place, or whose records run past its end, stages nothing; the table pass
-// refuses a stream that is no font, or one that reported a read error before.
+// refuses a stream that is no font.
 TEST(EngineStreamErrors, ThePiecesOnTheirOwnTakeNothingFromAFailingStream) {
   const BuiltFont font = NeedsRepair();
   const std::uint32_t adjustment =
@@ -293,26 +293,12 @@ TEST(EngineStreamErrors, ThePiecesOnTheirOwnTakeNothingFromAFailingStream) {
   EXPECT_FALSE(repair.RepairTables(not_a_font.get(), outcome));
   EXPECT_EQ(outcome.failure, FailureKind::kNotAFont) << outcome.error;
   EXPECT_EQ(repair.m_pReadBuffer, nullptr);
-
-  FaultyFont failed_before;
-  failed_before.bytes = font.bytes;
-  failed_before.reads_fail_from = font.bytes.size() - 4;
-  TempStream stream(OpenFaulty(failed_before, "rb"));
-  char tail[8];
-  ASSERT_EQ(std::fseek(stream.get(), static_cast<long>(font.bytes.size() - 8), SEEK_SET), 0);
-  ASSERT_LT(std::fread(tail, 1, sizeof tail, stream.get()), sizeof tail);
-  ASSERT_TRUE(std::ferror(stream.get()));
-  outcome = {};
-  EXPECT_FALSE(repair.RepairTables(stream.get(), outcome));
-  EXPECT_EQ(outcome.failure, FailureKind::kReadError);
-  EXPECT_EQ(outcome.error, "read error in the table directory");
-  EXPECT_EQ(failed_before.bytes, font.bytes);
 }
 
-// The one reader of table fields: a field must lie wholly inside its table, also where the
-// offset and size would overflow; reads larger than its window and reads past the end of the
-// file are told apart.
-TEST(EngineTableReader, ReadsOnlyInsideTheTableAndSaysWhyNot) {
+// The one reader of a font's bytes, through a table: a field must lie wholly inside its table,
+// also where the offset and size would overflow; reads larger than its window and reads past
+// the end of the file are told apart.
+TEST(EngineFontBytes, ReadsOnlyInsideTheTableAndSaysWhyNot) {
   std::string bytes(12000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   ScratchDir dir;
@@ -324,7 +310,9 @@ TEST(EngineTableReader, ReadsOnlyInsideTheTableAndSaysWhyNot) {
   TempStream no_descriptor(OpenFaulty(in_memory, "rb"));
   ASSERT_TRUE(no_descriptor);
   for (std::FILE* file : {on_disk.get(), no_descriptor.get()}) {
-    engine::TableReader table(file, 100, 10000, "'test'");
+    engine::FontBytes reader(file);
+    ASSERT_TRUE(reader.FindSize());
+    engine::TableView table(reader, 100, 10000, "'test'");
     EXPECT_TRUE(table.Holds(0, 10000));
     EXPECT_TRUE(table.Holds(9998, 2));
     EXPECT_FALSE(table.Holds(9999, 2));
@@ -346,7 +334,7 @@ TEST(EngineTableReader, ReadsOnlyInsideTheTableAndSaysWhyNot) {
     ASSERT_TRUE(table.Bytes(3000, reinterpret_cast<unsigned char*>(big.data()), big.size()));
     EXPECT_EQ(big, bytes.substr(3100, 6000));
     // A table that the directory places past the end of the file.
-    engine::TableReader past(file, 11000, 5000, "'past'");
+    engine::TableView past(reader, 11000, 5000, "'past'");
     EXPECT_FALSE(past.Bytes(0, reinterpret_cast<unsigned char*>(big.data()), 4500));
     EXPECT_EQ(past.error(), "cannot read 'past' at offset 0 (4500 bytes): the file ends before it");
     EXPECT_FALSE(past.U16(1500, u16));
@@ -357,7 +345,9 @@ TEST(EngineTableReader, ReadsOnlyInsideTheTableAndSaysWhyNot) {
   unseekable.bytes = bytes;
   unseekable.seekable = false;
   TempStream stream(OpenFaulty(unseekable, "rb"));
-  engine::TableReader table(stream.get(), 100, 10000, "'test'");
+  engine::FontBytes reader(stream.get());
+  EXPECT_FALSE(reader.FindSize());
+  engine::TableView table(reader, 100, 10000, "'test'");
   std::string big(4500, '\0');
   EXPECT_FALSE(table.Bytes(5000, reinterpret_cast<unsigned char*>(big.data()), big.size()));
   EXPECT_EQ(table.error(), "cannot read 'test' at offset 5000 (4500 bytes): the seek failed");

@@ -23,9 +23,8 @@ bool Updating() {
   return update && *update && std::string(update) != "0";
 }
 
-// The run by the keyboard, on surfaces of pixels (the default) or on the fallback of cells
-// (TTFREFIT_WINDOW_SURFACE=cells); the windows are compared with the golden PNGs of each.
-void OpenFileDialogRun(bool pixels) {
+// The run by the keyboard; the windows are compared with their golden PNGs.
+TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
   XSession x;
   std::string why;
   if (!x.Start(&why)) GTEST_SKIP() << "the window tests need Xvfb: " << why;
@@ -46,20 +45,17 @@ void OpenFileDialogRun(bool pixels) {
   ScratchDir work;
   const std::string log = work.File("window.log");
   const pid_t pid =
-      x.Launch(TTFREFIT_NAME_PROGRAM,
-               {"TTFREFIT_UI=window",
-                std::string("TTFREFIT_WINDOW_SURFACE=") + (pixels ? "pixels" : "cells"),
-                "TTFREFIT_ROOT=" + root.root(), "TTFREFIT_LOG=" + log, "LANG=C.UTF-8"});
+      x.Launch(TTFREFIT_NAME_PROGRAM, {"TTFREFIT_UI=window", "TTFREFIT_ROOT=" + root.root(),
+                                       "TTFREFIT_LOG=" + log, "LANG=C.UTF-8"});
   const ::Window w = x.WaitForWindow("雁丘2003 PC Truetype升级", 10000);
   ASSERT_NE(w, 0u);
   cairo_surface_t* shot = x.Grab(w);
   std::string detail;
-  const std::string prefix = pixels ? "" : "cells_";
-  KeepShot(shot, prefix + "name_main");
-  EXPECT_TRUE(MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/" + prefix + "name_main.png",
-                            0.01, &detail))
+  KeepShot(shot, "name_main");
+  EXPECT_TRUE(
+      MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_main.png", 0.01, &detail))
       << detail;
-  if (pixels && Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window.png");
+  if (Updating()) cairo_surface_write_to_png(shot, REFIT_DOCS_DIR "/name-window.png");
   cairo_surface_destroy(shot);
 
   // "取消" has the focus; Tab reaches "浏览", Space presses it.
@@ -79,9 +75,9 @@ void OpenFileDialogRun(bool pixels) {
   x.Key("space");
   x.WaitIdle(open);
   shot = x.Grab(open);
-  KeepShot(shot, prefix + "name_open");
-  EXPECT_TRUE(MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/" + prefix + "name_open.png",
-                            0.01, &detail))
+  KeepShot(shot, "name_open");
+  EXPECT_TRUE(
+      MatchesGolden(shot, std::string(REFIT_WINDOW_GOLDEN) + "/name_open.png", 0.01, &detail))
       << detail;
   cairo_surface_destroy(shot);
   x.Key("Return");
@@ -109,14 +105,6 @@ void OpenFileDialogRun(bool pixels) {
   EXPECT_NE(ReadFileBytes(hosts[0]), bytes);
   EXPECT_EQ(ReadFileBytes(hosts[1]), bytes) << "the second font was not chosen";
   EXPECT_NE(ReadFileBytes(hosts[2]), bytes);
-}
-
-TEST(PickWindow, OpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
-  OpenFileDialogRun(true);
-}
-
-TEST(PickWindow, CellsOpenFileDialogTypedFolderTwoFilesRunAndCompletionBox) {
-  OpenFileDialogRun(false);
 }
 
 // Under a reparenting window manager (openbox), the open-file dialog opens centred on the main

@@ -27,17 +27,10 @@ class CImageList : public CObject {
   HIMAGELIST GetSafeHandle() const { return m_hImageList; }
   operator HIMAGELIST() const { return m_hImageList; }
 
-  int GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
   COLORREF SetBkColor(COLORREF cr) { return ImageList_SetBkColor(m_hImageList, cr); }
-  COLORREF GetBkColor() const { return ImageList_GetBkColor(m_hImageList); }
   int Add(HICON hIcon) { return ImageList_AddIcon(m_hImageList, hIcon); }
   int Replace(int nImage, HICON hIcon) {
     return ImageList_ReplaceIcon(m_hImageList, nImage, hIcon);
-  }
-  HICON ExtractIcon(int nImage) { return ImageList_GetIcon(m_hImageList, nImage, ILD_NORMAL); }
-  BOOL Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle) {
-    return ImageList_Draw(m_hImageList, nImage, pDC ? pDC->GetSafeHdc() : nullptr, pt.x, pt.y,
-                          nStyle);
   }
 
   HIMAGELIST m_hImageList = nullptr;
@@ -85,19 +78,13 @@ class CTreeCtrl : public CWnd {
   HTREEITEM GetNextVisibleItem(HTREEITEM hItem) const {
     return GetNextItem(hItem, TVGN_NEXTVISIBLE);
   }
-  HTREEITEM GetPrevVisibleItem(HTREEITEM hItem) const {
-    return GetNextItem(hItem, TVGN_PREVIOUSVISIBLE);
-  }
   HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
-  HTREEITEM GetDropHilightItem() const { return GetNextItem(nullptr, TVGN_DROPHILITE); }
   HTREEITEM GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
 
   BOOL Select(HTREEITEM hItem, UINT nCode) {
     return static_cast<BOOL>(SendMessage(TVM_SELECTITEM, nCode, reinterpret_cast<LPARAM>(hItem)));
   }
   BOOL SelectItem(HTREEITEM hItem) { return Select(hItem, TVGN_CARET); }
-  BOOL SelectDropTarget(HTREEITEM hItem) { return Select(hItem, TVGN_DROPHILITE); }
-  BOOL SelectSetFirstVisible(HTREEITEM hItem) { return Select(hItem, TVGN_FIRSTVISIBLE); }
 
   BOOL GetItem(TVITEM* pItem) const {
     return static_cast<BOOL>(
@@ -109,9 +96,6 @@ class CTreeCtrl : public CWnd {
   BOOL SetItem(HTREEITEM hItem, UINT nMask, LPCSTR lpszItem, int nImage, int nSelectedImage,
                UINT nState, UINT nStateMask, LPARAM lParam);
   CString GetItemText(HTREEITEM hItem) const;
-  BOOL SetItemText(HTREEITEM hItem, LPCSTR lpszItem) {
-    return SetItem(hItem, TVIF_TEXT, lpszItem, 0, 0, 0, 0, 0);
-  }
   BOOL GetItemImage(HTREEITEM hItem, int& nImage, int& nSelectedImage) const;
   BOOL SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
     return SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, nImage, nSelectedImage, 0, 0,
@@ -125,7 +109,6 @@ class CTreeCtrl : public CWnd {
   BOOL SetItemData(HTREEITEM hItem, DWORD_PTR dwData) {
     return SetItem(hItem, TVIF_PARAM, nullptr, 0, 0, 0, 0, static_cast<LPARAM>(dwData));
   }
-  BOOL ItemHasChildren(HTREEITEM hItem) const { return GetChildItem(hItem) != nullptr; }
 
   // The image list the tree shows (a wrapper that never destroys it), or null.
   CImageList* GetImageList(UINT nImageList) const;
@@ -133,12 +116,9 @@ class CTreeCtrl : public CWnd {
   CImageList* SetImageList(CImageList* pImageList, int nImageListType);
 
   UINT GetCount() const { return static_cast<UINT>(::SendMessageA(m_hWnd, TVM_GETCOUNT, 0, 0)); }
-  UINT GetIndent() const { return static_cast<UINT>(::SendMessageA(m_hWnd, TVM_GETINDENT, 0, 0)); }
-  void SetIndent(UINT nIndent) { SendMessage(TVM_SETINDENT, nIndent, 0); }
   UINT GetVisibleCount() const {
     return static_cast<UINT>(::SendMessageA(m_hWnd, TVM_GETVISIBLECOUNT, 0, 0));
   }
-  BOOL GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const;
   HTREEITEM HitTest(CPoint pt, UINT* pFlags = nullptr) const;
   HTREEITEM HitTest(TVHITTESTINFO* pHitTestInfo) const {
     return reinterpret_cast<HTREEITEM>(
@@ -176,12 +156,6 @@ class CComboBoxEx : public CComboBox {
   // Gives the control `pImageList` (null: none); returns the previous list's wrapper, or null.
   CImageList* SetImageList(CImageList* pImageList);
   CImageList* GetImageList() const;
-  DWORD GetExtendedStyle() const {
-    return static_cast<DWORD>(::SendMessageA(m_hWnd, CBEM_GETEXTENDEDSTYLE, 0, 0));
-  }
-  DWORD SetExtendedStyle(DWORD dwExMask, DWORD dwExStyles) {
-    return static_cast<DWORD>(SendMessage(CBEM_SETEXTENDEDSTYLE, dwExMask, dwExStyles));
-  }
 };
 
 #endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_AFX_CONTROLS_EX_H_

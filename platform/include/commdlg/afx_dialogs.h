@@ -34,7 +34,6 @@ class CFileDialog : public CCommonDialog {
   // The chosen file (the first one when several were chosen: the folder) and its parts.
   CString GetPathName() const;
   CString GetFileName() const;
-  CString GetFileExt() const;
   CString GetFileTitle() const;
   BOOL GetReadOnlyPref() const { return (m_ofn.Flags & OFN_READONLY) ? TRUE : FALSE; }
 

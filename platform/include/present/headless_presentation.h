@@ -23,6 +23,10 @@ std::unique_ptr<Presentation> MakeHeadlessPresentation(std::string script_text,
 std::unique_ptr<Presentation> StartHeadlessPresentation(const PresentationOptions& options,
                                                         std::string* error);
 
+// The cells a headless presentation was sent, as it keeps them for the tests; null for another
+// presentation.
+const CellGrid* HeadlessShown(const Presentation* presentation);
+
 }  // namespace refit::platform
 
 #endif  // TTFREFIT_PLATFORM_INCLUDE_PRESENT_HEADLESS_PRESENTATION_H_

@@ -28,16 +28,10 @@ class CFileFind {
   CString GetFileTitle() const;
   CString GetRoot() const;
   ULONGLONG GetLength() const;
-  BOOL GetLastWriteTime(FILETIME* time) const;
 
   BOOL MatchesMask(DWORD mask) const;
   BOOL IsDirectory() const { return MatchesMask(FILE_ATTRIBUTE_DIRECTORY); }
-  BOOL IsReadOnly() const { return MatchesMask(FILE_ATTRIBUTE_READONLY); }
   BOOL IsHidden() const { return MatchesMask(FILE_ATTRIBUTE_HIDDEN); }
-  BOOL IsSystem() const { return MatchesMask(FILE_ATTRIBUTE_SYSTEM); }
-  BOOL IsArchived() const { return MatchesMask(FILE_ATTRIBUTE_ARCHIVE); }
-  BOOL IsNormal() const { return MatchesMask(FILE_ATTRIBUTE_NORMAL); }
-  BOOL IsTemporary() const { return MatchesMask(FILE_ATTRIBUTE_TEMPORARY); }
   // TRUE for the "." and ".." entries.
   BOOL IsDots() const;
 

@@ -122,7 +122,6 @@ class CString {
   int CompareNoCase(LPCSTR psz) const {
     return refit::platform::MbcsCompareNoCase(s_.c_str(), psz ? psz : "");
   }
-  int Collate(LPCSTR psz) const { return Compare(psz); }
 
   friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
   friend bool operator==(const CString& a, LPCSTR b) { return a.Compare(b) == 0; }
@@ -208,17 +207,6 @@ class CString {
 
   void MakeUpper() { refit::platform::MbcsUpperInPlace(s_.data(), s_.size()); }
   void MakeLower() { refit::platform::MbcsLowerInPlace(s_.data(), s_.size()); }
-  void MakeReverse() {
-    // Reverses characters, keeping each multibyte character's bytes in order.
-    std::string out;
-    out.reserve(s_.size());
-    for (const char* p = s_.c_str(); *p;) {
-      int n = refit::platform::MbcsCharLength(p);
-      out.insert(0, p, static_cast<std::size_t>(n));
-      p += n;
-    }
-    s_ = std::move(out);
-  }
 
   // Removes leading / trailing white space (space, tab, CR, LF, VT, FF).
   void TrimLeft() {
@@ -416,12 +404,6 @@ class CStringArray {
     v_.erase(v_.begin() + index, v_.begin() + static_cast<std::ptrdiff_t>(end));
   }
   void RemoveAll() { v_.clear(); }
-  INT_PTR Append(const CStringArray& src) {
-    const INT_PTR old = GetSize();
-    v_.insert(v_.end(), src.v_.begin(), src.v_.end());
-    return old;
-  }
-  void Copy(const CStringArray& src) { v_ = src.v_; }
   CString* GetData() { return v_.data(); }
   const CString* GetData() const { return v_.data(); }
 

@@ -2,8 +2,8 @@
 // is kCellWidth x kCellHeight pixels; pixel x lies in column x / kCellWidth and pixel y in row
 // y / kCellHeight (rounded down), and every shape is drawn in characters (a push button is
 // "[ label ]", an edge a box of line characters, a scroll arrow "▲").
-#ifndef TTFREFIT_PLATFORM_UI_CELL_SURFACE_H_
-#define TTFREFIT_PLATFORM_UI_CELL_SURFACE_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_UI_CELL_SURFACE_H_
+#define TTFREFIT_PLATFORM_INCLUDE_UI_CELL_SURFACE_H_
 
 #include <cstdint>
 #include <vector>
@@ -47,20 +47,6 @@ class CellSurface final : public DrawingSurface {
   const CellGrid* cells() const override { return &grid_; }
   CellGrid& grid() { return grid_; }
 
-  // A picture with pixels drawn as half blocks, and where it went: surface cells and the
-  // picture's pixels (scaled to at most 32 x 32), for a presentation that shows pictures in
-  // their own pixels over the cells that stand for them. A picture whose cells were drawn over
-  // since is left out.
-  struct ShownPicture {
-    int col = 0;
-    int row = 0;
-    int cols = 0;
-    int rows = 0;
-    int size = 0;
-    std::vector<std::uint32_t> argb;
-  };
-  std::vector<ShownPicture> Pictures();
-
  private:
   struct CellSpan {
     int col0 = 0;
@@ -78,9 +64,8 @@ class CellSurface final : public DrawingSurface {
   CellSpan clip_{};
   PixelRect clip_px_{};  // the clip as it was given, to know an unchanged viewport
   bool viewport_set_ = false;
-  std::vector<ShownPicture> pictures_;
 };
 
 }  // namespace refit::platform
 
-#endif  // TTFREFIT_PLATFORM_UI_CELL_SURFACE_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_UI_CELL_SURFACE_H_

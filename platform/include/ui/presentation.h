@@ -1,11 +1,13 @@
 // The presentation seam of the user-interface core: what a presentation implements and what it
-// is given. The core lays the windows out on a screen of character cells, each top-level window
-// drawing itself on a drawing surface the presentation makes (cells by default, see
-// drawing_surface.h); a presentation only shows what it is given and hands back input. It is given
-// the layout of the screen and cells (one at a time or in runs), flushes, reports the screen size
-// and waits for the next input event (a key, a click at a cell, a resize, a scripted action, or the
-// end of all input). The headless presentation takes its input from an action script; the terminal
-// presentation shows the cells on a tty. The core's own side (the cell grid, installing a
+// is given. The core lays the windows out and has each top-level window draw itself on a
+// drawing surface the presentation makes and owns (cells by default, see drawing_surface.h);
+// the core borrows it for as long as the window lives. A presentation then shows what it is
+// given in one of two ways: the composed screen of cells (runs of cells, with the screen's
+// layout before each update: headless and terminal), or each shown top-level window on its own
+// (ShowWindows with a ShownWindow each, when WantsWindows: the window presentation, which
+// draws on surfaces of pixels). Either way it flushes, reports the screen size and waits for the
+// next input event (a key, a press at a cell or at a pixel of a window, a resize, a scripted
+// action, or the end of all input). The core's own side (the cell grid, installing a
 // presentation, the transcript, failing a script) is in cell_grid.h and ui_core.h.
 //
 // A character of East Asian width Wide or Fullwidth takes two cells: a lead cell (width 2) and a
@@ -203,11 +205,9 @@ struct SurfaceMetrics;
 // A shown top-level window, for presentations that give each one a window of its own (the
 // window presentation) rather than showing the composed screen. Listed bottom to top.
 struct ShownWindow {
-  std::uintptr_t id = 0;            // stable while the window lives
-  std::uintptr_t owner = 0;         // the owner's id, 0 when none
-  const CellGrid* cells = nullptr;  // its own cells: frame, caption row and client area
-  // What the window is drawn on (the surface NewSurface made); `cells` is its grid when it is
-  // a surface of cells.
+  std::uintptr_t id = 0;     // stable while the window lives
+  std::uintptr_t owner = 0;  // the owner's id, 0 when none
+  // What the window is drawn on (the surface NewSurface made).
   const DrawingSurface* surface = nullptr;
   int col = 0;  // where the core placed it on the screen grid
   int row = 0;
@@ -234,22 +234,14 @@ struct ShownWindow {
   // window manager's task list and switcher.
   std::vector<std::uint32_t> icon32_argb;
   std::vector<std::uint32_t> icon48_argb;
-  // Icons drawn in the window, in their own pixels, over the cells that stand for them.
-  struct Picture {
-    int col = 0;  // its cells in the window's grid
-    int row = 0;
-    int cols = 0;
-    int rows = 0;
-    int size = 0;  // size x size ARGB pixels
-    std::vector<std::uint32_t> argb;
-    friend bool operator==(const Picture&, const Picture&) = default;
-  };
-  std::vector<Picture> pictures;
 };
 
 class Presentation {
  public:
-  virtual ~Presentation() = default;
+  Presentation();
+  virtual ~Presentation();
+  Presentation(const Presentation&) = delete;
+  Presentation& operator=(const Presentation&) = delete;
 
   virtual std::string_view Name() const = 0;
   virtual GridSize ScreenSize() = 0;
@@ -258,11 +250,8 @@ class Presentation {
   virtual GridSize VisibleSize() { return ScreenSize(); }
   // The layout of what the core is about to draw; called before the cells of each update.
   virtual void SetLayout(const ScreenLayout& layout) { (void)layout; }
-  virtual void DrawCell(int col, int row, const Cell& cell) = 0;
   // A run of cells of one row, left to right (wide characters as lead and trail cells).
-  virtual void DrawRun(int col, int row, const Cell* cells, int count) {
-    for (int i = 0; i < count; ++i) DrawCell(col + i, row, cells[i]);
-  }
+  virtual void DrawRun(int col, int row, const Cell* cells, int count) = 0;
   // Makes everything drawn so far visible.
   virtual void Flush() = 0;
   // Blocks until there is input. Never returns kEnd and then input again.
@@ -270,8 +259,6 @@ class Presentation {
   // Input that was given but not used when the program ends, described for the user (e.g.
   // the first unread line of a script); empty when there is none.
   virtual std::string UnusedInput() { return {}; }
-  // The cells the presentation shows, when it keeps them (the headless one does).
-  virtual const CellGrid* Shown() const { return nullptr; }
   // The user interface shows or hides its busy (wait) cursor.
   virtual void SetBusy(bool busy) { (void)busy; }
   // Called once before the process ends, to give the screen back.
@@ -280,12 +267,20 @@ class Presentation {
   // shown windows, with their own cells, before each Flush.
   virtual bool WantsWindows() const { return false; }
   virtual void ShowWindows(const std::vector<ShownWindow>& windows) { (void)windows; }
-  // What a top-level window is drawn on; the core asks for one surface per top-level window.
-  // The default is a surface of character cells.
-  virtual std::unique_ptr<DrawingSurface> NewSurface();
+  // What a top-level window is drawn on, one surface per top-level window. The presentation
+  // makes it and owns it; the core draws on it until it hands it back with DropSurface (when
+  // the window is gone, or before the presentation is replaced). The default is a surface of
+  // character cells.
+  virtual DrawingSurface* NewSurface();
+  // Frees a surface NewSurface made; one it did not make is left alone.
+  virtual void DropSurface(DrawingSurface* surface);
   // The sizes the core lays windows out by: those of the surfaces NewSurface makes (the cell
   // metrics by default).
   virtual SurfaceMetrics Metrics();
+
+ private:
+  // The surfaces the default NewSurface made.
+  std::vector<std::unique_ptr<DrawingSurface>> surfaces_;
 };
 
 // What main() hands a presentation factory.

@@ -1,9 +1,10 @@
 // What a control class needs from the user-interface core: registration by class name (so a
-// dialog template can name it), per-window data, drawing into the window's cells, notifying
-// the parent, taking part in the action script, and running a nested input loop (drop-down
-// lists, menus). The built-in classes (Button, Static, ListBox, Edit, msctls_progress32) are
-// written on this header; further classes (SysTreeView32, ComboBoxEx32, ...) are new files in
-// the same way, registered by a call from the program entry (InitCommonControls). See
+// dialog template can name it), per-window data, drawing through the top-level window's drawing
+// surface (in its pixels, laid out by its metrics), notifying the parent, taking part in the
+// action script, and running a nested input loop (drop-down lists, menus). The core's built-in
+// classes (Button, Static, ListBox, Edit) are written on this header; the common controls
+// (msctls_progress32, SysTreeView32, ComboBoxEx32, in platform/commctrl/) are files of their
+// own in the same way, registered by a call from the program entry (InitCommonControls). See
 // docs/platform.md, "Adding a control class".
 #ifndef TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_
 #define TTFREFIT_PLATFORM_INCLUDE_UI_UI_CONTROL_H_
@@ -54,8 +55,6 @@ void RegisterScriptVerb(std::string_view verb, ScriptVerbHandler handler);
 std::string ActionTextAnsi(const ScriptAction& action);
 // The dialog that actions address: the topmost shown dialog that is not a message box.
 HWND ScriptTargetDialog();
-// Control `id` of the target dialog, or null with `error` describing what was found.
-HWND FindScriptControl(int id, std::string* error);
 
 // ---- Control classes ----
 
@@ -167,8 +166,6 @@ bool HasFocus(HWND hwnd);
 
 // ANSI text (the code page) as cells' code points, for drawing.
 std::u32string AnsiToCells(std::string_view ansi);
-// Columns the text takes.
-int TextColumns(std::u32string_view text);
 // A label without its "&" marks, and the index of its mnemonic character (-1 when none).
 struct PlainLabel {
   std::u32string text;
@@ -188,9 +185,6 @@ std::vector<std::u32string> WrapText(std::u32string_view text, int width,
 
 // An icon drawn from a resource picture; the core keeps one handle per resource.
 HICON IconFromResource(const res::IconResource* icon);
-// An icon drawn as up to two rows of symbols (for the shell's icons and the system icons);
-// destroyed with DestroyIcon.
-HICON CreateSymbolIcon(std::u32string_view top_row, std::u32string_view bottom_row = {});
 // An icon with pixels of its own (width x height ARGB, 0xAARRGGBB) that a surface of cells
 // shows as up to two rows of symbols; destroyed with DestroyIcon.
 HICON CreatePictureIcon(int width, int height, const std::uint32_t* argb,

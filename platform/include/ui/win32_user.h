@@ -740,19 +740,11 @@ inline constexpr int SYSTEM_FONT = 13;
 
 // ---- Window classes and windows ----
 ATOM RegisterClassA(const WNDCLASSA* wnd_class);
-BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance);
-BOOL GetClassInfoA(HINSTANCE instance, LPCSTR class_name, LPWNDCLASSA wnd_class);
 int GetClassNameA(HWND hwnd, LPSTR class_name, int max_count);
 
 HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu_or_id,
                      HINSTANCE instance, LPVOID param);
-inline HWND CreateWindowA(LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
-                          int width, int height, HWND parent, HMENU menu_or_id, HINSTANCE instance,
-                          LPVOID param) {
-  return CreateWindowExA(0, class_name, window_name, style, x, y, width, height, parent, menu_or_id,
-                         instance, param);
-}
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL IsChild(HWND parent, HWND hwnd);
@@ -760,7 +752,6 @@ HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetAncestor(HWND hwnd, UINT flags);
 HWND GetTopWindow(HWND hwnd);
-HWND GetDesktopWindow();
 
 LONG GetWindowLongA(HWND hwnd, int index);
 LONG SetWindowLongA(HWND hwnd, int index, LONG value);
@@ -806,8 +797,6 @@ HWND GetCapture();
 BOOL ReleaseCapture();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
-HWND GetForegroundWindow();
-BOOL SetForegroundWindow(HWND hwnd);
 HWND GetLastActivePopup(HWND hwnd);
 
 // ---- Painting ----
@@ -864,33 +853,23 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT s
 // ---- Dialogs ----
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND owner, DLGPROC dialog_proc,
                         LPARAM init_param);
-inline INT_PTR DialogBoxA(HINSTANCE instance, LPCSTR template_name, HWND owner,
-                          DLGPROC dialog_proc) {
-  return DialogBoxParamA(instance, template_name, owner, dialog_proc, 0);
-}
 BOOL EndDialog(HWND hdlg, INT_PTR result);
 HWND GetDlgItem(HWND hdlg, int id);
 int GetDlgCtrlID(HWND hwnd);
 LRESULT SendDlgItemMessageA(HWND hdlg, int id, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL SetDlgItemTextA(HWND hdlg, int id, LPCSTR text);
 UINT GetDlgItemTextA(HWND hdlg, int id, LPSTR buffer, int max_count);
-BOOL SetDlgItemInt(HWND hdlg, int id, UINT value, BOOL is_signed);
-UINT GetDlgItemInt(HWND hdlg, int id, BOOL* translated, BOOL is_signed);
 BOOL CheckDlgButton(HWND hdlg, int id, UINT check);
 UINT IsDlgButtonChecked(HWND hdlg, int id);
 // Checks `check_id` and clears every other button whose id lies in first_id..last_id.
 BOOL CheckRadioButton(HWND hdlg, int first_id, int last_id, int check_id);
-HWND GetNextDlgTabItem(HWND hdlg, HWND control, BOOL previous);
-HWND GetNextDlgGroupItem(HWND hdlg, HWND control, BOOL previous);
 BOOL MapDialogRect(HWND hdlg, LPRECT rect);
 LONG GetDialogBaseUnits();
-BOOL IsDialogMessageA(HWND hdlg, LPMSG msg);
 
 // ---- Message boxes ----
 // Modal: returns only when the user has closed the box. With an owner the owner's top-level
 // window is disabled while the box is shown; without one no window is disabled.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-BOOL MessageBeep(UINT type);
 #define MessageBox MessageBoxA
 
 // ---- Menus ----

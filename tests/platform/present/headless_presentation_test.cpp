@@ -88,9 +88,10 @@ TEST(UiHeadless, KeepsTheCellsItIsSent) {
                       {U'x', CellAttr{CellRole::kFace, kCellFocused}, 1}};
   p->DrawRun(3, 1, run, 3);
   p->Flush();
-  ASSERT_NE(p->Shown(), nullptr);
-  EXPECT_EQ(p->Shown()->ToText(), "\n   中x\n");
-  EXPECT_EQ(p->Shown()->AttributesText(), "\n   ..F\n");
+  const CellGrid* shown = HeadlessShown(p.get());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->ToText(), "\n   中x\n");
+  EXPECT_EQ(shown->AttributesText(), "\n   ..F\n");
 }
 
 }  // namespace

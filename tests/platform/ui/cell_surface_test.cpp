@@ -1,5 +1,5 @@
 // The surface of cells: pixels to cells, the viewport and its clip, each shape in its
-// characters, text measuring and the pictures it keeps for a presentation of pixels.
+// characters, text measuring and pictures as half blocks or symbols.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -161,16 +161,6 @@ TEST(UiCellSurface, PicturesAreHalfBlocksOrSymbols) {
   EXPECT_EQ(s.grid().at(0, 0).attr.role, CellRole::kIcon);
   EXPECT_EQ(s.grid().at(0, 0).attr.fg, 9);  // bright red
   EXPECT_EQ(s.grid().at(0, 0).attr.bg, kNoColour);
-  // Its pixels are kept for a presentation of pixels until its cells are drawn over.
-  std::vector<CellSurface::ShownPicture> shown = s.Pictures();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].cols, 2);
-  EXPECT_EQ(shown[0].rows, 1);
-  EXPECT_EQ(shown[0].size, 16);
-  EXPECT_EQ(shown[0].argb[0], 0xFFFF0000u);
-  EXPECT_EQ(shown[0].argb[16 * 15], 0u);
-  s.DrawText(0, 0, TextRun{U"x", kFace});
-  EXPECT_TRUE(s.Pictures().empty());
 
   CellSurface t = Dotted(4, 2);
   Picture symbol{};

@@ -10,6 +10,7 @@
 
 #include "afx_win.h"
 #include "ui_test_util.h"
+#include "win32_commctrl.h"
 
 namespace refit::platform::test {
 namespace {
@@ -120,6 +121,7 @@ TEST(UiControlPaint, Statics) {
 }
 
 TEST(UiControlPaint, EditsListsAndProgressBars) {
+  InitCommonControls();  // the progress bar is a common control
   const DWORD list = kShown | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
   const res::DialogTemplate t = Template(
       1600, "Fields", 340, 120,

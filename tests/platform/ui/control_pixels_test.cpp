@@ -18,6 +18,7 @@
 #include "headless_presentation.h"
 #include "ui_control.h"
 #include "ui_test_util.h"
+#include "win32_commctrl.h"
 
 namespace refit::platform::test {
 namespace {
@@ -148,18 +149,24 @@ class PixelPresentation final : public Presentation {
   GridSize ScreenSize() override { return inner_->ScreenSize(); }
   GridSize VisibleSize() override { return inner_->VisibleSize(); }
   void SetLayout(const ScreenLayout& layout) override { inner_->SetLayout(layout); }
-  void DrawCell(int col, int row, const Cell& cell) override { inner_->DrawCell(col, row, cell); }
+  void DrawRun(int col, int row, const Cell* cells, int count) override {
+    inner_->DrawRun(col, row, cells, count);
+  }
   void Flush() override { inner_->Flush(); }
   InputEvent NextEvent() override { return inner_->NextEvent(); }
   std::string UnusedInput() override { return inner_->UnusedInput(); }
-  const CellGrid* Shown() const override { return inner_->Shown(); }
-  std::unique_ptr<DrawingSurface> NewSurface() override {
-    return std::make_unique<RecordingSurface>();
+  DrawingSurface* NewSurface() override {
+    made_.push_back(std::make_unique<RecordingSurface>());
+    return made_.back().get();
+  }
+  void DropSurface(DrawingSurface* surface) override {
+    std::erase_if(made_, [&](const auto& s) { return s.get() == surface; });
   }
   SurfaceMetrics Metrics() override { return PixelMetrics(); }
 
  private:
   std::unique_ptr<Presentation> inner_;
+  std::vector<std::unique_ptr<RecordingSurface>> made_;
 };
 
 // A test verb: runs the check the test set, when every window has been painted.
@@ -558,6 +565,7 @@ TEST(UiControlPixels, AButtonsFocusCueFollowsTheFocusAtOnce) {
 }
 
 TEST(UiControlPixels, EditAndProgressBarInsideTheirEdges) {
+  InitCommonControls();  // the progress bar is a common control
   const res::DialogTemplate t =
       Template(2000, "Fields", 160, 80,
                {Item(2001, "Edit", "text", 4, 4, 60, 12, kShown | WS_BORDER | ES_AUTOHSCROLL),
@@ -954,7 +962,7 @@ TEST(UiControlPixels, ATabbedIntoFieldsCellsShowTheSelection) {
       SetWindowTextA(edit, "abcd");
       SetFocus(GetDlgItem(ActiveDialog(), IDCANCEL));
     }
-    const CellGrid* grid = shown->Shown();
+    const CellGrid* grid = HeadlessShown(shown);
     const ui::CellRect r = ui::ScreenCells(edit);
     std::string row;
     for (int col = r.col; col < r.col + 6 && grid; ++col) {

@@ -1,7 +1,7 @@
 // The core over a presentation of pixels: dialog units from the surface's metrics, top-level
 // windows sized in real pixels with their frame from the metrics, text measured by the surface
 // (extents, wrapping, ellipses), the caption painted through the surface, and mouse input at
-// pixels (clicks hit-tested in pixels, the close box, the wheel).
+// pixels (clicks hit-tested in pixels, the close box, the wheel); and who owns the surfaces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,7 +128,7 @@ class PixelPresentation : public Presentation {
   explicit PixelPresentation(std::deque<InputEvent> events) : events_(std::move(events)) {}
   std::string_view Name() const override { return "pixel-test"; }
   GridSize ScreenSize() override { return GridSize{100, 40}; }
-  void DrawCell(int, int, const Cell&) override {}
+  void DrawRun(int, int, const Cell*, int) override {}
   void Flush() override {}
   InputEvent NextEvent() override {
     if (events_.empty()) {
@@ -140,15 +140,19 @@ class PixelPresentation : public Presentation {
     events_.pop_front();
     return ev;
   }
-  std::unique_ptr<DrawingSurface> NewSurface() override {
-    auto s = std::make_unique<RecordingSurface>();
-    Surfaces().push_back(s.get());
-    return s;
+  DrawingSurface* NewSurface() override {
+    made_.push_back(std::make_unique<RecordingSurface>());
+    Surfaces().push_back(made_.back().get());
+    return made_.back().get();
+  }
+  void DropSurface(DrawingSurface* surface) override {
+    std::erase_if(made_, [&](const auto& s) { return s.get() == surface; });
   }
   SurfaceMetrics Metrics() override { return PixelMetrics(); }
 
  private:
   std::deque<InputEvent> events_;
+  std::vector<std::unique_ptr<RecordingSurface>> made_;
 };
 
 InputEvent ProbeEvent() {
@@ -409,6 +413,66 @@ TEST_F(UiPixelMode, TheCloseBoxIsWhereItIsPainted) {
     ui::DispatchInput(MouseAt(dialog, 165, 10));
   };
   EXPECT_EQ(Run({ProbeEvent(), ProbeEvent()}, Plain), IDCANCEL);
+}
+
+// The presentation owns the surfaces it makes: the core hands each back when its window is
+// freed (also a window freed while the presentation is replaced), and when the presentation is
+// replaced every top-level window is drawn on one of the new presentation's (the old ones given
+// back before it goes).
+struct SurfaceCounts {
+  int made = 0;
+  int dropped = 0;
+};
+
+class CountingPresentation final : public Presentation {
+ public:
+  explicit CountingPresentation(SurfaceCounts* counts) : counts_(counts) {}
+  std::string_view Name() const override { return "counting"; }
+  GridSize ScreenSize() override { return GridSize{100, 40}; }
+  void DrawRun(int, int, const Cell*, int) override {}
+  void Flush() override {}
+  InputEvent NextEvent() override { return InputEvent{}; }
+  DrawingSurface* NewSurface() override {
+    ++counts_->made;
+    return Presentation::NewSurface();
+  }
+  void DropSurface(DrawingSurface* surface) override {
+    ++counts_->dropped;
+    Presentation::DropSurface(surface);
+  }
+
+ private:
+  SurfaceCounts* counts_;
+};
+
+TEST(UiSurfaces, ThePresentationOwnsTheSurfacesItMakes) {
+  SurfaceCounts first;
+  SurfaceCounts second;
+  InstallPresentation(std::make_unique<CountingPresentation>(&first));
+  HWND a = CreateWindowExA(0, "Static", "a", WS_POPUP | WS_VISIBLE, 0, 0, 80, 32, nullptr, nullptr,
+                           nullptr, nullptr);
+  HWND b = CreateWindowExA(0, "Static", "b", WS_POPUP | WS_VISIBLE, 0, 40, 80, 32, nullptr, nullptr,
+                           nullptr, nullptr);
+  HWND child = CreateWindowExA(0, "Static", "c", WS_CHILD | WS_VISIBLE, 0, 0, 16, 16, a, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(first.made, 2) << "one surface for each top-level window, none for a child";
+  // A destroyed window is freed when the input loop next runs, or at the latest when the
+  // presentation is replaced.
+  DestroyWindow(b);
+  InstallPresentation(std::make_unique<CountingPresentation>(&second));
+  EXPECT_EQ(first.dropped, 2) << "the old presentation's surfaces given back before it goes";
+  EXPECT_EQ(first.made, 2);
+  EXPECT_EQ(second.made, 1);
+  // The window draws on its new surface.
+  InvalidateRect(a, nullptr, TRUE);
+  UpdateWindow(a);
+  DestroyWindow(a);
+  InstallPresentation(nullptr);
+  EXPECT_EQ(second.made, 1);
+  EXPECT_EQ(second.dropped, 1);
 }
 
 }  // namespace

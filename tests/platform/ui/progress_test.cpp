@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "afx_win.h"
+#include "headless_presentation.h"
 #include "ui_test_util.h"
+#include "win32_commctrl.h"
 
 namespace refit::platform::test {
 namespace {
 
 TEST(UiProgress, RangeAndPositionFollowTheMessages) {
+  InitCommonControls();  // the progress bar is a common control
   HWND bar = CreateWindowExA(0, "msctls_progress32", "", WS_POPUP, 0, 0, 80, 16, nullptr, nullptr,
                              nullptr, nullptr);
   ASSERT_NE(bar, nullptr);
@@ -60,7 +63,7 @@ class CBusyDlg : public CDialog {
     for (int i = 1; i <= 4; ++i) {
       bar.SetPos(i);
       filled_on_screen.push_back(Count(ScreenGrid()));
-      filled_on_presentation.push_back(Count(*CurrentPresentation()->Shown()));
+      filled_on_presentation.push_back(Count(*HeadlessShown(CurrentPresentation())));
     }
     bar.Detach();
   }
@@ -78,6 +81,7 @@ ON_BN_CLICKED(1102, OnRun)
 END_MESSAGE_MAP()
 
 TEST(UiProgress, ShowsEachPositionWhileTheHandlerRuns) {
+  InitCommonControls();  // the progress bar is a common control
   TemplateModule module(
       {Template(1100, "Busy", 120, 40,
                 {Item(1101, "msctls_progress32", "", 4, 4, 80, 8, WS_VISIBLE),

@@ -2,7 +2,7 @@
 // windows drawn on surfaces of pixels in the classic look, driven by synthetic input (XTest)
 // at the places where the windows drew their texts (TTFREFIT_WINDOW_TEXTS), checked by the
 // transcript and by pixels (golden PNGs within a tolerance, and probes of the look that do not
-// depend on the fonts). A few tests run the fallback of cells (TTFREFIT_WINDOW_SURFACE=cells).
+// depend on the fonts).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +26,6 @@ std::string ReadFile(const std::string& path) {
   buffer << in.rdbuf();
   return buffer.str();
 }
-
-using Point = PixelPos;
 
 bool Dark(std::uint32_t rgb) {
   return ((rgb >> 16) & 0xFF) < 0x60 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
@@ -936,48 +934,6 @@ TEST_F(WindowDemo, MinimisedToATileAndRestored) {
   x_.WaitIdle(w);
   x_.Key("Escape");
   EXPECT_EQ(Finish(), 0);
-}
-
-// ---- The fallback: windows of cells (TTFREFIT_WINDOW_SURFACE=cells) ----
-
-// The main dialog from its cells in the classic look, as the cells lay it out; probed where it
-// does not depend on the fonts, at the cells the headless snapshot shows the controls in.
-TEST_F(WindowDemo, CellsFallbackLooksClassic) {
-  const ::Window w = StartDemo({"TTFREFIT_WINDOW_SURFACE=cells"});
-  ASSERT_NE(w, 0u);
-  cairo_surface_t* image = x_.Grab(w);
-  KeepShot(image, "cells_main");
-  std::string detail;
-  EXPECT_TRUE(MatchesGolden(image, Golden("cells_demo_main.png"), 0.01, &detail)) << detail;
-  EXPECT_EQ(cairo_image_surface_get_width(image), 526);
-  EXPECT_EQ(cairo_image_surface_get_height(image), 329);
-  EXPECT_EQ(PixelAt(image, 3, 20), 0x0A246Au);
-  // 确定 (cells 18..30 of row 17) is the default button: a black line round its raised edge;
-  // 取消 (cells 36..47) is not.
-  const Point ok = CellPixel(18, 17);
-  EXPECT_EQ(PixelAt(image, ok.x, ok.y - 4), 0x000000u);
-  EXPECT_EQ(PixelAt(image, ok.x + 1, ok.y - 3), 0xFFFFFFu);
-  const Point cancel = CellPixel(36, 17);
-  EXPECT_EQ(PixelAt(image, cancel.x, cancel.y - 4), 0xFFFFFFu);
-  // The checked radio button (cells 10..12 of row 4) has its black dot; the other one (cells
-  // 28..30) is white inside.
-  const Point on = CellPixel(10, 4);
-  EXPECT_EQ(PixelAt(image, on.x + 11, on.y + 7), 0x000000u);
-  const Point off = CellPixel(28, 4);
-  EXPECT_EQ(PixelAt(image, off.x + 11, off.y + 7), 0xFFFFFFu);
-  // 运行 (row 14) is disabled: grey text and no black; 添加 (row 7) is black.
-  const Point run = CellPixel(44, 14);
-  const Ink greyed = InkIn(image, run.x, run.y, run.x + 17 * 8, run.y + 16);
-  EXPECT_EQ(greyed.dark, 0);
-  EXPECT_GT(greyed.grey, 10);
-  const Point add = CellPixel(44, 7);
-  EXPECT_GT(InkIn(image, add.x, add.y, add.x + 17 * 8, add.y + 16).dark, 10);
-  cairo_surface_destroy(image);
-  // A click on 确定 at its cells ends the dialog with IDOK.
-  const XRect d = x_.Geometry(w);
-  x_.Click(d.x + ok.x + 16, d.y + ok.y + 8);
-  EXPECT_EQ(Finish(), 0);
-  EXPECT_NE(Transcript().find("closed\t200\t1\n"), std::string::npos) << Transcript();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "x_session.h"
 
-#include "cell_grid.h"
 #include "utf8.h"
 
 #include <X11/XKBlib.h>
@@ -581,44 +580,6 @@ void XSession::TypeUnicode(const std::string& utf8) {
 void XSession::Sync() {
   XSync(dpy_, False);
   Sleep(30);
-}
-
-CellPos FindInWindow(const std::string& snapshot, const std::string& title, const std::string& text,
-                     int nth) {
-  std::vector<std::string> rows;
-  std::size_t at = 0;
-  while (at <= snapshot.size()) {
-    const std::size_t end = snapshot.find('\n', at);
-    const std::string line =
-        snapshot.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line == "----") break;
-    rows.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  const auto columns = [](const std::string& utf8) {
-    int cols = 0;
-    for (char32_t ch : platform::DecodeUtf8(utf8)) cols += platform::CharWidth(ch);
-    return cols;
-  };
-  const std::string caption = "[-] " + title;
-  for (std::size_t r0 = 0; r0 < rows.size(); ++r0) {
-    const std::size_t c = rows[r0].find(caption);
-    if (c == std::string::npos) continue;
-    const int origin = columns(rows[r0].substr(0, c)) - 1;
-    const std::size_t close = rows[r0].find("[X]", c);
-    const int right = close == std::string::npos ? 1 << 20 : columns(rows[r0].substr(0, close)) + 4;
-    int seen = 0;
-    for (std::size_t r = r0 + 1; r < rows.size(); ++r) {
-      for (std::size_t pos = rows[r].find(text); pos != std::string::npos;
-           pos = rows[r].find(text, pos + 1)) {
-        const int col = columns(rows[r].substr(0, pos));
-        if (col < origin || col >= right) continue;
-        if (seen++ == nth) return CellPos{col - origin, static_cast<int>(r - r0)};
-      }
-    }
-  }
-  return CellPos{};
 }
 
 std::uint32_t PixelAt(cairo_surface_t* image, int x, int y) {

@@ -2,7 +2,8 @@
 // (-displayfd), a fixed set of fonts (a fontconfig file naming only the suite's Song face and
 // BabelStone Han), programs started on it, synthetic input through XTest, and the pixels of a
 // window read back and compared with golden PNG files.
-#pragma once
+#ifndef TTFREFIT_TESTS_PLATFORM_WINDOW_X_SESSION_H_
+#define TTFREFIT_TESTS_PLATFORM_WINDOW_X_SESSION_H_
 
 #include <X11/Xlib.h>
 #include <cairo.h>
@@ -105,26 +106,6 @@ class XSession {
   Display* dpy_ = nullptr;
 };
 
-// Where `text` starts in the cells of the window captioned `title` on a headless screen
-// snapshot (docs/headless.md): the column and row in that window's own cells (its caption row
-// is row 0), the `nth` match counting from 0; {-1, -1} when it is not there. The window
-// presentation lays a window's cells out as the headless one does, so this finds controls.
-struct CellPos {
-  int col = -1;
-  int row = -1;
-};
-CellPos FindInWindow(const std::string& snapshot, const std::string& title, const std::string& text,
-                     int nth = 0);
-// Pixel of a window's cell col,row (row 0 the caption): a three-pixel frame, the caption of
-// 18 pixels and a line, then cells of 8 x 16 from column 1, row 1.
-struct PixelPos {
-  int x = 0;
-  int y = 0;
-};
-inline PixelPos CellPixel(int col, int row, int scale = 1) {
-  return PixelPos{(3 + (col - 1) * 8) * scale, (22 + (row - 1) * 16) * scale};
-}
-
 // The pixel at x,y as 0xRRGGBB.
 std::uint32_t PixelAt(cairo_surface_t* image, int x, int y);
 // The share of pixels that differ by more than `tolerance` in any channel (1 when the sizes
@@ -140,3 +121,5 @@ bool MatchesGolden(cairo_surface_t* image, const std::string& path, double share
                    std::string* detail);
 
 }  // namespace refit::test
+
+#endif  // TTFREFIT_TESTS_PLATFORM_WINDOW_X_SESSION_H_

@@ -164,8 +164,8 @@ class PixelPresentation final : public platform::Presentation {
       : inner_(std::move(inner)), pixels_(pixels) {}
   std::string_view Name() const override { return inner_->Name(); }
   platform::GridSize ScreenSize() override { return inner_->ScreenSize(); }
-  void DrawCell(int col, int row, const platform::Cell& cell) override {
-    inner_->DrawCell(col, row, cell);
+  void DrawRun(int col, int row, const platform::Cell* cells, int count) override {
+    inner_->DrawRun(col, row, cells, count);
   }
   void Flush() override { inner_->Flush(); }
   platform::InputEvent NextEvent() override {
@@ -182,10 +182,15 @@ class PixelPresentation final : public platform::Presentation {
     return events;
   }
   std::string UnusedInput() override { return inner_->UnusedInput(); }
-  const platform::CellGrid* Shown() const override { return inner_->Shown(); }
-  std::unique_ptr<platform::DrawingSurface> NewSurface() override {
+  platform::DrawingSurface* NewSurface() override {
     if (!pixels_) return inner_->NewSurface();
-    return std::make_unique<RecordingSurface>();
+    made_.push_back(std::make_unique<RecordingSurface>());
+    return made_.back().get();
+  }
+  void DropSurface(platform::DrawingSurface* surface) override {
+    if (!std::erase_if(made_, [&](const auto& s) { return s.get() == surface; })) {
+      inner_->DropSurface(surface);
+    }
   }
   platform::SurfaceMetrics Metrics() override {
     return pixels_ ? PixelMetrics() : inner_->Metrics();
@@ -194,6 +199,7 @@ class PixelPresentation final : public platform::Presentation {
  private:
   std::unique_ptr<platform::Presentation> inner_;
   bool pixels_;
+  std::vector<std::unique_ptr<RecordingSurface>> made_;
 };
 
 std::unique_ptr<platform::Presentation> OnPixels(std::unique_ptr<platform::Presentation> inner) {

@@ -2,8 +2,8 @@
 // view ("SysTreeView32"), the extended combo box ("ComboBoxEx32") and image lists. Names,
 // structures and constant values follow the public Win32 documentation; the controls draw into
 // the character grid (see docs/folder-picker.md).
-#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
-#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_COMMCTRL_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_COMMCTRL_H_
 
 #include "win32_user.h"
 
@@ -40,9 +40,6 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon);
 inline int ImageList_AddIcon(HIMAGELIST himl, HICON icon) {
   return ImageList_ReplaceIcon(himl, -1, icon);
 }
-// A new icon (destroyed with DestroyIcon) made from image `i`, or null.
-HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
-BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 // The previous background colour; CLR_NONE draws the icons transparently.
 COLORREF ImageList_SetBkColor(HIMAGELIST himl, COLORREF color);
 COLORREF ImageList_GetBkColor(HIMAGELIST himl);
@@ -264,4 +261,4 @@ using COMBOBOXEXITEM = COMBOBOXEXITEMA;
 using PCOMBOBOXEXITEM = COMBOBOXEXITEMA*;
 using PCCOMBOBOXEXITEM = const COMBOBOXEXITEMA*;
 
-#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_COMMCTRL_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_COMMCTRL_H_

@@ -2,8 +2,8 @@
 // indices and display names of drives, folders and files. Names, structures and constant values
 // follow the public Win32 documentation; the icons, their indices and the names the shell gives
 // are described in docs/folder-picker.md.
-#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_SHELL_H_
-#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_SHELL_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_SHELL_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_SHELL_H_
 
 #include "win32_commctrl.h"
 #include "win32_system.h"
@@ -57,4 +57,4 @@ DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, 
                          UINT flags);
 #define SHGetFileInfo SHGetFileInfoA
 
-#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_WIN32_SHELL_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMCTRL_API_WIN32_SHELL_H_

@@ -3,8 +3,8 @@
 // documentation. The dialog is the layer's own (see docs/file-dialog.md): a folder list that
 // moves through the stand-in system's drives and folders, a file list filtered by the chosen
 // file type, a file-name field and OK and Cancel.
-#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMDLG_WIN32_COMMDLG_H_
-#define TTFREFIT_PLATFORM_INCLUDE_COMMDLG_WIN32_COMMDLG_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_COMMDLG_API_WIN32_COMMDLG_H_
+#define TTFREFIT_PLATFORM_INCLUDE_COMMDLG_API_WIN32_COMMDLG_H_
 
 #include "win32_user.h"
 
@@ -92,4 +92,4 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 DWORD CommDlgExtendedError();
 #define GetOpenFileName GetOpenFileNameA
 
-#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMDLG_WIN32_COMMDLG_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_COMMDLG_API_WIN32_COMMDLG_H_

@@ -3,8 +3,8 @@
 // the system font table and the calling thread's last error. Names, signatures and constant
 // values follow the public Win32 documentation; the behaviour is the stand-in system's, over the
 // host file system (see docs/standin-system.md).
-#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_WIN32_SYSTEM_H_
-#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_WIN32_SYSTEM_H_
+#ifndef TTFREFIT_PLATFORM_INCLUDE_SYSTEM_API_WIN32_SYSTEM_H_
+#define TTFREFIT_PLATFORM_INCLUDE_SYSTEM_API_WIN32_SYSTEM_H_
 
 #include "win32_types.h"
 
@@ -46,7 +46,6 @@ inline constexpr UINT CP_UTF8 = 65001;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 
 UINT GetACP();
-UINT GetOEMCP();
 // TRUE for the bytes that start a multibyte character (0x81-0xFE).
 BOOL IsDBCSLeadByte(BYTE test_char);
 // The next character after `current` (a lead byte steps over its whole character); at the
@@ -63,13 +62,9 @@ DWORD CharUpperBuffA(LPSTR psz, DWORD length);
 DWORD CharLowerBuffA(LPSTR psz, DWORD length);
 // Case-insensitive comparison character by character, after CharUpperA's mapping.
 int lstrcmpiA(LPCSTR a, LPCSTR b);
-int lstrcmpA(LPCSTR a, LPCSTR b);
-int lstrlenA(LPCSTR s);
 // The run-time library's multibyte-aware forms (code page 936 rules).
 unsigned char* _mbsupr(unsigned char* s);
-unsigned char* _mbslwr(unsigned char* s);
 int _mbsicmp(const unsigned char* a, const unsigned char* b);
-unsigned char* _mbsinc(const unsigned char* current);
 
 // Code pages accepted: CP_ACP, CP_OEMCP, 936 and 54936 (all GB18030 here) and CP_UTF8.
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_bytes, LPWSTR dst,
@@ -238,4 +233,4 @@ int AddFontResourceA(LPCSTR file_name);
 // Takes one load of the file out of the table: nonzero when the file was in it.
 BOOL RemoveFontResourceA(LPCSTR file_name);
 
-#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_WIN32_SYSTEM_H_
+#endif  // TTFREFIT_PLATFORM_INCLUDE_SYSTEM_API_WIN32_SYSTEM_H_

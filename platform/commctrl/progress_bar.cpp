@@ -1,17 +1,22 @@
 // The "msctls_progress32" class: a range, a position and a step. Every change is painted and
 // shown at once, as a progress bar advances on Windows while the program is busy, and written
-// to the transcript ("progress", id, position, low, high).
-#include "progress_bar.h"
-
+// to the transcript ("progress", id, position, low, high). A common control, registered by
+// InitCommonControls.
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "core.h"
+#include "commctrl_internal.h"
+#include "ui_control.h"
+#include "win32_commctrl.h"
 
-namespace refit::platform::ui {
+namespace refit::platform::commctrl {
 
 namespace {
+
+using ui::ActionOutcome;
+using ui::ControlAttr;
+using ui::Painter;
 
 struct ProgressData {
   int low = 0;
@@ -21,18 +26,18 @@ struct ProgressData {
 };
 
 ProgressData* Data(HWND hwnd) {
-  auto* d = WindowData<ProgressData>(hwnd);
+  auto* d = ui::WindowData<ProgressData>(hwnd);
   if (!d) {
-    SetWindowData(hwnd, std::make_shared<ProgressData>());
-    d = WindowData<ProgressData>(hwnd);
+    ui::SetWindowData(hwnd, std::make_shared<ProgressData>());
+    d = ui::WindowData<ProgressData>(hwnd);
   }
   return d;
 }
 
 void Changed(HWND hwnd) {
   ProgressData* d = Data(hwnd);
-  TranscriptAnsi({"progress", std::to_string(GetDlgCtrlID(hwnd)), std::to_string(d->pos),
-                  std::to_string(d->low), std::to_string(d->high)});
+  ui::TranscriptAnsi({"progress", std::to_string(GetDlgCtrlID(hwnd)), std::to_string(d->pos),
+                      std::to_string(d->low), std::to_string(d->high)});
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateWindow(hwnd);
 }
@@ -48,14 +53,13 @@ void Paint(HWND hwnd) {
   HDC hdc = BeginPaint(hwnd, &ps);
   Painter p(hdc);
   ProgressData* d = Data(hwnd);
-  Window* w = W(hwnd);
-  if (p.valid() && w) {
+  if (p.valid()) {
     DrawingSurface& s = p.surface();
     const SurfaceMetrics& m = p.metrics();
     const CellAttr empty = ControlAttr(hwnd, CellRole::kProgressEmpty);
     const CellAttr fill = ControlAttr(hwnd, CellRole::kProgressFill);
     const CellAttr frame{CellRole::kFrame, empty.flags};
-    const bool border = (w->style & WS_BORDER) != 0;
+    const bool border = (GetWindowLongA(hwnd, GWL_STYLE) & WS_BORDER) != 0;
     s.FillRect(p.client(), CellAttr{CellRole::kFace, 0});
     // The bar takes the whole client area on pixels; on cells it is one row of blocks, the
     // middle one.
@@ -82,8 +86,6 @@ void Paint(HWND hwnd) {
   }
   EndPaint(hwnd, &ps);
 }
-
-}  // namespace
 
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -176,4 +178,10 @@ ActionOutcome ProgressAction(HWND hwnd, const ScriptAction& action) {
   return ActionOutcome::Done();
 }
 
-}  // namespace refit::platform::ui
+}  // namespace
+
+void RegisterProgressClass() {
+  ui::RegisterControlClass(ui::ControlClass{PROGRESS_CLASSA, ProgressProc, 0, ProgressAction});
+}
+
+}  // namespace refit::platform::commctrl

@@ -1,7 +1,7 @@
 // The mapping from the engine's outcome to what the dialog programs tell a user, and the warning
 // box's list. Compiled in the programs' code page, like the library, so the literals compare as
 // the programs see them.
-#include "engine/outcome_message.h"
+#include "failure_texts/failure_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace refit::outcome_message {
+namespace refit::failure_texts {
 namespace {
 
 using engine::FailureKind;
@@ -34,7 +34,7 @@ RepairOutcome Done(NameAction action) {
 
 // Every kind of failure has a reason of its own, in Chinese: no English from the engine leaks
 // into it, and no two kinds read alike.
-TEST(OutcomeMessageMapping, EveryFailureKindHasItsOwnChineseReason) {
+TEST(FailureTextsMapping, EveryFailureKindHasItsOwnChineseReason) {
   const FailureKind kinds[] = {
       FailureKind::kCannotOpen,     FailureKind::kReadOnly,
       FailureKind::kNotRegularFile, FailureKind::kNotAFont,
@@ -62,7 +62,7 @@ TEST(OutcomeMessageMapping, EveryFailureKindHasItsOwnChineseReason) {
 
 // A brand font the engine left alone on purpose is not upgraded either, and says why; a font
 // without the brand word, or one already right or repaired, is not listed.
-TEST(OutcomeMessageMapping, BrandFontsLeftAloneAreListedOthersAreNot) {
+TEST(FailureTextsMapping, BrandFontsLeftAloneAreListedOthersAreNot) {
   struct Case {
     NameAction action;
     bool listed;
@@ -88,7 +88,7 @@ TEST(OutcomeMessageMapping, BrandFontsLeftAloneAreListedOthersAreNot) {
   EXPECT_NE(EngineDetail(Done(NameAction::kNotBackToBack)).find("back to back"), std::string::npos);
 }
 
-TEST(OutcomeMessageList, ListsPathsReasonsAndDetailsAndCountsBeyondTheLimit) {
+TEST(FailureTextsList, ListsPathsReasonsAndDetailsAndCountsBeyondTheLimit) {
   NotUpgradedList list;
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.Text(), "");
@@ -122,7 +122,7 @@ TEST(OutcomeMessageList, ListsPathsReasonsAndDetailsAndCountsBeyondTheLimit) {
 // A long detail comes as lines that each fit the message box's width with their indent, so
 // that no line of it wraps back to the left margin; read together they are the detail. A word
 // too long for a line stays whole on a line of its own.
-TEST(OutcomeMessageList, ALongDetailIsIndentedOnEveryLine) {
+TEST(FailureTextsList, ALongDetailIsIndentedOnEveryLine) {
   const std::string long_word(70, 'x');
   const std::vector<std::string> details = {
       "the naming table's string storage starts past the end of the table, 4096 bytes beyond "
@@ -159,4 +159,4 @@ TEST(OutcomeMessageList, ALongDetailIsIndentedOnEveryLine) {
 }
 
 }  // namespace
-}  // namespace refit::outcome_message
+}  // namespace refit::failure_texts

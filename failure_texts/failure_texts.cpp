@@ -1,8 +1,8 @@
-#include "engine/outcome_message.h"
+#include "failure_texts/failure_texts.h"
 
 #include <cstdio>
 
-namespace refit::outcome_message {
+namespace refit::failure_texts {
 
 using engine::FailureKind;
 using engine::NameAction;
@@ -141,4 +141,4 @@ void NotUpgradedList::Clear() {
   entries_.clear();
 }
 
-}  // namespace refit::outcome_message
+}  // namespace refit::failure_texts

@@ -5,15 +5,15 @@
 //
 // Texts are in the dialog programs' code page (the library is compiled with
 // -fexec-charset=GB18030, as the programs are).
-#ifndef TTFREFIT_ENGINE_OUTCOME_MESSAGE_H_
-#define TTFREFIT_ENGINE_OUTCOME_MESSAGE_H_
+#ifndef TTFREFIT_FAILURE_TEXTS_FAILURE_TEXTS_H_
+#define TTFREFIT_FAILURE_TEXTS_FAILURE_TEXTS_H_
 
 #include <string>
 #include <string_view>
 
 #include "engine/repair_outcome.h"
 
-namespace refit::outcome_message {
+namespace refit::failure_texts {
 
 // Why the file was not upgraded, in a few words; empty when it was upgraded or there was
 // nothing the program should do to it (no brand word, no naming table, already right).
@@ -44,6 +44,6 @@ class NotUpgradedList {
   std::string entries_;
 };
 
-}  // namespace refit::outcome_message
+}  // namespace refit::failure_texts
 
-#endif  // TTFREFIT_ENGINE_OUTCOME_MESSAGE_H_
+#endif  // TTFREFIT_FAILURE_TEXTS_FAILURE_TEXTS_H_
