@@ -605,6 +605,19 @@ HWND FileNameField(HWND dialog) {
   return edit ? edit : ::GetDlgItem(dialog, 0x480);
 }
 
+// Presses name's 浏览 and waits for the open-file dialog it opens; null when none comes.
+HWND OpenFileDialogFrom(const Program& program, HWND main) {
+  Click(::GetDlgItem(main, 1000));
+  HWND open = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : Dialogs(program)) {
+      if (hwnd != main && FileNameField(hwnd)) open = hwnd;
+    }
+    return open != nullptr;
+  });
+  return open;
+}
+
 // A file chosen in name's run, and the reason its warning box gives for leaving it as it was
 // (null: not named there, repaired or not a brand font).
 struct Chosen {
@@ -643,14 +656,7 @@ int NameFiles(const std::string& exe, const std::string& folder, const std::vect
                  {-1, "Static", child, 0, "然后请按浏览选择准备升级的字库文件。"}});
   CheckAbout(program, main, "版权所有 (C) 2003 雁丘");
 
-  Click(::GetDlgItem(main, 1000));
-  HWND open = nullptr;
-  WaitFor([&] {
-    for (HWND hwnd : Dialogs(program)) {
-      if (hwnd != main && FileNameField(hwnd)) open = hwnd;
-    }
-    return open != nullptr;
-  });
+  HWND open = OpenFileDialogFrom(program, main);
   if (!open && std::getenv("TTFREFIT_DRIVER_DEBUG")) {
     for (HWND hwnd : Dialogs(program)) {
       std::printf("   dialog \"%s\"\n", TextOf(hwnd).c_str());
@@ -805,14 +811,7 @@ int NameTime(const std::string& exe, const std::string& folder, int count) {
   Program program = Start(exe);
   HWND main = WaitForDialog(program, "雁丘2003 PC Truetype升级");
   if (!main) Fatal("no main dialog");
-  Click(::GetDlgItem(main, 1000));
-  HWND open = nullptr;
-  WaitFor([&] {
-    for (HWND hwnd : Dialogs(program)) {
-      if (hwnd != main && FileNameField(hwnd)) open = hwnd;
-    }
-    return open != nullptr;
-  });
+  HWND open = OpenFileDialogFrom(program, main);
   if (!open) Fatal("no open-file dialog");
   HWND field = FileNameField(open);
   ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
