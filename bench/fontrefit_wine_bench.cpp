@@ -9,10 +9,13 @@
 // before each run, `fontrefit --jobs 1 DIR` then `wine fontrefit.exe --jobs 1 DIR`. Each run is a
 // process of its own, as a user starts it, with standard output to /dev/null; both programs'
 // repairs are checked byte for byte against each other. `ratio` is Wine's time over Linux's,
-// over all iterations; the time shown is Wine's. Wine runs in a prefix of the benchmark's own,
-// made at start, whose wineserver stays up across the runs (as in a user's session) and is ended
-// at the end. The Windows program is build-windows/'s (TTFREFIT_WINDOWS_FONTREFIT at configure
-// time, or FONTREFIT_WINE_PROGRAM).
+// over all iterations; the time shown is Wine's. Each iteration also starts both programs with
+// --version (`linux_start_ms`, `wine_start_ms`): `ratio_without_start` is the same ratio with
+// each program's start taken off its run, and Wine/Small gives both per font
+// (`wine_per_font_us`, `wine_per_font_without_start_us`, and Linux's). Wine runs in a prefix of the
+// benchmark's own, made at start, whose wineserver stays up across the runs (as in a user's
+// session) and is ended at the end. The Windows program is build-windows/'s
+// (TTFREFIT_WINDOWS_FONTREFIT at configure time, or FONTREFIT_WINE_PROGRAM).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -138,6 +141,52 @@ class Scratch {
   std::string path_;
 };
 
+// The two programs' runs and starts over a benchmark's iterations.
+struct Times {
+  double linux_s = 0, wine_s = 0, linux_start_s = 0, wine_start_s = 0, last_wine = 0;
+
+  static double Timed(std::vector<std::string> arguments, long* peak_kib, int& status) {
+    const auto start = Clock::now();
+    status = Run(std::move(arguments), peak_kib);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  // Each program started and ended with nothing to do (--version).
+  void StartUps() {
+    int status = 0;
+    linux_start_s += Timed({TTFREFIT_FONTREFIT, "--version"}, nullptr, status);
+    wine_start_s += Timed({"wine", WineProgram(), "--version"}, nullptr, status);
+  }
+  int Linux(std::vector<std::string> arguments, long* peak_kib = nullptr) {
+    int status = 0;
+    linux_s += Timed(std::move(arguments), peak_kib, status);
+    return status;
+  }
+  int Wine(std::vector<std::string> arguments, long* peak_kib = nullptr) {
+    int status = 0;
+    last_wine = Timed(std::move(arguments), peak_kib, status);
+    wine_s += last_wine;
+    return status;
+  }
+  void Report(benchmark::State& state, int fonts) const {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["linux_ms"] = 1000 * linux_s / runs;
+    state.counters["wine_ms"] = 1000 * wine_s / runs;
+    state.counters["linux_start_ms"] = 1000 * linux_start_s / runs;
+    state.counters["wine_start_ms"] = 1000 * wine_start_s / runs;
+    state.counters["ratio"] = wine_s / linux_s;
+    state.counters["ratio_without_start"] =
+        (wine_s - wine_start_s) / std::max(1e-9, linux_s - linux_start_s);
+    if (fonts > 1) {
+      state.counters["linux_per_font_us"] = 1e6 * linux_s / runs / fonts;
+      state.counters["wine_per_font_us"] = 1e6 * wine_s / runs / fonts;
+      state.counters["linux_per_font_without_start_us"] =
+          1e6 * (linux_s - linux_start_s) / runs / fonts;
+      state.counters["wine_per_font_without_start_us"] =
+          1e6 * (wine_s - wine_start_s) / runs / fonts;
+    }
+  }
+};
+
 void Large(benchmark::State& state) {
   if (!Wine().ok()) return state.SkipWithError("Wine cannot start here");
   Scratch scratch;
@@ -149,27 +198,21 @@ void Large(benchmark::State& state) {
     return state.SkipWithError("cannot make the brand copy");
   }
   const auto copy_options = std::filesystem::copy_options::overwrite_existing;
-  double linux_s = 0, wine_s = 0;
+  Times times;
   long linux_peak = 0, wine_peak = 0;
   for (auto _ : state) {
+    times.StartUps();
     std::filesystem::copy_file(pristine, linux_copy, copy_options);
     std::filesystem::copy_file(pristine, wine_copy, copy_options);
-    auto start = Clock::now();
-    const int linux_status = Run({TTFREFIT_FONTREFIT, linux_copy}, &linux_peak);
-    linux_s += std::chrono::duration<double>(Clock::now() - start).count();
-    start = Clock::now();
-    const int wine_status = Run({"wine", WineProgram(), wine_copy}, &wine_peak);
-    const double wine_run = std::chrono::duration<double>(Clock::now() - start).count();
-    wine_s += wine_run;
-    state.SetIterationTime(wine_run);
+    const int linux_status = times.Linux({TTFREFIT_FONTREFIT, linux_copy}, &linux_peak);
+    const int wine_status = times.Wine({"wine", WineProgram(), wine_copy}, &wine_peak);
+    state.SetIterationTime(times.last_wine);
     if (linux_status != 0 || wine_status != 0) return state.SkipWithError("a repair failed");
     if (!SameBytes(linux_copy, wine_copy)) {
       return state.SkipWithError("the two programs repaired the font differently");
     }
   }
-  state.counters["linux_ms"] = 1000 * linux_s / static_cast<double>(state.iterations());
-  state.counters["wine_ms"] = 1000 * wine_s / static_cast<double>(state.iterations());
-  state.counters["ratio"] = wine_s / linux_s;
+  times.Report(state, 1);
   state.counters["linux_peak_KiB"] = static_cast<double>(linux_peak);
   state.counters["wine_peak_KiB"] = static_cast<double>(wine_peak);
 }
@@ -195,17 +238,13 @@ void Small(benchmark::State& state) {
       }
     }
   };
-  double linux_s = 0, wine_s = 0;
+  Times times;
   for (auto _ : state) {
     fill();
-    auto start = Clock::now();
-    const int linux_status = Run({TTFREFIT_FONTREFIT, "--jobs", "1", folders[0]});
-    linux_s += std::chrono::duration<double>(Clock::now() - start).count();
-    start = Clock::now();
-    const int wine_status = Run({"wine", WineProgram(), "--jobs", "1", folders[1]});
-    const double wine_run = std::chrono::duration<double>(Clock::now() - start).count();
-    wine_s += wine_run;
-    state.SetIterationTime(wine_run);
+    times.StartUps();
+    const int linux_status = times.Linux({TTFREFIT_FONTREFIT, "--jobs", "1", folders[0]});
+    const int wine_status = times.Wine({"wine", WineProgram(), "--jobs", "1", folders[1]});
+    state.SetIterationTime(times.last_wine);
     if (linux_status != 0 || wine_status != 0) return state.SkipWithError("a repair failed");
     for (int i = 0; i < kSmallFonts; i += 97) {
       const std::string name = "/f" + std::to_string(10000 + i) + ".ttf";
@@ -215,9 +254,7 @@ void Small(benchmark::State& state) {
       }
     }
   }
-  state.counters["linux_ms"] = 1000 * linux_s / static_cast<double>(state.iterations());
-  state.counters["wine_ms"] = 1000 * wine_s / static_cast<double>(state.iterations());
-  state.counters["ratio"] = wine_s / linux_s;
+  times.Report(state, kSmallFonts);
 }
 BENCHMARK(Small)->Name("Wine/Small")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

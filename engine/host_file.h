@@ -37,6 +37,14 @@ std::FILE* OpenListedEntry(const ListedEntry& entry, bool update, struct stat& s
 // True when the listed entry is a regular file without its owner's write permission.
 bool IsReadOnlyEntry(const ListedEntry& entry);
 
+// While on, the fonts of one folder share one listing of it for the look-ups of their records
+// and stored names, made when the folder's first font asks (Windows: Wine reads a whole folder
+// to answer for a name it does not hold). A record that appears after the listing still stops a
+// repair's write: the record's own create refuses its taken name. A check trusts the listing.
+// For a run over a list of fonts (fontrefit.exe); off by default. POSIX finds its records by the
+// font's attribute and has nothing to share.
+void ShareFolderListings(bool share);
+
 // True when the listed entry is, as the listing saw it, a symbolic link itself (its status, not
 // followed, has the listed identity).
 bool ListedEntryIsLink(const ListedEntry& entry);

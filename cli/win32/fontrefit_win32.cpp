@@ -21,8 +21,10 @@
 #include "cli/command_line.h"
 #include "cli/file_report.h"
 #include "cli/font_item.h"
+#include "cli/front_end.h"
 #include "cli/repair_one.h"
 #include "engine/font_repair.h"
+#include "engine/host_file.h"
 
 namespace {
 
@@ -107,6 +109,11 @@ Output& StandardError() {
   return error;
 }
 
+Output& StandardOutput() {
+  static Output out(STD_OUTPUT_HANDLE);
+  return out;
+}
+
 void Diagnostic(const std::string& utf8) {
   StandardError().WriteText("fontrefit: " + utf8 + "\n");
 }
@@ -174,8 +181,11 @@ std::string KeyOf(const std::string& path) {
 
 class Lister {
  public:
-  Lister(bool follow, std::vector<FontItem>& items, std::vector<std::string>& notes)
-      : follow_(follow), items_(items), notes_(notes) {}
+  // `identify`: the fonts are keyed by the file they are, so that of two paths of one file the
+  // second is repaired after the first; with one worker they are done in list order anyway, and
+  // the file's identity, which costs Wine a call of another process, is not asked for.
+  Lister(bool follow, bool identify, std::vector<FontItem>& items, std::vector<std::string>& notes)
+      : follow_(follow), identify_(identify), items_(items), notes_(notes) {}
 
   void AddPath(const std::string& path) {
     const std::size_t name = NameStart(path);
@@ -185,7 +195,7 @@ class Lister {
       return AddFolder(path);
     }
     // Missing or not a file: the engine's open says why.
-    items_.push_back(PathItem(path, KeyOf(path)));
+    items_.push_back(PathItem(path, Key(path)));
   }
   std::size_t empty_folders() const { return empty_folders_; }
 
@@ -204,7 +214,7 @@ class Lister {
     for (const Entry& entry : found) {
       if (entry.link && !follow_) continue;
       const std::string path = folder + entry.name;
-      items_.push_back(PathItem(path, KeyOf(path)));
+      items_.push_back(PathItem(path, Key(path)));
       ++added;
     }
     if (added == 0) {
@@ -225,7 +235,7 @@ class Lister {
                          " (give --follow-symlinks to follow links in folders)");
         continue;
       }
-      items_.push_back(PathItem(path, KeyOf(path)));
+      items_.push_back(PathItem(path, Key(path)));
       ++added;
     }
     if (added == 0 &&
@@ -253,7 +263,12 @@ class Lister {
     return found;
   }
 
+  std::string Key(const std::string& path) const {
+    return identify_ ? KeyOf(path) : "path:" + path;
+  }
+
   bool follow_;
+  bool identify_;
   std::vector<FontItem>& items_;
   std::vector<std::string>& notes_;
   std::size_t empty_folders_ = 0;
@@ -369,53 +384,6 @@ unsigned __stdcall Work(void* argument) {
   return 0;
 }
 
-struct Counts {
-  std::size_t files = 0;
-  std::size_t by_status[5] = {};
-  std::size_t warnings = 0;
-  std::size_t of(FileStatus status) const { return by_status[static_cast<int>(status)]; }
-};
-
-std::string Summary(const Counts& counts) {
-  std::string text = std::to_string(counts.files) + (counts.files == 1 ? " file" : " files");
-  const FileStatus order[] = {FileStatus::kRepaired, FileStatus::kWouldChange,
-                              FileStatus::kAlreadyRight, FileStatus::kLeftAlone,
-                              FileStatus::kFailed};
-  bool first = true;
-  for (FileStatus status : order) {
-    if (counts.of(status) == 0) continue;
-    text += (first ? ": " : ", ") + std::to_string(counts.of(status)) + " " +
-            std::string(StatusWord(status));
-    first = false;
-  }
-  if (counts.warnings > 0) {
-    text +=
-        "; " + std::to_string(counts.warnings) + (counts.warnings == 1 ? " warning" : " warnings");
-  }
-  return text;
-}
-
-int ForgetRecords(const CommandLine& line, Output& out) {
-  if (line.paths.empty() || !line.files_from.empty()) {
-    Diagnostic("--forget-record takes the fonts as paths");
-    return 2;
-  }
-  int status = 0;
-  for (const std::string& path : line.paths) {
-    refit::engine::RebaseEngine repair;
-    const refit::engine::RepairOutcome outcome = repair.ForgetRecord(path);
-    const std::string text =
-        Separators(EscapeForText(ToUtf8(path)) + ": " +
-                   EscapeForText(ToUtf8(outcome.ok ? outcome.recovery : outcome.error)));
-    if (!outcome.ok) {
-      status = 1;
-      Diagnostic(text);
-    }
-    if (!out.WriteText(text + "\n") && out.reader_gone()) return kReaderGone;
-  }
-  return status;
-}
-
 // The exit status and name of the console event that stopped the run, as the Linux program's
 // 128 + signal.
 int StopStatus(LONG event) {
@@ -443,23 +411,39 @@ FileResult RepairOne(const FontItem& item, const RepairSettings& settings) {
 }
 }  // namespace refit::cli
 
-int main(int argc, char** argv) {
-  Output out(STD_OUTPUT_HANDLE);
-  CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(argc, argv, line, error)) {
-    const std::string_view usage = kUsage.substr(0, kUsage.find('\n') + 1);
-    Diagnostic(error + "\n" + std::string(usage) + "Try 'fontrefit --help' for more.");
-    return 2;
-  }
-  if (line.help || line.version) {
-    if (!out.WriteText(line.help ? std::string(kUsage) : VersionText())) {
-      if (out.reader_gone()) return kReaderGone;
-      Diagnostic("cannot write to standard output: " + SystemText(out.error()));
-      return 1;
-    }
-    return 0;
-  }
+namespace refit::cli::host {
+
+bool WriteOut(std::string_view text) {
+  return StandardOutput().WriteText(std::string(text));
+}
+
+bool OutputReaderGone() {
+  return StandardOutput().reader_gone();
+}
+
+std::string OutputErrorText() {
+  return SystemText(StandardOutput().error());
+}
+
+int ReaderGoneStatus() {
+  return kReaderGone;
+}
+
+void Diagnostic(const std::string& text) {
+  ::Diagnostic(text);
+}
+
+std::string Utf8(const std::string& text) {
+  return ToUtf8(text);
+}
+
+std::string Shown(std::string line) {
+  return Separators(std::move(line));
+}
+
+RunEnd RunList(const CommandLine& line, Tally& tally) {
+  RunEnd end;
+  Output& out = StandardOutput();
   if (!line.output.empty() || !line.output_dir.empty() || line.stdin_font || line.recursive ||
       line.one_file_system) {
     // Repaired copies and the search of sub-folders are not built for Windows yet: refused
@@ -468,18 +452,23 @@ int main(int argc, char** argv) {
                                ? "-r and -x are"
                                : "-o, --output-dir and '-' are") +
                " not available in fontrefit.exe; see 'fontrefit --help' on Linux");
-    return 2;
+    end.refused = 2;
+    return end;
   }
-  if (line.forget_record) return ForgetRecords(line, out);
-
   std::vector<std::string> paths = line.paths;
+  std::string error;
   if (!line.files_from.empty() && !ReadList(line.files_from, line.null_separated, paths, error)) {
     Diagnostic("cannot read the list " + EscapeForText(ToUtf8(line.files_from)) + ": " + error);
-    return 2;
+    end.refused = 2;
+    return end;
   }
   std::vector<FontItem> items;
   std::vector<std::string> notes;
-  Lister lister(line.follow_symlinks, items, notes);
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const unsigned jobs =
+      line.jobs != 0 ? line.jobs : std::max<unsigned>(1, system.dwNumberOfProcessors);
+  Lister lister(line.follow_symlinks, jobs > 1, items, notes);
   for (const std::string& path : paths) lister.AddPath(path);
   if (!line.quiet) {
     for (const std::string& note : notes) Diagnostic(Separators(EscapeForText(ToUtf8(note))));
@@ -509,15 +498,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  unsigned workers =
-      line.jobs != 0 ? line.jobs : std::max<unsigned>(1, system.dwNumberOfProcessors);
-  workers = static_cast<unsigned>(
-      std::min<std::size_t>(workers, std::max<std::size_t>(1, run.jobs.size())));
+  const unsigned workers =
+      static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(1, run.jobs.size())));
   run.progress = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   g_workers_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  // The fonts of a folder share one listing of it (Wine reads a whole folder to answer for a
+  // name it does not hold).
+  refit::engine::ShareFolderListings(true);
   run.workers = static_cast<LONG>(workers);
   std::vector<HANDLE> threads;
   for (unsigned i = 0; i < workers; ++i) {
@@ -530,20 +518,17 @@ int main(int argc, char** argv) {
   }
   if (threads.empty()) {
     Diagnostic("cannot start a thread: " + SystemText(GetLastError()));
-    return 1;
+    end.refused = 1;
+    return end;
   }
 
   // The results in list order, as they are done; after a stop, those of the repairs that were
   // under way.
-  Counts counts;
   bool output_gone = false;
   for (Job& job : run.jobs) {
     while (job.done == 0 && run.workers > 0) WaitForSingleObject(run.progress, 100);
     if (job.done == 0) break;
-    const FileStatus status = StatusOf(job.result);
-    ++counts.files;
-    ++counts.by_status[static_cast<int>(status)];
-    if (job.result.outcome.ok) counts.warnings += job.result.outcome.warnings.size();
+    tally.Add(job.result);
     if (output_gone || job.result.out_text.empty()) continue;
     const bool written =
         line.json ? out.WriteBytes(job.result.out_text) : out.WriteText(job.result.out_text);
@@ -555,30 +540,23 @@ int main(int argc, char** argv) {
   }
   WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
   for (HANDLE thread : threads) CloseHandle(thread);
-  if (out.failed() && out.reader_gone()) return kReaderGone;
-
+  if (out.failed() && out.reader_gone()) {
+    end.reader_gone = kReaderGone;
+    return end;
+  }
+  end.output_failed = out.failed();
+  if (end.output_failed) end.output_error = SystemText(out.error());
   const LONG stopped_by = g_stopped_by;
-  int status = 0;
-  if (out.failed()) {
-    Diagnostic("cannot write the results to standard output: " + SystemText(out.error()) +
-               "; stopped after the files under way");
-    status = 1;
-  }
-  const bool nothing_found = counts.files == 0 && stopped_by < 0 && !out.failed();
-  if (nothing_found && lister.empty_folders() == 0 && !line.quiet)
-    Diagnostic("no font files given");
   if (stopped_by >= 0) {
-    Diagnostic(std::string("stopped by ") + StopName(stopped_by) + " after " +
-               std::to_string(counts.files) +
-               " files; the repairs under way were finished, no other file was touched");
+    end.stop_status = StopStatus(stopped_by);
+    end.stop_name = StopName(stopped_by);
   }
-  if (!line.quiet) Diagnostic(Summary(counts));
-  if (stopped_by >= 0) return StopStatus(stopped_by);
-  if (status != 0) return status;
-  if (counts.of(FileStatus::kFailed) > 0) return 1;
-  if (line.check &&
-      (counts.of(FileStatus::kWouldChange) > 0 || nothing_found || lister.empty_folders() > 0)) {
-    return 1;
-  }
-  return 0;
+  end.empty_folders = lister.empty_folders();
+  return end;
+}
+
+}  // namespace refit::cli::host
+
+int main(int argc, char** argv) {
+  return refit::cli::FrontEnd().Main(argc, argv);
 }

@@ -110,6 +110,9 @@ bool IsReadOnlyEntry(const ListedEntry& entry) {
          S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
+// A font's attribute names its record: no look-up of a folder to share.
+void ShareFolderListings(bool) {}
+
 bool ListedEntryIsLink(const ListedEntry& entry) {
   struct stat link;
   return ::fstatat(entry.folder_fd, entry.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&

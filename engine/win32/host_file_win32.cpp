@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/win32/folder_listing.h"
 #include "engine/win32/win32_file.h"
 
 namespace refit::engine {
@@ -81,6 +82,10 @@ std::size_t ReadDescriptorAt(int descriptor, unsigned char* buffer, std::size_t 
 std::FILE* OpenListedEntry(const ListedEntry&, bool, struct stat&) {
   errno = ENOSYS;
   return nullptr;
+}
+
+void ShareFolderListings(bool share) {
+  win32::SetSharing(share);
 }
 
 bool IsReadOnlyEntry(const ListedEntry&) {

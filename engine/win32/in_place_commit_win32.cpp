@@ -19,6 +19,7 @@
 
 #include "engine/record_trust.h"
 #include "engine/repair_fields.h"
+#include "engine/win32/folder_listing.h"
 #include "engine/win32/win32_file.h"
 
 namespace refit::engine {
@@ -79,9 +80,11 @@ bool Flush(HANDLE file) {
 }
 
 bool Remove(const std::string& path) {
-  if (DeleteFileA(path.c_str())) return true;
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  const DWORD error = DeleteFileA(path.c_str()) ? ERROR_SUCCESS : GetLastError();
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    win32::NoteRemoved(win32::FolderOfPath(path), win32::BaseNameOfPath(path));
+    return true;
+  }
   errno = win32::ErrnoFrom(error);
   return false;
 }
@@ -94,6 +97,13 @@ std::uint64_t Fnv1a(std::string_view bytes) {
   }
   return hash;
 }
+
+// The record beside the font that this thread's last recovery did not look for, since the
+// run's listing of the folder did not show it (by its path's hash; 0 for none): the commit on
+// the same thread refuses to write when it finds that name taken after all (a listing made
+// again since would show it). A plain number: a thread_local with a destructor would link in
+// the run-time's thread-exit support, which needs GetModuleHandleExW (Windows XP).
+thread_local std::uint64_t g_skipped_beside = 0;
 
 // The font's record file beside it: ".NAME.refit-journal", hidden.
 std::string RecordBesideFont(const std::string& host) {
@@ -142,17 +152,22 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
     kind = FailureKind::kNotRegularFile;
     return false;
   }
+  // The file's status is read once, under the lock (each read of it asks for the volume's too,
+  // which costs Wine a call of another process); a folder is told apart there.
   BY_HANDLE_FILE_INFORMATION info;
-  if (!win32::FileInformation(stream_handle, info)) {
-    error = "cannot read the file's status: " + ErrorText(errno);
-    kind = FailureKind::kReadError;
-    return false;
-  }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    error = "not a regular file: a folder";
-    kind = FailureKind::kNotRegularFile;
-    return false;
-  }
+  auto read_status = [&](HANDLE handle) {
+    if (!win32::FileInformation(handle, info)) {
+      error = "cannot read the file's status: " + ErrorText(errno);
+      kind = FailureKind::kReadError;
+      return false;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = "not a regular file: a folder";
+      kind = FailureKind::kNotRegularFile;
+      return false;
+    }
+    return true;
+  };
   if (exclusive) {
     // A handle of its own on the same open file: the lock belongs to the open file, so it lasts
     // until this handle is closed, after the font's stream, when the record is gone.
@@ -172,6 +187,7 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
     if (LockWhole(HandleOf(fd_), exclusive)) break;
     const DWORD failure = GetLastError();
     if (failure != ERROR_LOCK_VIOLATION && failure != ERROR_IO_PENDING) {
+      if (!read_status(HandleOf(fd_))) return false;
       error = "cannot lock the file: " + ErrorText(win32::ErrnoFrom(failure));
       kind = FailureKind::kCannotOpen;
       return false;
@@ -184,11 +200,7 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
     Sleep(10);
   }
   // Identity and size under the lock: nothing that locks can change them from here on.
-  if (!win32::FileInformation(HandleOf(fd_), info)) {
-    error = "cannot read the file's status: " + ErrorText(errno);
-    kind = FailureKind::kReadError;
-    return false;
-  }
+  if (!read_status(HandleOf(fd_))) return false;
   identity_ = IdentityFrom(info);
   owner_ = 0;
   return true;
@@ -204,12 +216,16 @@ const std::string& FontHold::host_path() const {
     if (length > 0 && length < sizeof full) {
       host_path_ = full;
       // The last component as the folder stores it (its long name, its case), so that the
-      // record beside the font has one name whatever spelling the font was given by.
+      // record beside the font has one name whatever spelling the font was given by: from the
+      // run's listing of the folder where it shares one, else from the system.
+      const std::string folder = win32::FolderOfPath(host_path_);
+      std::string stored;
       WIN32_FIND_DATAA found;
-      const HANDLE find = FindFirstFileA(full, &found);
-      if (find != INVALID_HANDLE_VALUE) {
+      if (win32::StoredName(folder, win32::BaseNameOfPath(host_path_), stored)) {
+        host_path_ = win32::JoinPath(folder, stored);
+      } else if (const HANDLE find = FindFirstFileA(full, &found); find != INVALID_HANDLE_VALUE) {
         FindClose(find);
-        host_path_ = win32::JoinPath(win32::FolderOfPath(host_path_), found.cFileName);
+        host_path_ = win32::JoinPath(folder, found.cFileName);
       }
     }
   }
@@ -218,27 +234,32 @@ const std::string& FontHold::host_path() const {
 
 bool FontHold::Unchanged(std::string& error) const {
   if (fd_ < 0) return true;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!win32::FileInformation(HandleOf(fd_), info) || !(IdentityFrom(info) == identity_)) {
+  given_names_file_ = false;
+  auto changed_size = [&](const BY_HANDLE_FILE_INFORMATION& info) {
     error = "the file changed during the repair: it was " + std::to_string(identity_.size) +
             " bytes, now " + std::to_string(win32::FileSize(info)) + "; nothing was written";
     return false;
-  }
-  given_names_file_ = false;
+  };
   const std::string& path = host_path();
-  if (path.empty()) return true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (path.empty()) {
+    if (!win32::FileInformation(HandleOf(fd_), info) || !(IdentityFrom(info) == identity_)) {
+      return changed_size(info);
+    }
+    return true;
+  }
   // The font is open without FILE_SHARE_DELETE, so it cannot be renamed or removed while held;
-  // the path is still looked at, as a folder above it can be.
+  // the path is still looked at, as a folder above it can be. The file it names must be the held
+  // one (volume and index), and then its size is the held file's: one status read for both.
   const Handle named(CreateFileA(path.c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
-  BY_HANDLE_FILE_INFORMATION now;
-  if (named.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(named.get(), &now) ||
-      now.dwVolumeSerialNumber != info.dwVolumeSerialNumber ||
-      win32::FileIndex(now) != win32::FileIndex(info)) {
+  if (named.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(named.get(), &info) ||
+      info.dwVolumeSerialNumber != identity_.device || win32::FileIndex(info) != identity_.inode) {
     error = "the file was replaced or removed during the repair; nothing was written";
     return false;
   }
+  if (win32::FileSize(info) != identity_.size) return changed_size(info);
   direct_path_ = path;
   return true;
 }
@@ -269,6 +290,7 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
     return report;
   };
   hold.set_takes_attributes(false);
+  g_skipped_beside = 0;
   std::string record_path;
   FoundRecord found;
   // A record file of its own, beside the font or in the record folder. A file there that is
@@ -279,6 +301,14 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
                                     host.empty() ? "" : RecordInStateFolder(hold.identity())};
   for (const std::string& candidate : candidates) {
     if (candidate.empty()) continue;
+    // The run's listing of the font's folder spares the look-up of a record that is not there
+    // (a write is still stopped by one that came since: see MakeRecord).
+    if (&candidate == &candidates[0] &&
+        win32::LookUp(win32::FolderOfPath(candidate), win32::BaseNameOfPath(candidate)) ==
+            win32::Listed::kAbsent) {
+      g_skipped_beside = Fnv1a(candidate);
+      continue;
+    }
     if (!ReadRecordFile(candidate, hold.owner(), &candidate == &candidates[1], found)) {
       // A place whose path is too long for Windows holds no record: none could be made there.
       if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) continue;
@@ -476,6 +506,10 @@ namespace {
 // is made whole or not at all when the process is ended, so at every run the file holds either
 // the old or the new bytes.
 constexpr std::uint64_t kWritePage = 4096;
+
+// Set by MakeRecord when a record it did not know of took the record's name: Write then reports
+// that the file changed under the repair.
+thread_local bool g_record_appeared = false;
 }  // namespace
 
 bool InPlaceCommit::Step() {
@@ -558,6 +592,20 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
     const HANDLE record = CreateFileA(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (record == INVALID_HANDLE_VALUE) {
+      const DWORD failure = GetLastError();
+      // The listing the recovery trusted showed no record here; one there now came since (an
+      // interrupted repair of another process, before this one's lock): the bytes read may be
+      // that repair's half, so nothing is written.
+      if (candidate == beside && g_skipped_beside == Fnv1a(beside) &&
+          (failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS ||
+           GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+        g_record_appeared = true;
+        error = "a record of an interrupted repair, " + beside +
+                ", appeared beside the file during the repair; nothing was written: the file "
+                "is as it was (a repair of it now puts that repair's old bytes back first)";
+        return false;
+      }
+      SetLastError(failure);
       win32::Failed();
       reasons += (reasons.empty() ? "" : "; ") + candidate + ": " + ErrorText(errno);
       continue;
@@ -573,6 +621,7 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
     if (ok) {
       kind_ = RecordKind::kOwnFile;
       record_path_ = candidate;
+      win32::NoteMade(win32::FolderOfPath(candidate), win32::BaseNameOfPath(candidate));
       return true;
     }
     DeleteFileA(candidate.c_str());
@@ -614,7 +663,11 @@ bool InPlaceCommit::Write(std::vector<ByteRun> runs, CommitReport& report) {
   runs_ = std::move(runs);
   touched_ = 0;
   if (!PlanSpans(report)) return false;
-  if (!MakeRecord(runs_, report.error)) return false;
+  g_record_appeared = false;
+  if (!MakeRecord(runs_, report.error)) {
+    report.changed_under = g_record_appeared;
+    return false;
+  }
   const HANDLE font = HandleOf(hold_.fd());
   std::string failed;
   for (const Span& span : spans_) {

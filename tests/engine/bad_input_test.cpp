@@ -161,6 +161,9 @@ TEST(EngineBadInput, AFailedAllocationFailsThatFileOnly) {
   EXPECT_NE(ReadFileBytes(dir.File("second.ttf")), bytes);
 }
 
+// POSIX permissions and folders (chmod, mkdir with a mode): the Win32 layer's read-only
+// attribute and folders are in tests/windows/engine_win32_test.cpp.
+#ifndef _WIN32
 TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
   ScratchDir dir;
   const std::string bytes = BuildFont().bytes;
@@ -196,7 +199,11 @@ TEST(EngineBadInput, FilesThatCannotBeOpenedForUpdate) {
   EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), bytes);
   EXPECT_FALSE(FileExists(dir.File("missing.ttf")));
 }
+#endif  // _WIN32
 
+// POSIX files (FIFOs, permissions): the Win32 opener has its cases in
+// tests/windows/engine_win32_test.cpp.
+#ifndef _WIN32
 // The default opener on its own, as a library user may call it.
 TEST(EngineBadInput, TheDefaultOpenerNeverOpensAReadOnlyFileForUpdateAndNeverWaits) {
   ScratchDir dir;
@@ -228,6 +235,7 @@ TEST(EngineBadInput, TheDefaultOpenerNeverOpensAReadOnlyFileForUpdateAndNeverWai
   EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), "font");
   EXPECT_TRUE(FileExists(dir.File("new.ttf")));  // other modes are std::fopen's
 }
+#endif  // _WIN32
 
 TEST(EngineBadInput, AReadOnlyFontCanBeCheckedButNotRepaired) {
   ScratchDir dir;
@@ -245,6 +253,9 @@ TEST(EngineBadInput, AReadOnlyFontCanBeCheckedButNotRepaired) {
   EXPECT_EQ(ReadFileBytes(dir.File("read-only.ttf")), bytes);
 }
 
+// POSIX devices and FIFOs: the Win32 layer's folder and NUL are in
+// tests/windows/engine_win32_test.cpp.
+#ifndef _WIN32
 TEST(EngineBadInput, DevicesAndFifosAreNotRegularFilesAndNeverBlock) {
   ScratchDir dir;
   ASSERT_EQ(::mkfifo(dir.File("pipe.ttf").c_str(), 0644), 0);
@@ -265,6 +276,7 @@ TEST(EngineBadInput, DevicesAndFifosAreNotRegularFilesAndNeverBlock) {
     }
   }
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace refit::test

@@ -48,6 +48,10 @@ TEST(EngineRepairFont, ConsoleLinesGoWhereTheCallerSaysAndNowhereByDefault) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// The record of a repair through an opener is made from the stream's host path, which POSIX
+// gives (/proc); Windows 2000 has no call for an open file's path, so there such a repair is
+// refused before any write (tests/windows/engine_win32_test.cpp).
+#ifndef _WIN32
 // An opener that stands for a front end with its own path notation.
 std::string OpenedAs;
 std::string HostFolder;
@@ -71,7 +75,10 @@ TEST(EngineRepairFont, OpensThroughTheOpenerItIsGiven) {
   EXPECT_TRUE(outcome.name_rewritten);
   EXPECT_FALSE(repair.RepairFont(dir.File("song.ttf")).opened);  // a host path means nothing here
 }
+#endif  // _WIN32
 
+// fmemopen is POSIX: on Windows no stream is without a file descriptor.
+#ifndef _WIN32
 // An opener whose streams have no file descriptor: the font lives in memory.
 std::string MemoryFont;
 std::FILE* OpenMemoryFont(const char*, const char* mode) {
@@ -92,6 +99,7 @@ TEST(EngineRepairFont, StreamsWithoutAFileDescriptorWorkAlike) {
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_EQ(MemoryFont, on_disk.after);
 }
+#endif  // _WIN32
 
 TEST(EngineRepairFont, ADryRunPredictsTheRepairAndWritesNothing) {
   const FontOptions fonts[] = {NeedsRepair(), FontOptions{}};
@@ -203,6 +211,9 @@ TEST(EngineRepairFont, OutcomeTextSaysWhatWasDone) {
             "failed: not a TrueType font: unknown sfnt version 0x6E6F7420");
 }
 
+// The win32 thread model of the Windows build has no std::thread; fontrefit.exe's --jobs runs
+// engines on Win32 threads (tests/windows/fontrefit_win32_test.sh).
+#ifndef _WIN32
 TEST(EngineRepairFont, SeparateEnginesRepairSeparateFilesAtOnce) {
   ScratchDir dir;
   const std::string bytes = BuildFont(NeedsRepair()).bytes;
@@ -232,6 +243,7 @@ TEST(EngineRepairFont, SeparateEnginesRepairSeparateFilesAtOnce) {
   }
   EXPECT_NE(expected, bytes);
 }
+#endif  // _WIN32
 
 // Brand-only: a font without the brand word is neither passed over nor written, in both modes;
 // a brand font is repaired as without the setting.

@@ -217,6 +217,9 @@ TEST(EngineWarnings, ShortReadsGiveNoWarnings) {
   }
 }
 
+// Searches the Linux system's fonts (and std::filesystem imports calls that Windows 2000's
+// MSVCRT.DLL lacks): POSIX only.
+#ifndef _WIN32
 // A real font from the system that carries 'DSIG'. Placeholder signatures (none counted) give no
 // warning; the same font counting one signature does.
 std::string FindSystemFontWithDsig() {
@@ -294,6 +297,7 @@ TEST(EngineWarnings, TheCodesAreTheDocumentedOnes) {
                                        std::end(engine::kWarningCodes));
   EXPECT_EQ(documented, codes);
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace refit::test

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/font_repair.h"
+#include "engine/host_file.h"
 #include "tests/support/font_builder.h"
 #include "tests/support/test_files.h"
 
@@ -279,6 +280,87 @@ TEST_F(EngineWin32, ARepairEndedAtAnyStepIsRecoveredByTheNext) {
     EXPECT_TRUE(record_seen) << mode_name;
     EXPECT_TRUE(rolled_back) << mode_name << ": no step left the font half-written";
   }
+}
+
+// A stream that an opener of the caller's gave has no path the Win32 layer can find (Windows
+// 2000 has no call for an open file's path), so no record can be made for it: a repair through
+// such an opener is refused before any write, and a check still reads the font.
+std::FILE* OpenAsGiven(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+TEST_F(EngineWin32, ARepairThroughAnOpenerOfItsOwnWritesNothing) {
+  const std::string before = NeedsRepair();
+  const std::string path = WriteFont("font.ttf", before);
+  RebaseEngine engine;
+  engine.SetFileOpener(OpenAsGiven);
+  const RepairOutcome check = engine.CheckFont(path);
+  EXPECT_TRUE(check.ok) << check.error;
+  EXPECT_TRUE(check.bytes_changed);
+  const RepairOutcome outcome = engine.RepairFont(path);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
+  EXPECT_NE(outcome.error.find("the file's path is unknown"), std::string::npos) << outcome.error;
+  EXPECT_FALSE(outcome.bytes_changed);
+  EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
+// A run over a list shares one listing of each folder among its fonts (ShareFolderListings).
+// A record in the folder when it was listed is found and recovered from; one that an
+// interrupted repair of another process left after the listing stops the write (the record's
+// create finds its name taken) and leaves the font as it was; without the listing the next
+// repair recovers it.
+TEST_F(EngineWin32, AFolderListingMissesNoRecordBeforeAWrite) {
+  const std::string before = NeedsRepair();
+  const std::string expected = Repaired(NameOffsetMode::Rebase, before);
+  // A step at which an ended repair leaves the font half-written.
+  auto half_written = [&](const std::string& name, unsigned& step) {
+    for (step = 1; step < 16; ++step) {
+      const std::string path = WriteFont(name, before);
+      if (RunSelf("--repair-stopping-at " + std::to_string(step) + " rebase \"" + path + "\"") !=
+          kStoppedExit) {
+        continue;
+      }
+      const std::string left = test::ReadFileBytes(path);
+      if (left != before && left != expected) return left;
+    }
+    ADD_FAILURE() << "no step leaves " << name << " half-written";
+    return std::string();
+  };
+  unsigned step = 0;
+  const std::string early_left = half_written("early.ttf", step);
+  ASSERT_FALSE(early_left.empty());
+  const std::string first = WriteFont("first.ttf", before);
+  ShareFolderListings(true);
+  RepairOutcome outcome = Repair(NameOffsetMode::Rebase, first);  // lists the folder
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+
+  const std::string late = WriteFont("late.ttf", before);
+  ASSERT_EQ(RunSelf("--repair-stopping-at " + std::to_string(step) + " rebase \"" + late + "\""),
+            kStoppedExit);
+  const std::string late_left = test::ReadFileBytes(late);
+  ASSERT_NE(late_left, before);
+  ASSERT_TRUE(test::FileExists(Path(".late.ttf.refit-journal")));
+
+  outcome = Repair(NameOffsetMode::Rebase, Path("early.ttf"));
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered) << outcome.recovery;
+  EXPECT_EQ(test::ReadFileBytes(Path("early.ttf")), expected);
+
+  outcome = Repair(NameOffsetMode::Rebase, late);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, FailureKind::kChangedDuringRepair) << outcome.error;
+  EXPECT_NE(outcome.error.find("appeared beside the file"), std::string::npos) << outcome.error;
+  EXPECT_FALSE(outcome.bytes_changed);
+  EXPECT_EQ(test::ReadFileBytes(late), late_left) << "a byte was written";
+  EXPECT_TRUE(test::FileExists(Path(".late.ttf.refit-journal")));
+
+  ShareFolderListings(false);
+  outcome = Repair(NameOffsetMode::Rebase, late);
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(outcome.recovered) << outcome.recovery;
+  EXPECT_EQ(test::ReadFileBytes(late), expected);
+  EXPECT_FALSE(test::FileExists(Path(".late.ttf.refit-journal")));
 }
 
 // A write or flush of a commit that fails as on a full disk (ENOSPC through the commit's write

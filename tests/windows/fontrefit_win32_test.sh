@@ -8,7 +8,7 @@
 # option give the Linux exit codes and leave the files as they were; wildcards and folders are
 # expanded by the program, --files-from with -0 reads a list; a folder and a font with Chinese
 # names round-trip in code page 936, in the text lines (in the ANSI code page, to a pipe) and in
-# --json (UTF-8).
+# --json (UTF-8); Ctrl+C stops a run after the repairs under way, touching no other font.
 set -uo pipefail
 exe=$1 reference=$2 samples=$3 scratch=$4 linux_fontrefit=$5
 check_font=$(cd "$(dirname "$0")/../support" && pwd)/check_font.py
@@ -112,6 +112,44 @@ run missing.ttf
 [ "$status" = 1 ] || fail "a missing file: status $status"
 [[ $out == *"missing.ttf: failed: cannot open the file for update: No such file or directory"* ]] ||
   fail "a missing file: $out"
+run --check missing.ttf
+[ "$status" = 2 ] || fail "--check with a failed file: status $status, not diff's 2 for trouble"
+
+# Ctrl+C in the middle of a run of 400 fonts on two threads: Wine turns the SIGINT a terminal
+# sends into the console's Ctrl+C event. The repairs under way finish, no other is started, the
+# run says so and ends with status 130, as the Linux program does on SIGINT; every font is then
+# either the Linux repair, byte for byte (the first N of the list, the N reported), or as it
+# was, and no record is left.
+mkdir -p "$scratch/stop"
+for i in $(seq 1000 1399); do cp "$samples/yanqiu-song-needs-repair.ttf" "$scratch/stop/f$i.ttf"; done
+(cd "$scratch" && exec wine "$exe" --all --jobs 2 stop >"$scratch.out" 2>"$scratch.err") &
+pid=$!
+for _ in $(seq 400); do
+  [ -s "$scratch.out" ] && break
+  sleep 0.05
+done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+reported=$(wc -l <"$scratch.out")
+err=$(cat "$scratch.err")
+[ "$status" = 130 ] || fail "Ctrl+C: status $status: $err"
+[[ $err == *"stopped by Ctrl+C after $reported files; the repairs under way were finished, no other file was touched"* ]] ||
+  fail "Ctrl+C: $reported reported, and: $err"
+[ "$reported" -gt 0 ] && [ "$reported" -lt 400 ] || fail "Ctrl+C did not stop the run midway: $reported"
+[ "$(grep -c ': repaired: ' "$scratch.out")" = "$reported" ] || fail "Ctrl+C: $(cat "$scratch.out")"
+index=0
+for font in "$scratch"/stop/f*.ttf; do
+  if [ "$index" -lt "$reported" ]; then
+    cmp -s "$font" "$reference/rebase/yanqiu-song-needs-repair.ttf" ||
+      fail "Ctrl+C: $font was reported but is not the Linux repair"
+  else
+    cmp -s "$font" "$samples/yanqiu-song-needs-repair.ttf" || fail "Ctrl+C: $font was touched"
+  fi
+  index=$((index + 1))
+done
+[ -z "$(find "$scratch/stop" -name '*.refit-journal')" ] || fail "Ctrl+C left a record"
+rm -rf "$scratch/stop" "$scratch.out"
 
 # Chinese names in code page 936: 雁丘字体\宋体.ttf. The Unix names are UTF-8; Wine hands the
 # program the path in its ANSI code page (936), and the program writes it back.
