@@ -30,6 +30,8 @@ windows=(
   googletest
   # Wine: the 32-bit loader runs the i686 programs
   wine wine32:i386
+  # Wine's own fonts: Marlett draws the caption buttons of the windows in the screenshots
+  fonts-wine
   # the installer of the Windows package
   nsis
   # code page 936 under Wine comes from a Chinese locale

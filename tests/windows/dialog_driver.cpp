@@ -5,9 +5,12 @@
 // open-file dialog (WM_CHAR) and walks the folder picker's tree view by its own messages.
 // Compiled in code page 936, as the programs are: the texts below are the dialogs' bytes.
 //
-//   dialog_driver ttfrefit-installed <ttfrefit.exe>
+//   dialog_driver ttfrefit-installed <ttfrefit.exe> [<repaired font> <its family>]...
 //   dialog_driver ttfrefit-folder <ttfrefit.exe> <folder> <repaired count> <drive shown first>
-//   dialog_driver name-files <name.exe> <folder> <file>...
+//   dialog_driver name-files <name.exe> <folder> <file>[=shared|=readonly]...
+//     (=REASON: the file is left as it was and its warning box names it with that reason)
+//   dialog_driver start-time <program.exe>            (bench/dialogs_wine_bench.cpp)
+//   dialog_driver name-time <name.exe> <folder> <count>
 //
 // Each check prints "ok ..." or "FAIL ..."; the exit status is the number of failures (0: all
 // passed).
@@ -181,6 +184,55 @@ void CheckControls(HWND dialog, const std::string& name, const std::vector<Expec
     Check((match->style & e.set) == e.set && (match->style & e.clear) == 0, what + style);
     if (e.text) Check(match->text == e.text, what + " text \"" + match->text + "\"");
   }
+}
+
+// With TTFREFIT_WINDOW_SHOTS naming a folder, writes the window as the screen shows it (its
+// frame included) to <folder>\<name>.bmp, a 24-bit bottom-up bitmap file; the test turns it
+// into a PNG. The window is brought to the top and redrawn first.
+void Shoot(HWND hwnd, const std::string& name) {
+  const char* folder = std::getenv("TTFREFIT_WINDOW_SHOTS");
+  if (!folder || !*folder || !hwnd) return;
+  ::SetForegroundWindow(hwnd);
+  ::RedrawWindow(hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ::Sleep(700);
+  RECT rect;
+  ::GetWindowRect(hwnd, &rect);
+  const int w = rect.right - rect.left;
+  const int h = rect.bottom - rect.top;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
+  ::GdiFlush();
+  const DWORD row = (static_cast<DWORD>(w) * 3 + 3) & ~3u;
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = file.bfOffBits + row * static_cast<DWORD>(h);
+  const std::string path = std::string(folder) + "\\" + name + ".bmp";
+  if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+    std::fwrite(bits, row, static_cast<std::size_t>(h), out);
+    std::fclose(out);
+    std::printf("   shot %s (%dx%d)\n", path.c_str(), w, h);
+  } else {
+    Check(false, "write " + path);
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
 }
 
 void CheckDialogStyle(HWND dialog, const std::string& name, DWORD set, DWORD clear) {
@@ -364,16 +416,48 @@ HWND CheckRefitMain(const Program& program) {
   return main;
 }
 
-int RefitInstalled(const std::string& exe) {
+int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  return 1;
+}
+
+// How many fonts of the family the system enumerates.
+int FamilyCount(const std::string& family) {
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(wanted.lfFaceName, family.c_str(), LF_FACESIZE);
+  HDC screen = ::GetDC(nullptr);
+  int count = 0;
+  ::EnumFontFamiliesExA(screen, &wanted, &CountFamily, reinterpret_cast<LPARAM>(&count), 0);
+  ::ReleaseDC(nullptr, screen);
+  return count;
+}
+
+// `fonts`: each repaired font's path and family. The pass takes each font out of the system
+// (RemoveFontResourceA) and loads it again; a load that fails (AddFontResourceA returns 0) puts
+// up its own box before the result box, so the result box coming first says that every load
+// succeeded. The repaired file is then loaded here too, and its family enumerates.
+int RefitInstalled(const std::string& exe, const std::vector<std::string>& fonts) {
   Program program = Start(exe);
   HWND main = CheckRefitMain(program);
   CheckAbout(program, main, "版权所有 (C) 2003");
+  Shoot(main, "ttfrefit-windows");
   Click(::GetDlgItem(main, IDOK));
   Box box = WaitForBox(program, main);
+  Shoot(box.hwnd, "ttfrefit-result-windows");
+  Check(box.text.rfind("AddFontResource error!", 0) != 0,
+        "every font loads again after its repair: " + box.text);
   CheckBox(box, kResultCaption, "升级完毕，现在您可以在WIN2003或win2000+sp4上使用雁丘字库了！",
            IDI_ASTERISK, "information");
   CloseBox(box);
   WaitForExit(program, 0);
+  for (std::size_t i = 0; i + 1 < fonts.size(); i += 2) {
+    const int loaded = ::AddFontResourceA(fonts[i].c_str());
+    Check(loaded != 0,
+          "AddFontResourceA loads the repaired " + fonts[i] + ": " + std::to_string(loaded));
+    Check(FamilyCount(fonts[i + 1]) > 0, "the family " + fonts[i + 1] + " enumerates");
+    if (loaded) ::RemoveFontResourceA(fonts[i].c_str());
+  }
   return g_failures;
 }
 
@@ -479,6 +563,7 @@ int RefitFolder(const std::string& exe, const std::string& folder, int count,
   Check(::lstrcmpiA(start_label.c_str(), (start_drive + "\\").c_str()) == 0,
         "the picker starts on " + start_drive);
   Check(PickFolder(picker, folder), "the tree view reaches " + folder);
+  Shoot(picker, "ttfrefit-picker-windows");
   Click(::GetDlgItem(picker, 1006));
   Check(WaitFor([&] { return !::IsWindow(picker); }), "the picker closes with 确定");
   std::string label = TextOf(::GetDlgItem(main, 1008));
@@ -497,10 +582,11 @@ int RefitFolder(const std::string& exe, const std::string& folder, int count,
 
 // Types `text` into an edit control as keys would: one WM_CHAR per byte, a double-byte
 // character as its two bytes, as an ANSI window receives them.
-void Type(HWND edit, const std::string& text) {
+// Whether the field then reads `text`.
+bool Type(HWND edit, const std::string& text) {
   ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
   for (unsigned char ch : text) ::PostMessageA(edit, WM_CHAR, ch, 1);
-  WaitFor([&] { return TextOf(edit) == text; }, 30000);
+  return WaitFor([&] { return TextOf(edit) == text; }, 30000);
 }
 
 BOOL CALLBACK FindEdit(HWND hwnd, LPARAM found) {
@@ -519,8 +605,40 @@ HWND FileNameField(HWND dialog) {
   return edit ? edit : ::GetDlgItem(dialog, 0x480);
 }
 
-int NameFiles(const std::string& exe, const std::string& folder,
-              const std::vector<std::string>& files) {
+// Presses name's 浏览 and waits for the open-file dialog it opens; null when none comes.
+HWND OpenFileDialogFrom(const Program& program, HWND main) {
+  Click(::GetDlgItem(main, 1000));
+  HWND open = nullptr;
+  WaitFor([&] {
+    for (HWND hwnd : Dialogs(program)) {
+      if (hwnd != main && FileNameField(hwnd)) open = hwnd;
+    }
+    return open != nullptr;
+  });
+  return open;
+}
+
+// A file chosen in name's run, and the reason its warning box gives for leaving it as it was
+// (null: not named there, repaired or not a brand font).
+struct Chosen {
+  std::string file;
+  const char* reason;
+};
+
+// "NAME", or "NAME=shared" / "NAME=readonly" for a file the warning box names with that reason.
+Chosen ParseChosen(const std::string& arg) {
+  const std::size_t eq = arg.rfind('=');
+  if (eq == std::string::npos) return {arg, nullptr};
+  const std::string why = arg.substr(eq + 1);
+  const char* reason =
+      why == "shared"     ? "名称表的字符串是共用的或次序不对，本程序不能安全地修改；请用 ttfrefit 升级"
+      : why == "readonly" ? "文件是只读的或无权修改，请先去掉只读属性"
+                          : nullptr;
+  if (!reason) Fatal("unknown reason " + why);
+  return {arg.substr(0, eq), reason};
+}
+
+int NameFiles(const std::string& exe, const std::string& folder, const std::vector<Chosen>& files) {
   Program program = Start(exe);
   HWND main = WaitForDialog(program, "雁丘2003 PC Truetype升级");
   Check(main != nullptr, "name's main dialog is shown");
@@ -538,14 +656,7 @@ int NameFiles(const std::string& exe, const std::string& folder,
                  {-1, "Static", child, 0, "然后请按浏览选择准备升级的字库文件。"}});
   CheckAbout(program, main, "版权所有 (C) 2003 雁丘");
 
-  Click(::GetDlgItem(main, 1000));
-  HWND open = nullptr;
-  WaitFor([&] {
-    for (HWND hwnd : Dialogs(program)) {
-      if (hwnd != main && FileNameField(hwnd)) open = hwnd;
-    }
-    return open != nullptr;
-  });
+  HWND open = OpenFileDialogFrom(program, main);
   if (!open && std::getenv("TTFREFIT_DRIVER_DEBUG")) {
     for (HWND hwnd : Dialogs(program)) {
       std::printf("   dialog \"%s\"\n", TextOf(hwnd).c_str());
@@ -559,30 +670,86 @@ int NameFiles(const std::string& exe, const std::string& folder,
   HWND field = FileNameField(open);
   // The folder first (Enter on a folder shows it), then the names, quoted, as a user types a
   // multiple selection.
-  Type(field, folder);
-  std::printf("   typed \"%s\"\n", TextOf(field).c_str());
+  Check(Type(field, folder), "the folder typed into the file-name field: " + folder);
   ::PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(open, IDOK)));
   WaitFor([&] { return TextOf(field).empty(); }, 10000);
   std::string names;
-  for (const std::string& f : files) names += "\"" + f + "\" ";
-  Type(field, names);
-  std::printf("   typed \"%s\"\n", TextOf(field).c_str());
+  for (const Chosen& f : files) names += "\"" + f.file + "\" ";
+  Check(Type(field, names), "the names typed into the file-name field: " + names);
   Click(::GetDlgItem(open, IDOK));
   Check(WaitFor([&] { return !::IsWindow(open); }), "the open-file dialog closes with its OK");
 
+  // The list holds each chosen file by its full path, in the code page.
   HWND list = ::GetDlgItem(main, 1002);
   Check(WaitFor([&] {
           return ::SendMessageA(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(files.size());
         }),
         "the list holds the " + std::to_string(files.size()) + " chosen files");
+  // Read as UTF-16 and put back into the code page: Wine answers an ANSI LB_GETTEXT from another
+  // process in UTF-16.
+  std::vector<std::string> listed;
+  for (LRESULT i = 0; i < ::SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+    wchar_t wide[MAX_PATH * 2] = {};
+    char entry[MAX_PATH * 2] = {};
+    if (::SendMessageW(list, LB_GETTEXTLEN, i, 0) < static_cast<LRESULT>(MAX_PATH * 2)) {
+      ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide));
+      ::WideCharToMultiByte(CP_ACP, 0, wide, -1, entry, sizeof entry, nullptr, nullptr);
+    }
+    listed.push_back(entry);
+    if (std::getenv("TTFREFIT_DRIVER_DEBUG")) std::printf("   listed \"%s\"\n", entry);
+  }
+  std::string base = folder;
+  if (base.back() != '\\') base += '\\';
+  for (const Chosen& f : files) {
+    Check(std::count_if(listed.begin(), listed.end(),
+                        [&](const std::string& e) {
+                          return ::lstrcmpiA(e.c_str(), (base + f.file).c_str()) == 0;
+                        }) == 1,
+          "the list holds " + base + f.file + " once");
+  }
+
   Check(::IsWindowEnabled(::GetDlgItem(main, IDOK)) != FALSE, "确定 is enabled");
   Click(::GetDlgItem(main, IDOK));
   Box box = WaitForBox(program, main);
+  // The main dialog with its list and full progress bar, and the first box beside it, apart.
+  if (box.hwnd) {
+    RECT rect;
+    ::GetWindowRect(box.hwnd, &rect);
+    ::SetWindowPos(main, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(box.hwnd, nullptr, ::GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left),
+                   ::GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER);
+    Shoot(main, "name-windows");
+  }
   Check(::IsWindowVisible(::GetDlgItem(main, 1003)) != FALSE, "the progress bar is shown");
   const LRESULT pos = ::SendMessageA(::GetDlgItem(main, 1003), PBM_GETPOS, 0, 0);
   Check(pos == static_cast<LRESULT>(files.size()),
         "the progress bar is full: " + std::to_string(pos));
+
+  // The fonts left as they were come first, in a warning box: each by its full path with its
+  // reason, the others not at all.
+  const auto named =
+      std::count_if(files.begin(), files.end(), [](const Chosen& f) { return f.reason; });
+  if (named > 0) {
+    Check(box.hwnd != nullptr, "a warning box names the files left as they were");
+    Check(box.caption == kResultCaption, "its caption \"" + box.caption + "\"");
+    const std::string heading =
+        "以下 " + std::to_string(named) + " 个文件未能升级，文件保持原样：\n";
+    Check(box.text.rfind(heading, 0) == 0,
+          "its text starts \"" + heading.substr(0, heading.size() - 1) + "\"");
+    for (const Chosen& f : files) {
+      const std::string entry = "\n" + base + f.file + "（" + (f.reason ? f.reason : "");
+      const bool there =
+          box.text.find(f.reason ? entry + "）" : "\n" + base + f.file) != std::string::npos;
+      Check(there == (f.reason != nullptr),
+            base + f.file + (f.reason ? " is named with its reason" : " is not named"));
+    }
+    Check(ShowsIcon(box.hwnd, IDI_EXCLAMATION), "its icon warning");
+    Shoot(box.hwnd, "name-warning-windows");
+    CloseBox(box);
+    box = WaitForBox(program, main);
+  }
   CheckBox(box, kResultCaption, "升级完毕，现在您可以在WIN2003上使用雁丘字库了！", IDI_ASTERISK,
            "information");
   CloseBox(box);
@@ -590,16 +757,103 @@ int NameFiles(const std::string& exe, const std::string& folder,
   return g_failures;
 }
 
+// ---- Timings for bench/dialogs_wine_bench.cpp: each prints one line "time NAME MS ...".
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+BOOL CALLBACK FindShown(HWND hwnd, LPARAM data) {
+  auto* s = reinterpret_cast<Search*>(data);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == s->pid && ::IsWindowVisible(hwnd)) s->found.push_back(hwnd);
+  return TRUE;
+}
+
+// From the start of the program to its first visible top-level window (the main dialog of
+// ttfrefit.exe, the main window of Wine's notepad), which is then closed as its close button
+// closes it.
+int StartTime(const std::string& exe) {
+  const double start = Seconds();
+  Program program = Start(exe);
+  Search search{program.pid(), {}};
+  const bool shown = WaitFor([&] {
+    search.found.clear();
+    ::EnumWindows(&FindShown, reinterpret_cast<LPARAM>(&search));
+    return !search.found.empty();
+  });
+  const double shown_at = Seconds();
+  Check(shown, "a window of " + exe + " is shown");
+  if (shown) ::PostMessageA(search.found.front(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  if (::WaitForSingleObject(program.process.hProcess, 30000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(program.process.hProcess, 99);
+  }
+  ::CloseHandle(program.process.hProcess);
+  ::CloseHandle(program.process.hThread);
+  std::printf("time start %.3f\n", 1000 * (shown_at - start));
+  return g_failures;
+}
+
+// name.exe over `count` files of `folder` named f10000.ttf, f10001.ttf, ...: started, the files
+// chosen in the open-file dialog (the folder and the names set as the field's text at once,
+// since typing 14,000 characters would measure the typing), 确定 pressed, the completion box
+// answered, the program ended. Prints the whole run and the part from 确定 to the box.
+int NameTime(const std::string& exe, const std::string& folder, int count) {
+  const double start = Seconds();
+  Program program = Start(exe);
+  HWND main = WaitForDialog(program, "雁丘2003 PC Truetype升级");
+  if (!main) Fatal("no main dialog");
+  HWND open = OpenFileDialogFrom(program, main);
+  if (!open) Fatal("no open-file dialog");
+  HWND field = FileNameField(open);
+  ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+  ::SendMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(open, IDOK)));
+  WaitFor([&] { return TextOf(field).empty(); }, 10000);
+  std::string names;
+  for (int i = 0; i < count; ++i) names += "\"f" + std::to_string(10000 + i) + ".ttf\" ";
+  ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names.c_str()));
+  Click(::GetDlgItem(open, IDOK));
+  HWND list = ::GetDlgItem(main, 1002);
+  Check(WaitFor([&] { return ::SendMessageA(list, LB_GETCOUNT, 0, 0) == count; }),
+        "the list holds the " + std::to_string(count) + " files");
+  const double pressed = Seconds();
+  Click(::GetDlgItem(main, IDOK));
+  Box box = WaitForBox(program, main);
+  const double done = Seconds();
+  Check(box.text == "升级完毕，现在您可以在WIN2003上使用雁丘字库了！", "the completion box");
+  Check(::SendMessageA(::GetDlgItem(main, 1003), PBM_GETPOS, 0, 0) == count,
+        "the progress bar is full");
+  CloseBox(box);
+  WaitForExit(program, 0);
+  std::printf("time name %.3f repair %.3f\n", 1000 * (Seconds() - start), 1000 * (done - pressed));
+  return g_failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "ttfrefit-installed" && argc == 3) return RefitInstalled(argv[2]);
+  if (command == "ttfrefit-installed" && argc >= 3) {
+    return RefitInstalled(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+  }
   if (command == "ttfrefit-folder" && argc == 6) {
     return RefitFolder(argv[2], argv[3], std::atoi(argv[4]), argv[5]);
   }
+  if (command == "start-time" && argc == 3) return StartTime(argv[2]);
+  if (command == "name-time" && argc == 5) return NameTime(argv[2], argv[3], std::atoi(argv[4]));
   if (command == "name-files" && argc >= 5) {
-    return NameFiles(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    std::vector<Chosen> files;
+    for (int i = 4; i < argc; ++i) files.push_back(ParseChosen(argv[i]));
+    return NameFiles(argv[2], argv[3], files);
   }
   std::fprintf(stderr, "usage: dialog_driver ttfrefit-installed|ttfrefit-folder|name-files ...\n");
   return 2;

@@ -9,9 +9,16 @@
 # with this display (a prefix booted without one keeps its desktop off the screen), reporting
 # Windows 2000 as scripts/test-windows.sh's does.
 #
-#   dialogs_win32_test.sh DRIVER TTFREFIT NAME LINUX_REFERENCE SAMPLES SCRATCH
+# The driver takes screenshots of both main dialogs, the picker and the result boxes in Wine's
+# virtual desktop (DOCS: where TTFREFIT_UPDATE_SNAPSHOTS puts them).
+#
+# name.exe's repairs are also compared with those of the Linux name (LINUX_NAME), run headless
+# over the stand-in system on copies of the same fonts.
+#
+#   dialogs_win32_test.sh DRIVER TTFREFIT NAME LINUX_REFERENCE SAMPLES SCRATCH DOCS LINUX_NAME
 set -euo pipefail
-driver=$1 ttfrefit=$2 name=$3 reference=$4 samples=$5 scratch=$6
+driver=$1 ttfrefit=$2 name=$3 reference=$4 samples=$5 scratch=$6 docs=$7 linux_name=$8
+here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -31,8 +38,15 @@ export DISPLAY=$display
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 rm -rf "$scratch" && mkdir -p "$scratch"
 export WINEPREFIX=$scratch/prefix
+shots=$scratch/shots
+mkdir -p "$shots"
+export TTFREFIT_WINDOW_SHOTS=$(winpath "$shots")
 wineboot -i >/dev/null 2>&1 && wineserver -w
 wine reg add 'HKCU\Software\Wine' /v Version /d win2k /f >/dev/null
+# Marlett, which draws the caption buttons, from Wine's own fonts (Debian's fonts-wine): this
+# Wine does not load them from where they are installed.
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
 fonts_dir=$WINEPREFIX/drive_c/windows/Fonts
 picked_dir=$WINEPREFIX/drive_c/字库
@@ -52,7 +66,10 @@ trap cleanup EXIT
 run_driver() {
   echo "== dialog_driver $1"
   # The driver prints in code page 936.
-  if ! wine "$driver" "$@" 2>/dev/null | iconv -f GBK -t UTF-8 | tee "$scratch/driver.log" |
+  # In Wine's virtual desktop, which draws the windows' classic frames (there is no window
+  # manager); the programs the driver starts open in the same desktop.
+  if ! wine explorer /desktop=ttfrefit,1024x768 "$driver" "$@" 2>/dev/null |
+    iconv -f GBK -t UTF-8 | tee "$scratch/driver.log" |
     grep -v '^ok '; then :; fi
   grep -q '^FAIL' "$scratch/driver.log" && fail "dialog_driver $1"
   grep -q '^ok the program ends' "$scratch/driver.log" || fail "dialog_driver $1 did not finish"
@@ -72,7 +89,9 @@ wine reg add "$fonts_key" /v '雁丘黑体 (TrueType)' \
   /d 'C:\windows\Fonts\yanqiu-hei-needs-repair.ttf' /f >/dev/null
 wine reg add "$fonts_key" /v 'Plain Sans (TrueType)' /d plain-sans.ttf /f >/dev/null
 wine reg query "$fonts_key" >"$scratch/fonts-before.txt"
-run_driver ttfrefit-installed "$(winpath "$ttfrefit")"
+run_driver ttfrefit-installed "$(winpath "$ttfrefit")" \
+  'C:\windows\Fonts\yanqiu-song-needs-repair.ttf' 'YanQiu Song' \
+  'C:\windows\Fonts\yanqiu-hei-needs-repair.ttf' 'YanQiu Hei'
 wine reg query "$fonts_key" >"$scratch/fonts-after.txt"
 cmp -s "$scratch/fonts-before.txt" "$scratch/fonts-after.txt" &&
   echo "ok the registry's font list is as it was" || fail "the font list changed"
@@ -108,13 +127,67 @@ run_driver ttfrefit-folder "$(winpath "$ttfrefit")" 'C:\字库' 2 C:
 same_as "$picked_dir/yanqiu-kai-needs-repair.ttf" "$reference/rebase/yanqiu-kai-needs-repair.ttf"
 same_as "$picked_dir/yanqiu-yuan-wrong-offset.ttf" "$reference/rebase/yanqiu-yuan-wrong-offset.ttf"
 
-# ---- name, several files chosen in the open-file dialog.
-mkdir -p "$scratch/name"
-for i in 1 2 3; do cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$scratch/name/yanqiu-yuan-$i.ttf"; done
-run_driver name-files "$(winpath "$name")" "$(winpath "$scratch/name")" \
-  yanqiu-yuan-1.ttf yanqiu-yuan-2.ttf yanqiu-yuan-3.ttf
+# ---- name, several files chosen in the open-file dialog, in a folder with a Chinese name and
+# with Chinese file names (code page 936 all the way): three fonts it repacks, a brand font
+# with shared strings it leaves alone, a read-only one and a font of another family, which it
+# does not touch; the warning box names the two left as they were.
+name_dir=$WINEPREFIX/drive_c/雁丘字库
+mkdir -p "$name_dir"
+for i in 1 2 3; do cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$name_dir/雁丘圆体$i.ttf"; done
+cp "$samples"/yanqiu-li-shared-strings.ttf "$name_dir/雁丘隶书.ttf"
+cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$name_dir/只读.ttf"
+chmod a-w "$name_dir/只读.ttf"
+cp "$samples"/plain-sans.ttf "$name_dir/plain-sans.ttf"
+run_driver name-files "$(winpath "$name")" 'C:\雁丘字库' \
+  雁丘圆体1.ttf 雁丘圆体2.ttf 雁丘圆体3.ttf 雁丘隶书.ttf=shared 只读.ttf=readonly plain-sans.ttf
 for i in 1 2 3; do
-  same_as "$scratch/name/yanqiu-yuan-$i.ttf" "$reference/repack/yanqiu-yuan-wrong-offset.ttf"
+  same_as "$name_dir/雁丘圆体$i.ttf" "$reference/repack/yanqiu-yuan-wrong-offset.ttf"
+done
+untouched() {  # FILE ORIGINAL
+  cmp -s "$1" "$2" && echo "ok $(basename "$1") is untouched" || fail "$1 was changed"
+}
+untouched "$name_dir/雁丘隶书.ttf" "$samples"/yanqiu-li-shared-strings.ttf
+untouched "$name_dir/只读.ttf" "$samples"/yanqiu-yuan-wrong-offset.ttf
+untouched "$name_dir/plain-sans.ttf" "$samples"/plain-sans.ttf
+
+# The Linux name over the same fonts (names of its own: the bytes do not depend on them).
+linux_root=$scratch/linux-root
+mkdir -p "$linux_root/c/fonts"
+echo "drive C = fixed $linux_root/c" >"$linux_root/standin.conf"
+for i in 1 2 3; do cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$linux_root/c/fonts/yuan$i.ttf"; done
+cp "$samples"/yanqiu-li-shared-strings.ttf "$linux_root/c/fonts/li.ttf"
+cp "$samples"/yanqiu-yuan-wrong-offset.ttf "$linux_root/c/fonts/readonly.ttf"
+chmod a-w "$linux_root/c/fonts/readonly.ttf"
+cp "$samples"/plain-sans.ttf "$linux_root/c/fonts/plain-sans.ttf"
+printf '%s\n' 'click 1000' 'type 1152 C:\fonts' 'click 1' \
+  'type 1152 "yuan1.ttf" "yuan2.ttf" "yuan3.ttf" "li.ttf" "readonly.ttf" "plain-sans.ttf"' \
+  'click 1' 'click 1' 'message ok' 'message ok' >"$linux_root/run.txt"
+if TTFREFIT_UI=headless TTFREFIT_SCRIPT=$linux_root/run.txt TTFREFIT_LOG=$linux_root/log.txt \
+  TTFREFIT_ROOT=$linux_root "$linux_name"; then
+  for pair in 雁丘圆体1:yuan1 雁丘圆体2:yuan2 雁丘圆体3:yuan3 雁丘隶书:li 只读:readonly \
+    plain-sans:plain-sans; do
+    cmp -s "$name_dir/${pair%%:*}.ttf" "$linux_root/c/fonts/${pair#*:}.ttf" &&
+      echo "ok ${pair%%:*}.ttf is as the Linux name leaves it" ||
+      fail "${pair%%:*}.ttf differs from the Linux name's ${pair#*:}.ttf"
+  done
+else
+  fail "the Linux name's run ($linux_name)"
+fi
+
+# The screenshots, as PNG files; with TTFREFIT_UPDATE_SNAPSHOTS set (not 0) they replace those
+# in docs/.
+for shot in ttfrefit-windows ttfrefit-picker-windows ttfrefit-result-windows name-windows \
+  name-warning-windows; do
+  if [ ! -f "$shots/$shot.bmp" ]; then
+    fail "no screenshot $shot"
+  elif /usr/bin/python3 "$here/bmp_to_png.py" "$shots/$shot.bmp" "$shots/$shot.png"; then
+    echo "ok screenshot $shot.png"
+    if [ -n "${TTFREFIT_UPDATE_SNAPSHOTS:-}" ] && [ "$TTFREFIT_UPDATE_SNAPSHOTS" != 0 ]; then
+      cp "$shots/$shot.png" "$docs/$shot.png"
+    fi
+  else
+    fail "screenshot $shot"
+  fi
 done
 
 [ "$failures" -eq 0 ] && echo "all passed" || { echo "$failures failed"; exit 1; }
