@@ -98,17 +98,23 @@ FileResult RepairCopy(int fd, const std::string& path, const std::string& input,
 
 }  // namespace
 
-std::FILE* OpenCopyFile(const char* path, const char* mode) {
+engine::OpenedFile OpenCopyFile(const char* path, const char* mode) {
   if (t_copy_fd < 0) return engine::OpenHostFile(path, mode);
+  engine::OpenedFile opened;
   const int fd = ::fcntl(t_copy_fd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return opened;
   if (::lseek(fd, 0, SEEK_SET) < 0) {
     ::close(fd);
-    return nullptr;
+    return opened;
   }
-  std::FILE* file = ::fdopen(fd, mode);
-  if (!file) ::close(fd);
-  return file;
+  opened.stream = ::fdopen(fd, mode);
+  if (opened.stream == nullptr) {
+    ::close(fd);
+    return opened;
+  }
+  // The copy's own name: the engine checks it still names the descriptor's file.
+  opened.path = path;
+  return opened;
 }
 
 FileResult RepairToFile(const std::string& input, const std::string& target, bool sync,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/file_report.h"
+#include "engine/repair_options.h"
 
 namespace refit::cli {
 
@@ -25,7 +26,7 @@ FileResult RepairStream(int in_fd, int out_fd,
 
 // For the engine: opens the descriptor set for the calling thread by RepairToFile and
 // RepairStream, not the name. Any other thread gets the default host opener.
-std::FILE* OpenCopyFile(const char* path, const char* mode);
+engine::OpenedFile OpenCopyFile(const char* path, const char* mode);
 
 }  // namespace refit::cli
 

@@ -166,12 +166,6 @@ class SumBlock {
 
 }  // namespace
 
-std::FILE* OpenHostFile(const char* path, const char* mode) {
-  struct stat status;
-  bool known = false;
-  return OpenHostFileWithStatus(path, mode, status, known);
-}
-
 void WriteToStandardOutput(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -240,26 +234,25 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const Li
 
   errno = 0;
   // A check only reads: read-only and system fonts can be checked.
-  // The default opener opens host paths as they are given, and tells the status it took.
-  // A listed entry is opened relative to its folder; its path is a host path too.
-  const bool host_paths = listed != nullptr || opener_ == &OpenHostFile;
-  struct stat opened;
-  bool opened_known = false;
-  std::FILE* file = nullptr;
+  // A listed entry is opened relative to its folder, whatever the opener; its path is a host
+  // path. Either way the hold gets the path it files the record under and checks.
+  OpenedFile opened;
   if (listed != nullptr) {
-    file = OpenListedEntry(*listed, write, opened);
-    opened_known = file != nullptr;
-  } else if (host_paths) {
-    file = OpenHostFileWithStatus(path.c_str(), write ? "r+b" : "rb", opened, opened_known);
+    opened.stream = OpenListedEntry(*listed, write, opened.status);
+    if (opened.stream != nullptr) {
+      opened.path = path;
+      opened.status_known = true;
+    }
   } else {
-    file = opener_(path.c_str(), write ? "r+b" : "rb");
+    opened = opener_(path.c_str(), write ? "r+b" : "rb");
   }
+  std::FILE* file = opened.stream;
   if (file == nullptr) {
     int error = errno;
     Print("The file 'data2' was not opened\n");
     outcome.error = write ? "cannot open the file for update" : "cannot open the file";
     if (error != 0) outcome.error += ": " + ErrorText(error);
-    if (error == ESTALE && (listed != nullptr || !host_paths)) {
+    if (error == ESTALE) {
       outcome.error =
           "the folder's entry changed after the listing: it is no longer the file that was "
           "listed; the file was left alone";
@@ -290,8 +283,7 @@ RepairOutcome FontRepairEngine<Mode>::Run(std::string path, bool write, const Li
   // Held from the first read to the last write; released after the stream is closed.
   FontHold hold;
   if (listed != nullptr) hold.NameEntry(listed->folder_fd, listed->name, listed->follow_links);
-  const bool held = hold.Take(file, write, lock_wait_, outcome.error, outcome.failure,
-                              host_paths ? &path : nullptr, opened_known ? &opened : nullptr);
+  const bool held = hold.Take(opened, write, lock_wait_, outcome.error, outcome.failure);
   bool ok = held;
   bool file_changed = false;  // a byte of the file differs from what it was when it was opened
   if (ok) {
@@ -409,7 +401,8 @@ template <NameOffsetMode Mode>
 RepairOutcome FontRepairEngine<Mode>::ForgetRecord(std::string path) {
   RepairOutcome outcome;
   errno = 0;
-  std::FILE* file = opener_(path.c_str(), "r+b");
+  const OpenedFile opened = opener_(path.c_str(), "r+b");
+  std::FILE* file = opened.stream;
   if (file == nullptr) {
     const int error = errno;
     outcome.error = "cannot open the file for update";
@@ -422,9 +415,7 @@ RepairOutcome FontRepairEngine<Mode>::ForgetRecord(std::string path) {
   outcome.opened = true;
   {
     FontHold hold;
-    const bool host_paths = opener_ == &OpenHostFile;
-    if (hold.Take(file, /*exclusive=*/true, lock_wait_, outcome.error, outcome.failure,
-                  host_paths ? &path : nullptr)) {
+    if (hold.Take(opened, /*exclusive=*/true, lock_wait_, outcome.error, outcome.failure)) {
       outcome.ok = engine::ForgetRecord(hold, outcome.recovery, outcome.error);
       if (!outcome.ok) outcome.failure = FailureKind::kWriteError;
     }

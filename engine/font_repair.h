@@ -35,8 +35,9 @@ class FontBytes;  // engine/font_bytes.h: the one reader of a font's bytes
 // The default opener: std::fopen for modes "rb" and "r+b", except that a read-only file (its
 // owner's write permission bit clear) is not opened for update, also not for the superuser, so
 // it stays untouched, and that opening never waits (a FIFO without a writer opens at once and is
-// then refused by the engine as not a regular file).
-std::FILE* OpenHostFile(const char* path, const char* mode);
+// then refused by the engine as not a regular file). It returns the path as it was given, and
+// the status of the descriptor it opened.
+OpenedFile OpenHostFile(const char* path, const char* mode);
 
 // Standard output, the console of the programs (they set it with SetConsole). An engine has no
 // console until it is given one.

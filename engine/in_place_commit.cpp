@@ -113,16 +113,16 @@ class ThreadRecordFile {
   ~ThreadRecordFile() { Drop(/*remove=*/true); }
 
   // The host path of a font whose absolute given path `given` names it (its last component not
-  // a link) without reading /proc: where `given`'s folder holds this thread's record file, and
+  // a link) without resolving it: where `given`'s folder holds this thread's record file, and
   // the record file's folder still holds it under the name it was made by, both are that
   // folder, so the font's host path is that folder's and the last component of `given`. False
   // when either does not hold (the font is in another folder, a folder was moved or replaced):
-  // then the host path is read from /proc.
+  // then the given path is resolved.
   bool HostPathFor(const std::string& given, std::string& host) {
     if (fd_ < 0 || failed_ || pid_ != ProcessId() || given_folder_.empty()) return false;
     const std::string folder = FolderOf(given);
     if (folder != given_folder_) return false;
-    // Given as the host path's folder (an absolute path as /proc gives it), one look serves.
+    // Given as the host path's folder (an absolute path, resolved), one look serves.
     struct stat named;
     if (folder != folder_ &&
         (::lstat(((folder == "/" ? "" : folder) + "/" + name_).c_str(), &named) != 0 ||
@@ -393,8 +393,8 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   if (hold_.host_path().empty()) {
     // Without the file's path no later repair could find the record.
     error =
-        "cannot make the record of the writes: the file's path is unknown (/proc/self/fd "
-        "cannot be read); nothing was written: the file is as it was";
+        "cannot make the record of the writes: the file's path is unknown (its opener gave "
+        "none, or it no longer names the file); nothing was written: the file is as it was";
     return false;
   }
   const std::string bytes = EncodeJournal(hold_.identity(), hold_.host_path(), runs);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/in_place_commit_files.h"
@@ -17,16 +18,15 @@ FontHold::~FontHold() {
   if (owns_fd_) ::close(fd_);
 }
 
-bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait,
-                    std::string& error, FailureKind& kind, const std::string* given_path,
-                    const struct stat* opened) {
-  if (given_path != nullptr) given_path_ = *given_path;
-  const int stream_fd = ::fileno(file);
+bool FontHold::Take(const OpenedFile& opened, bool exclusive, std::chrono::milliseconds wait,
+                    std::string& error, FailureKind& kind) {
+  given_path_ = opened.path;
+  const int stream_fd = ::fileno(opened.stream);
   if (stream_fd < 0) return true;
   // The type of an open file does not change: the opener's status of this descriptor serves.
   struct stat status;
-  if (opened != nullptr) {
-    status = *opened;
+  if (opened.status_known) {
+    status = opened.status;
   } else if (::fstat(stream_fd, &status) != 0) {
     error = "cannot read the file's status: " + ErrorText(errno);
     kind = FailureKind::kReadError;
@@ -80,19 +80,61 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
   return true;
 }
 
+namespace {
+
+// Whether `name` names the held file of `identity`: `follow` follows a link at the last
+// component; else a link there is looked through and `itself` says whether it was none.
+bool Names(const FileIdentity& identity, const std::string& name, bool follow, bool& itself) {
+  struct stat named;
+  itself = false;
+  if ((follow ? ::stat(name.c_str(), &named) : ::lstat(name.c_str(), &named)) != 0) return false;
+  if (follow || !S_ISLNK(named.st_mode)) {
+    itself = !follow;
+  } else if (::stat(name.c_str(), &named) != 0) {
+    return false;
+  }
+  return static_cast<std::uint64_t>(named.st_ino) == identity.inode &&
+         static_cast<std::uint64_t>(named.st_dev) == identity.device;
+}
+
+}  // namespace
+
 const std::string& FontHold::host_path() const {
   if (!host_path_known_ && fd_ >= 0) {
     host_path_known_ = true;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink(link, target.data(), target.size());
-    if (length > 0 && static_cast<std::size_t>(length) < target.size() && target[0] == '/') {
-      target.resize(static_cast<std::size_t>(length));
-      host_path_ = target;
+    // The opener's path resolved, trusted only while it names the held file.
+    char* resolved = given_path_.empty() ? nullptr : ::realpath(given_path_.c_str(), nullptr);
+    if (resolved != nullptr) {
+      bool itself = false;
+      if (Names(identity_, resolved, /*follow=*/true, itself)) host_path_ = resolved;
+      std::free(resolved);
     }
   }
   return host_path_;
+}
+
+const std::string* FontHold::direct_path() const {
+  if (!given_names_file_) return nullptr;
+  if (!direct_path_made_) {
+    direct_path_made_ = true;
+    if (given_path_[0] == '/') {
+      direct_path_ = given_path_;
+    } else {
+      // Made absolute only for a record, with the working folder as it is now, and trusted only
+      // when the absolute path names the file itself too.
+      char working[PATH_MAX];
+      bool itself = false;
+      const bool known =
+          owns_fd_ && ::getcwd(working, sizeof working) != nullptr && working[0] == '/';
+      if (known)
+        direct_path_ = std::string(working) + (working[1] == '\0' ? "" : "/") + given_path_;
+      if (!known || !Names(identity_, direct_path_, /*follow=*/false, itself) || !itself) {
+        given_names_file_ = false;
+        return nullptr;
+      }
+    }
+  }
+  return &direct_path_;
 }
 
 bool FontHold::Unchanged(std::string& error) const {
@@ -104,48 +146,15 @@ bool FontHold::Unchanged(std::string& error) const {
             "; nothing was written";
     return false;
   }
-  if (entry_folder_ >= 0) return EntryNamesFile(error);
-  // The path as the front end gave it when it is a host path, else the one the system knows.
   given_names_file_ = false;
-  const bool given = !host_path_known_ && !given_path_.empty();
-  const std::string& path = given ? given_path_ : host_path();
-  if (path.empty()) return true;
-  // Whether `name` names the held file. A given path's last component is looked at first:
-  // `itself` when it is the file, not a link to it (then the path's folder is the file's).
-  const auto names = [this](const std::string& name, bool follow, bool& itself) {
-    struct stat named;
-    itself = false;
-    if ((follow ? ::stat(name.c_str(), &named) : ::lstat(name.c_str(), &named)) != 0) return false;
-    if (follow || !S_ISLNK(named.st_mode)) {
-      itself = !follow;
-    } else if (::stat(name.c_str(), &named) != 0) {
-      return false;
-    }
-    return static_cast<std::uint64_t>(named.st_ino) == identity_.inode &&
-           static_cast<std::uint64_t>(named.st_dev) == identity_.device;
-  };
+  direct_path_made_ = false;
+  if (entry_folder_ >= 0) return EntryNamesFile(error);
+  // The opener's path, whichever opener gave it, must name the held file: a path that names
+  // another (a folder on the way or the file itself replaced, or an opener's path that never
+  // named it) fails the repair before any write.
+  if (given_path_.empty()) return true;
   bool itself = false;
-  bool ok = false;
-  if (given && owns_fd_ && path[0] != '/') {
-    // For a repair, a relative path is made absolute with the working folder as it is now, the
-    // folder a look by the relative path starts from: the commit then uses the absolute path,
-    // whatever the working folder becomes.
-    char working[PATH_MAX];
-    if (::getcwd(working, sizeof working) != nullptr && working[0] == '/') {
-      direct_path_ = std::string(working) + (working[1] == '\0' ? "" : "/") + path;
-      ok = names(direct_path_, /*follow=*/false, itself);
-    }
-    if (!ok) {
-      // A folder above the working folder may not be searchable: the relative path decides.
-      ok = names(path, /*follow=*/false, itself);
-      itself = false;
-    }
-  } else {
-    direct_path_ = path;
-    ok = names(path, /*follow=*/!given, itself);
-    itself = itself && path[0] == '/';
-  }
-  if (!ok) {
+  if (!Names(identity_, given_path_, /*follow=*/false, itself)) {
     error = "the file was replaced or removed during the repair; nothing was written";
     return false;
   }
@@ -171,19 +180,9 @@ bool FontHold::EntryNamesFile(std::string& error) const {
     error = "the folder's entry was replaced or removed during the repair; nothing was written";
     return false;
   }
-  // The entry is the file itself: its path (absolute) then names the file's folder and the
-  // entry, which lets a commit take the host path without /proc.
-  if (!itself || given_path_.empty()) return true;
-  if (given_path_[0] == '/') {
-    direct_path_ = given_path_;
-  } else {
-    char working[PATH_MAX];
-    if (!owns_fd_ || ::getcwd(working, sizeof working) == nullptr || working[0] != '/') {
-      return true;
-    }
-    direct_path_ = std::string(working) + (working[1] == '\0' ? "" : "/") + given_path_;
-  }
-  given_names_file_ = true;
+  // The entry is the file itself: its path then names the file's folder and the entry, which
+  // lets a commit take the host path without resolving it (see direct_path).
+  given_names_file_ = itself && !given_path_.empty();
   return true;
 }
 

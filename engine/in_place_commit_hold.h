@@ -13,6 +13,7 @@
 
 #include "engine/commit_journal.h"
 #include "engine/host_types.h"
+#include "engine/repair_options.h"
 #include "engine/repair_outcome.h"
 
 namespace refit::engine {
@@ -28,15 +29,12 @@ class FontHold {
   FontHold& operator=(const FontHold&) = delete;
   ~FontHold();  // releases the lock
 
-  // Checks that the stream is a regular file and locks it, waiting at most `wait` for another
-  // holder. A stream without a file descriptor (a memory stream) is taken as it is, unlocked.
-  // On failure says why in `error` and `kind`.
-  // `given_path`, when given, is the path the stream was opened by and a host path (the default
-  // opener's): it serves to check that the path still names the file. `opened`, when given, is
-  // the status of the stream's descriptor that its opener took: it is not asked for again.
-  bool Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait, std::string& error,
-            FailureKind& kind, const std::string* given_path = nullptr,
-            const struct stat* opened = nullptr);
+  // Checks that the opened stream is a regular file and locks it, waiting at most `wait` for
+  // another holder. A stream without a file descriptor (a memory stream) is taken as it is,
+  // unlocked. On failure says why in `error` and `kind`. The opener's path is kept: Unchanged
+  // checks that it names the held file, and the record is filed under it, resolved.
+  bool Take(const OpenedFile& opened, bool exclusive, std::chrono::milliseconds wait,
+            std::string& error, FailureKind& kind);
 
   // The file was opened as the entry `name` of the open folder `folder_fd` (a folder listing's):
   // Unchanged then looks at that entry (not following a link unless `follow_links`) instead of
@@ -50,14 +48,17 @@ class FontHold {
   const FileIdentity& identity() const { return identity_; }
   // The owner of the held file, taken under the lock.
   uid_t owner() const { return owner_; }
-  // The host path of the open file (from /proc/self/fd, links resolved), read when first asked
-  // for; empty when unknown.
+  // The host path of the open file: the opener's path resolved (absolute, links and "." and
+  // ".." resolved), when it still names the held file; empty when it does not or is unknown.
+  // Resolved when first asked for.
   const std::string& host_path() const;
-  // Sets the host path where it is known without /proc (see ThreadRecordFile::HostPathFor).
+  // Sets the host path where it is known without resolving it (see
+  // ThreadRecordFile::HostPathFor).
   void KnowHostPath(std::string path) const;
-  // The given path, made absolute, when the last Unchanged found, before the host path was read,
-  // that it names the file itself (a regular file, not a link to it); else null.
-  const std::string* direct_path() const { return given_names_file_ ? &direct_path_ : nullptr; }
+  // The opener's path, made absolute, when the last Unchanged found that it names the file itself
+  // (a regular file, not a link to it), and it still does; else null. A relative path is made
+  // absolute with the working folder when first asked for.
+  const std::string* direct_path() const;
 
   // Whether the file's file system keeps extended attributes (the record's name), once a
   // look for a record has asked it; unknown (-1) before.
@@ -81,6 +82,7 @@ class FontHold {
   mutable bool host_path_known_ = false;
   mutable std::string direct_path_;
   mutable bool given_names_file_ = false;
+  mutable bool direct_path_made_ = false;
   mutable int takes_attributes_ = -1;
   int entry_folder_ = -1;
   std::string entry_name_;

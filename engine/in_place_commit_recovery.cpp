@@ -411,7 +411,7 @@ bool ForgetRecord(const FontHold& hold, std::string& text, std::string& error) {
   }
   const std::string& host = hold.host_path();
   if (host.empty()) {
-    error = "the file's path is unknown (/proc/self/fd cannot be read)";
+    error = "the file's path is unknown (its opener gave none, or it no longer names the file)";
     return false;
   }
   std::string forgotten;

@@ -3,6 +3,8 @@
 #ifndef TTFREFIT_ENGINE_REPAIR_OPTIONS_H_
 #define TTFREFIT_ENGINE_REPAIR_OPTIONS_H_
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +15,27 @@
 
 namespace refit::engine {
 
-// How the engine opens its file, with the signature of std::fopen ("r+b" to repair, "rb" to
-// check). The command line opens host paths; the dialog programs hand paths in their own
-// notation and pass an opener that maps them. An opener that opens entries of a folder listing as
-// the listing saw them fails with errno ESTALE for an entry that is no longer the file listed; the
-// engine reports that as FailureKind::kChangedDuringRepair.
-using FileOpener = std::FILE* (*)(const char* path, const char* mode);
+// An open font and the host path it was opened by. `path` is what the engine files the
+// font's record under and checks, before the first write, to still name the open file (by its
+// device and inode, or on Windows its volume and file index); empty when the stream has no
+// path (a memory stream), and then a repair that needs a record fails untouched. `status`,
+// when `status_known`, is the status of the stream's descriptor that the opener took: the
+// engine does not ask for it again.
+struct OpenedFile {
+  std::FILE* stream = nullptr;
+  std::string path;
+  struct stat status {};
+  bool status_known = false;
+};
+
+// How the engine opens its file: the path and mode of std::fopen ("r+b" to repair, "rb" to
+// check), and the open stream with its host path back (a null stream when it did not open,
+// with errno saying why). The command line opens host paths; the dialog programs hand paths in
+// their own notation and pass an opener that maps them and returns the host path it opened.
+// An opener that opens entries of a folder listing as the listing saw them fails with errno
+// ESTALE for an entry that is no longer the file listed; the engine reports that as
+// FailureKind::kChangedDuringRepair.
+using FileOpener = OpenedFile (*)(const char* path, const char* mode);
 
 // A file found by a folder listing, to be opened as the listing saw it: the entry `name` (one
 // path component) of the open folder `folder_fd`, which must still be the file of `device` and

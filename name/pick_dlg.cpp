@@ -5,6 +5,17 @@
 
 namespace {
 
+// The engine's opener for the program's paths: the system's, with the host path it opened, or
+// the engine's own where the system has none.
+refit::engine::FileOpener ProgramEngineOpener() {
+  if (refit::afx::ProgramFileOpener() == nullptr) return nullptr;
+  return [](const char* path, const char* mode) {
+    refit::engine::OpenedFile opened;
+    opened.stream = refit::afx::ProgramFileOpener()(path, mode, opened.path);
+    return opened;
+  };
+}
+
 constexpr char kCaption[] = "雁丘升级程序";
 constexpr char kDoneText[] = "升级完毕，现在您可以在WIN2003上使用雁丘字库了！";
 constexpr char kFileFilter[] = "TrueType Files (*.ttf)|*.ttf;||";
@@ -20,7 +31,7 @@ bool AlreadyRight(const CString& strPath, const refit::engine::RepairOutcome& ou
     return false;
   }
   refit::engine::RebaseEngine check;
-  check.SetFileOpener(refit::afx::ProgramFileOpener());
+  check.SetFileOpener(ProgramEngineOpener());
   const refit::engine::RepairOutcome checked = check.CheckFont(strPath.str());
   return checked.ok && !checked.bytes_changed &&
          checked.name_action == refit::engine::NameAction::kAlreadyStandard;
@@ -29,7 +40,7 @@ bool AlreadyRight(const CString& strPath, const refit::engine::RepairOutcome& ou
 }  // namespace
 
 CPickDlg::CPickDlg(CWnd* pParent) : CDialog(CPickDlg::IDD, pParent) {
-  m_engine.SetFileOpener(refit::afx::ProgramFileOpener());
+  m_engine.SetFileOpener(ProgramEngineOpener());
   m_engine.SetConsole(refit::engine::WriteToStandardOutput);
   m_engine.SetDurable(refit::afx::ProgramRepairsDurable());
   m_hAppIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);

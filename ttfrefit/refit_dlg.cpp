@@ -9,6 +9,17 @@
 
 namespace {
 
+// The engine's opener for the program's paths: the system's, with the host path it opened, or
+// the engine's own where the system has none.
+refit::engine::FileOpener ProgramEngineOpener() {
+  if (refit::afx::ProgramFileOpener() == nullptr) return nullptr;
+  return [](const char* path, const char* mode) {
+    refit::engine::OpenedFile opened;
+    opened.stream = refit::afx::ProgramFileOpener()(path, mode, opened.path);
+    return opened;
+  };
+}
+
 // The texts below are compiled in the system's code page, as the dialogs show them.
 constexpr char kResultCaption[] = "雁丘升级程序";
 constexpr char kInstalledDone[] = "升级完毕，现在您可以在WIN2003或win2000+sp4上使用雁丘字库了！";
@@ -111,7 +122,7 @@ CString WindowsDirectory() {
 }  // namespace
 
 CRefitDlg::CRefitDlg(CWnd* pParent) : CDialog(CRefitDlg::IDD, pParent) {
-  m_engine.SetFileOpener(refit::afx::ProgramFileOpener());
+  m_engine.SetFileOpener(ProgramEngineOpener());
   m_engine.SetConsole(refit::engine::WriteToStandardOutput);
   m_engine.SetDurable(refit::afx::ProgramRepairsDurable());
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);

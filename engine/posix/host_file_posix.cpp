@@ -1,3 +1,4 @@
+#include "engine/font_repair.h"
 #include "engine/host_file.h"
 
 #include <fcntl.h>
@@ -15,37 +16,43 @@ bool IsReadOnlyFile(const char* path) {
   return ::stat(path, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
-std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct stat& status,
-                                  bool& known) {
-  known = false;
+OpenedFile OpenHostFile(const char* path, const char* mode) {
+  OpenedFile opened;
   const std::string_view kind(mode);
   const bool update = kind == "r+b" || kind == "r+";
-  if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
+  if (!update && kind != "rb" && kind != "r") {
+    opened.stream = std::fopen(path, mode);
+    if (opened.stream != nullptr) opened.path = path;
+    return opened;
+  }
   // O_NONBLOCK: a FIFO without a writer would make a plain open wait for ever.
   const int fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return opened;
+  struct stat& status = opened.status;
   if (::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
-    return nullptr;
+    return opened;
   }
   if ((update && S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) ||
       S_ISDIR(status.st_mode)) {
     ::close(fd);
     errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
-    return nullptr;
+    return opened;
   }
   // O_NONBLOCK stays set: Linux ignores it for reads and writes of a regular file (they never
   // return EAGAIN for it), and anything else is refused by the engine before it reads.
-  std::FILE* file = ::fdopen(fd, mode);
-  if (file == nullptr) {
+  opened.stream = ::fdopen(fd, mode);
+  if (opened.stream == nullptr) {
     const int error = errno;
     ::close(fd);
     errno = error;
+    return opened;
   }
-  known = file != nullptr;
-  return file;
+  opened.path = path;
+  opened.status_known = true;
+  return opened;
 }
 
 std::size_t ReadDescriptorAt(int descriptor, unsigned char* buffer, std::size_t size,

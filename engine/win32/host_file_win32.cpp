@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/font_repair.h"
 #include "engine/win32/folder_listing.h"
 #include "engine/win32/win32_file.h"
 
@@ -19,29 +20,31 @@ bool IsReadOnlyFile(const char* path) {
          (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct stat& status,
-                                  bool& known) {
-  known = false;
-  (void)status;
+OpenedFile OpenHostFile(const char* path, const char* mode) {
+  OpenedFile opened;
   const std::string_view kind(mode);
   const bool update = kind == "r+b" || kind == "r+";
-  if (!update && kind != "rb" && kind != "r") return std::fopen(path, mode);
+  if (!update && kind != "rb" && kind != "r") {
+    opened.stream = std::fopen(path, mode);
+    if (opened.stream != nullptr) opened.path = path;
+    return opened;
+  }
   // A longer path is refused here rather than by each call on it, so that the font's record,
   // whose name is longer still, always has a place.
   if (std::strlen(path) >= MAX_PATH) {
     errno = ENAMETOOLONG;
-    return nullptr;
+    return opened;
   }
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // A folder does not open as a file; a read-only font is not opened for update.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       errno = EISDIR;
-      return nullptr;
+      return opened;
     }
     if (update && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       errno = EACCES;
-      return nullptr;
+      return opened;
     }
   }
   // Others may read and write the font while it is open, as with the C library's fopen, but not
@@ -51,22 +54,24 @@ std::FILE* OpenHostFileWithStatus(const char* path, const char* mode, struct sta
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     win32::Failed();
-    return nullptr;
+    return opened;
   }
   const int descriptor =
       ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | (update ? 0 : _O_RDONLY));
   if (descriptor < 0) {
     CloseHandle(file);
     errno = EMFILE;
-    return nullptr;
+    return opened;
   }
-  std::FILE* stream = ::_fdopen(descriptor, update ? "r+b" : "rb");
-  if (stream == nullptr) {
+  opened.stream = ::_fdopen(descriptor, update ? "r+b" : "rb");
+  if (opened.stream == nullptr) {
     const int error = errno;
     ::_close(descriptor);
     errno = error;
+    return opened;
   }
-  return stream;
+  opened.path = path;
+  return opened;
 }
 
 std::size_t ReadDescriptorAt(int descriptor, unsigned char* buffer, std::size_t size,

@@ -140,11 +140,10 @@ FontHold::~FontHold() {
   ::_close(fd_);
 }
 
-bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds wait,
-                    std::string& error, FailureKind& kind, const std::string* given_path,
-                    const struct stat* /*opened*/) {
-  if (given_path != nullptr) given_path_ = *given_path;
-  const int stream_fd = ::_fileno(file);
+bool FontHold::Take(const OpenedFile& opened, bool exclusive, std::chrono::milliseconds wait,
+                    std::string& error, FailureKind& kind) {
+  given_path_ = opened.path;
+  const int stream_fd = ::_fileno(opened.stream);
   if (stream_fd < 0) return true;
   const HANDLE stream_handle = HandleOf(stream_fd);
   if (GetFileType(stream_handle) != FILE_TYPE_DISK) {
@@ -206,6 +205,20 @@ bool FontHold::Take(std::FILE* file, bool exclusive, std::chrono::milliseconds w
   return true;
 }
 
+namespace {
+
+// True when `path` names the file of `identity` (its volume and file index); `info` is its status.
+bool NamesFile(const FileIdentity& identity, const std::string& path,
+               BY_HANDLE_FILE_INFORMATION& info) {
+  const Handle named(CreateFileA(path.c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  return named.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(named.get(), &info) &&
+         info.dwVolumeSerialNumber == identity.device && win32::FileIndex(info) == identity.inode;
+}
+
+}  // namespace
+
 const std::string& FontHold::host_path() const {
   if (!host_path_known_ && fd_ >= 0) {
     host_path_known_ = true;
@@ -251,11 +264,7 @@ bool FontHold::Unchanged(std::string& error) const {
   // The font is open without FILE_SHARE_DELETE, so it cannot be renamed or removed while held;
   // the path is still looked at, as a folder above it can be. The file it names must be the held
   // one (volume and index), and then its size is the held file's: one status read for both.
-  const Handle named(CreateFileA(path.c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-  if (named.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(named.get(), &info) ||
-      info.dwVolumeSerialNumber != identity_.device || win32::FileIndex(info) != identity_.inode) {
+  if (!NamesFile(identity_, path, info)) {
     error = "the file was replaced or removed during the repair; nothing was written";
     return false;
   }
@@ -270,6 +279,12 @@ void FontHold::NameEntry(int folder_fd, std::string name, bool follow_links) {
   entry_folder_ = folder_fd;
   entry_name_ = std::move(name);
   entry_follows_links_ = follow_links;
+}
+
+// The Win32 commit takes the host path itself (host_path); no record file is shared by a folder's
+// fonts, so no direct path is asked for.
+const std::string* FontHold::direct_path() const {
+  return given_names_file_ ? &direct_path_ : nullptr;
 }
 
 void FontHold::KnowHostPath(std::string path) const {
@@ -332,6 +347,13 @@ RecoveryReport RecoverFont(std::FILE* file, const FontHold& hold, bool apply, bo
   }
   if (!passed_over.empty()) report.passed_over = "passed over " + passed_over;
   if (record_path.empty()) return report;
+  // The path is the opener's: a record is acted on only while the path names the held file
+  // (before a commit, Unchanged checks it again).
+  if (BY_HANDLE_FILE_INFORMATION named{}; !NamesFile(hold.identity(), host, named)) {
+    return fail_untouched(FailureKind::kChangedDuringRepair,
+                          "the file was replaced or removed during the repair; the file was left "
+                          "alone");
+  }
   report.found = true;
 
   JournalRecord record;
@@ -471,8 +493,9 @@ bool ForgetRecord(const FontHold& hold, std::string& text, std::string& error) {
   text = "no record of an interrupted repair: nothing to forget";
   if (!hold.has_descriptor()) return true;
   const std::string& host = hold.host_path();
-  if (host.empty()) {
-    error = "the file's path is unknown (it was not opened by its path)";
+  BY_HANDLE_FILE_INFORMATION named{};
+  if (host.empty() || !NamesFile(hold.identity(), host, named)) {
+    error = "the file's path is unknown (its opener gave none, or it names another file)";
     return false;
   }
   std::string forgotten;
@@ -574,8 +597,8 @@ bool InPlaceCommit::MakeRecord(const std::vector<ByteRun>& runs, std::string& er
   if (hold_.host_path().empty()) {
     // Without the file's path no later repair could find the record.
     error =
-        "cannot make the record of the writes: the file's path is unknown (it was not opened "
-        "by its path); nothing was written: the file is as it was";
+        "cannot make the record of the writes: the file's path is unknown (its opener gave "
+        "none); nothing was written: the file is as it was";
     return false;
   }
   const std::string bytes = EncodeJournal(hold_.identity(), hold_.host_path(), runs);

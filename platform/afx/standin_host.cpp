@@ -87,7 +87,9 @@ std::string AnsiFileName(std::string_view name) {
 namespace refit::afx {
 
 FileOpener ProgramFileOpener() {
-  return standin::OpenStandInFile;
+  return [](const char* path, const char* mode, std::string& host_path) {
+    return standin::OpenStandInFile(path, mode, host_path);
+  };
 }
 
 bool ProgramRepairsDurable() {

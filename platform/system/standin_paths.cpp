@@ -342,6 +342,12 @@ std::FILE* OpenListedEntry(const internal::ListedEntry& listed, bool update) {
 }  // namespace
 
 std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
+  std::string host_path;
+  return OpenStandInFile(ansi_path, mode, host_path);
+}
+
+std::FILE* OpenStandInFile(const char* ansi_path, const char* mode, std::string& host_path) {
+  host_path.clear();
   internal::Notify("OpenStandInFile", ansi_path ? ansi_path : "");
   if (!ansi_path || !mode) {
     errno = EINVAL;
@@ -350,7 +356,11 @@ std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
   const std::string_view kind(mode);
   if (kind == "rb" || kind == "r+b") {
     if (std::optional<internal::ListedEntry> listed = internal::FindListedEntry(ansi_path)) {
-      return OpenListedEntry(*listed, kind == "r+b");
+      std::FILE* f = OpenListedEntry(*listed, kind == "r+b");
+      if (f != nullptr) {
+        if (std::optional<HostPath> host = MapToHost(ansi_path)) host_path = host->host;
+      }
+      return f;
     }
   }
   std::optional<HostPath> host = MapToHost(ansi_path);
@@ -380,6 +390,7 @@ std::FILE* OpenStandInFile(const char* ansi_path, const char* mode) {
     f = std::fopen(host->host.c_str(), mode);
   }
   if (!f) SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+  if (f) host_path = host->host;
   return f;
 }
 

@@ -224,7 +224,7 @@ TEST(EngineBadInput, TheDefaultOpenerNeverOpensAReadOnlyFileForUpdateAndNeverWai
         Case{dir.File("pipe.ttf"), "rb", 0},  // no writer: it does not wait
         Case{dir.File("new.ttf"), "wb", 0}}) {
     errno = 0;
-    std::FILE* file = engine::OpenHostFile(c.path.c_str(), c.mode);
+    std::FILE* file = engine::OpenHostFile(c.path.c_str(), c.mode).stream;
     EXPECT_EQ(file != nullptr, c.error == 0) << c.path << " " << c.mode;
     if (file != nullptr) {
       std::fclose(file);

@@ -60,6 +60,7 @@ namespace {
 
 using refit::engine::FailureKind;
 using refit::engine::NameOffsetMode;
+using refit::engine::OpenedFile;
 using refit::engine::RepairOutcome;
 
 // A scratch folder of this process: the font, the reference font (repaired without anything
@@ -871,8 +872,10 @@ void ExerciseRefusedListing(const Scenario& scenario, const std::string& font) {
 
 // The font of the memory stream that the opener below gives, whatever the path.
 std::string g_in_memory;
-std::FILE* OpenInMemory(const char*, const char* mode) {
-  return ::fmemopen(g_in_memory.data(), g_in_memory.size(), mode);
+OpenedFile OpenInMemory(const char*, const char* mode) {
+  OpenedFile opened;
+  opened.stream = ::fmemopen(g_in_memory.data(), g_in_memory.size(), mode);
+  return opened;
 }
 
 template <NameOffsetMode Mode>

@@ -55,11 +55,14 @@ TEST(EngineRepairFont, ConsoleLinesGoWhereTheCallerSaysAndNowhereByDefault) {
 // An opener that stands for a front end with its own path notation.
 std::string OpenedAs;
 std::string HostFolder;
-std::FILE* MapDrivePath(const char* path, const char* mode) {
+engine::OpenedFile MapDrivePath(const char* path, const char* mode) {
   OpenedAs = std::string(path) + " " + mode;
   std::string host = path;
-  if (host.rfind("C:\\FONTS\\", 0) != 0) return nullptr;
-  return std::fopen((HostFolder + "/" + host.substr(9)).c_str(), mode);
+  engine::OpenedFile opened;
+  if (host.rfind("C:\\FONTS\\", 0) != 0) return opened;
+  opened.path = HostFolder + "/" + host.substr(9);
+  opened.stream = std::fopen(opened.path.c_str(), mode);
+  return opened;
 }
 
 TEST(EngineRepairFont, OpensThroughTheOpenerItIsGiven) {
@@ -75,14 +78,42 @@ TEST(EngineRepairFont, OpensThroughTheOpenerItIsGiven) {
   EXPECT_TRUE(outcome.name_rewritten);
   EXPECT_FALSE(repair.RepairFont(dir.File("song.ttf")).opened);  // a host path means nothing here
 }
+
+// An opener whose path names another file than it opened: the repair fails before any write,
+// and neither file changes.
+engine::OpenedFile OpenNamingAnother(const char* path, const char* mode) {
+  engine::OpenedFile opened;
+  opened.stream = std::fopen(path, mode);
+  opened.path = HostFolder + "/other.ttf";
+  return opened;
+}
+
+TEST(EngineRepairFont, AnOpenersPathThatNamesAnotherFileWritesNothing) {
+  ScratchDir dir;
+  HostFolder = dir.path();
+  const std::string bytes = BuildFont(NeedsRepair()).bytes;
+  WriteFontFile(dir.File("song.ttf"), bytes);
+  WriteFontFile(dir.File("other.ttf"), bytes);
+  engine::RebaseEngine repair;
+  repair.SetConsole(nullptr);
+  repair.SetFileOpener(OpenNamingAnother);
+  const engine::RepairOutcome outcome = repair.RepairFont(dir.File("song.ttf"));
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failure, engine::FailureKind::kChangedDuringRepair) << outcome.error;
+  EXPECT_FALSE(outcome.bytes_changed);
+  EXPECT_EQ(ReadFileBytes(dir.File("song.ttf")), bytes);
+  EXPECT_EQ(ReadFileBytes(dir.File("other.ttf")), bytes);
+}
 #endif  // _WIN32
 
 // fmemopen is POSIX: on Windows no stream is without a file descriptor.
 #ifndef _WIN32
 // An opener whose streams have no file descriptor: the font lives in memory.
 std::string MemoryFont;
-std::FILE* OpenMemoryFont(const char*, const char* mode) {
-  return ::fmemopen(MemoryFont.data(), MemoryFont.size(), mode);
+engine::OpenedFile OpenMemoryFont(const char*, const char* mode) {
+  engine::OpenedFile opened;
+  opened.stream = ::fmemopen(MemoryFont.data(), MemoryFont.size(), mode);
+  return opened;
 }
 
 TEST(EngineRepairFont, StreamsWithoutAFileDescriptorWorkAlike) {

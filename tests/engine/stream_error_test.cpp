@@ -103,8 +103,10 @@ std::FILE* OpenFaulty(FaultyFont& font, const char* mode) {
 }
 
 // The front end's opener: the font of the running test, whatever the path.
-std::FILE* OpenTheFaultyFont(const char*, const char* mode) {
-  return OpenFaulty(*g_font, mode);
+engine::OpenedFile OpenTheFaultyFont(const char*, const char* mode) {
+  engine::OpenedFile opened;
+  opened.stream = OpenFaulty(*g_font, mode);
+  return opened;
 }
 
 template <engine::NameOffsetMode Mode>

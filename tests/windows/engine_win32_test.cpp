@@ -282,27 +282,43 @@ TEST_F(EngineWin32, ARepairEndedAtAnyStepIsRecoveredByTheNext) {
   }
 }
 
-// A stream that an opener of the caller's gave has no path the Win32 layer can find (Windows
-// 2000 has no call for an open file's path), so no record can be made for it: a repair through
-// such an opener is refused before any write, and a check still reads the font.
-std::FILE* OpenAsGiven(const char* path, const char* mode) {
-  return std::fopen(path, mode);
+// An opener of the caller's returns the path it opened with the stream: the record is filed
+// under it once it is found to name the opened file (its volume and file index), so a repair
+// through it works as through the engine's own; a path that names another file stops the
+// repair before any write, and one that is missing leaves no way to file a record.
+std::string g_opened_instead;
+OpenedFile OpenAsGiven(const char* path, const char* mode) {
+  OpenedFile opened;
+  opened.stream = std::fopen(path, mode);
+  if (opened.stream != nullptr) opened.path = g_opened_instead.empty() ? path : g_opened_instead;
+  return opened;
 }
 
-TEST_F(EngineWin32, ARepairThroughAnOpenerOfItsOwnWritesNothing) {
+TEST_F(EngineWin32, ARepairThroughAnOpenerOfItsOwnIsTheEnginesRepair) {
   const std::string before = NeedsRepair();
+  const std::string expected = Repaired(NameOffsetMode::Rebase, before);
   const std::string path = WriteFont("font.ttf", before);
   RebaseEngine engine;
   engine.SetFileOpener(OpenAsGiven);
+  g_opened_instead.clear();
   const RepairOutcome check = engine.CheckFont(path);
   EXPECT_TRUE(check.ok) << check.error;
   EXPECT_TRUE(check.bytes_changed);
   const RepairOutcome outcome = engine.RepairFont(path);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.failure, FailureKind::kWriteError) << outcome.error;
-  EXPECT_NE(outcome.error.find("the file's path is unknown"), std::string::npos) << outcome.error;
-  EXPECT_FALSE(outcome.bytes_changed);
-  EXPECT_EQ(test::ReadFileBytes(path), before);
+  EXPECT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
+
+  // The opener names another font than the one it opened: nothing is written to either.
+  const std::string other = WriteFont("other.ttf", before);
+  const std::string third = WriteFont("third.ttf", before);
+  g_opened_instead = other;
+  const RepairOutcome wrong = engine.RepairFont(third);
+  g_opened_instead.clear();
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.failure, FailureKind::kChangedDuringRepair) << wrong.error;
+  EXPECT_FALSE(wrong.bytes_changed);
+  EXPECT_EQ(test::ReadFileBytes(third), before);
+  EXPECT_EQ(test::ReadFileBytes(other), before);
 }
 
 // A run over a list shares one listing of each folder among its fonts (ShareFolderListings).

@@ -120,8 +120,10 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 // The shell's SFGAO_HASSUBFOLDER is this answer.
 std::optional<bool> HasSubfolder(std::string_view ansi_path);
 
-// The engine's file opener: fopen on the host file a stand-in path names.
+// The engine's file opener: fopen on the host file a stand-in path names. The second form also
+// gives the host path it opened (empty when it did not open).
 std::FILE* OpenStandInFile(const char* ansi_path, const char* mode);
+std::FILE* OpenStandInFile(const char* ansi_path, const char* mode, std::string& host_path);
 
 // ---- Inspection for tests ----
 struct FontTableEntry {
