@@ -32,6 +32,9 @@ def engine_lines(build, source):
                     path = os.path.normpath(os.path.join(root, entry["file"]))
                     if not path.startswith(engine) or not path.endswith(".cpp"):
                         continue
+                    # A build folder keeps the objects of sources since removed: not counted.
+                    if not os.path.exists(path):
+                        continue
                     file_lines = lines.setdefault(os.path.relpath(path, source), {})
                     for line in entry["lines"]:
                         number = line["line_number"]
